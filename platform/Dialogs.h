@@ -1,0 +1,89 @@
+#pragma once
+// One function shows every message box and one every open or save dialog.
+// Tests install a scripted responder (ScriptedDialogs) that answers each
+// dialog in turn and records it, so no test ever blocks.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace plat {
+
+enum class MessageIcon { Warning, Error, Information, Question, None };
+
+struct MessageButton {
+  QString name;     // object name: "Yes", "No", "OK", "Cancel", ... "Help"
+  QString caption;  // shown text
+  int result;       // modal result when pressed (0: does not close, e.g. Help)
+};
+
+struct MessageBoxRequest {
+  QString caption;
+  QString text;  // exact text; CR-only line breaks are shown as line breaks
+  MessageIcon icon = MessageIcon::None;
+  std::vector<MessageButton> buttons;  // shown in this order
+  int escapeResult = 2;                // Escape / close box
+  int defaultIndex = 0;                // index into buttons
+};
+
+// Shows the box modally (timers and serial events keep running) and returns
+// the result of the button pressed.
+int ShowMessageBox(const MessageBoxRequest& request);
+
+struct FileDialogRequest {
+  bool save = false;
+  QString title;
+  QString filter;      // framework style: "Text files (*.txt)|*.txt|All (*.*)|*.*"
+  int filterIndex = 1;
+  QString initialDir;
+  QString defaultExt;  // without dot
+  QString fileName;    // proposed name
+  bool overwritePrompt = true;
+};
+
+// Returns the chosen path, or nothing when cancelled.
+std::optional<QString> ShowFileDialog(const FileDialogRequest& request);
+
+// What a test sees of each dialog.
+struct DialogRecord {
+  enum class Kind { Message, OpenFile, SaveFile, Form } kind;
+  QString caption;       // message caption, dialog title, or form name
+  QString text;          // message text (exact, CR kept)
+  QStringList buttons;   // button captions in order
+  QStringList buttonNames;
+  int result = 0;        // message: the result returned
+  std::optional<QString> file;  // file dialogs: what was returned
+};
+
+// Installs itself for its lifetime. Answers are used in order; a dialog with
+// no queued answer is answered with its escape result (a file dialog is
+// cancelled) and still recorded.
+class ScriptedDialogs {
+ public:
+  ScriptedDialogs();
+  ~ScriptedDialogs();
+  ScriptedDialogs(const ScriptedDialogs&) = delete;
+  ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+  void AnswerResult(int result);              // next message box returns result
+  void AnswerButton(const QString& name);     // next message box: press the named button
+  void AnswerFile(const QString& path);       // next file dialog returns path
+  void CancelFile();                          // next file dialog is cancelled
+  // Next modal form: run f on it (fill fields, press buttons) and return its modal result.
+  void AnswerForm(std::function<int(class TForm&)> f);
+
+  const std::vector<DialogRecord>& Records() const;
+  void ClearRecords();
+
+  struct Impl;
+ private:
+  std::unique_ptr<Impl> FImpl;
+};
+
+// Used by TForm::ShowModal: when a script is installed, the form is answered
+// by it instead of being shown. Returns true and sets result when answered.
+bool ScriptedModalForm(class TForm& form, int& result);
+
+}  // namespace plat

@@ -1,0 +1,60 @@
+#pragma once
+// Forms with named components. Every control has a name (its Qt object
+// name) and is found by name through its form, because language files
+// address controls by name.
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+                    mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10 };
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+class TForm : public QWidget {
+  Q_OBJECT
+ public:
+  // name: the form's designer name ("Form1", "DialogsForm"); also its object name.
+  explicit TForm(const QString& name, QWidget* parent = nullptr);
+  ~TForm() override;
+
+  QString Name() const { return objectName(); }
+  QString Caption() const { return windowTitle(); }
+  void SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+  void Show();
+  void Hide();
+  // Runs the close event (FormClose may refuse or change the action); hides the form.
+  void Close();
+  bool Visible() const { return isVisible(); }
+  // Modal: runs a nested loop until ModalResult is set, the form closes or the
+  // program terminates. Under a test script the script answers instead.
+  int ShowModal();
+  int ModalResult() const { return FModalResult; }
+  void SetModalResult(int result);
+  bool Modal() const { return FInModal; }
+
+  // Finds a component of this form by name (case-insensitive), or null.
+  QObject* FindComponent(const QString& name) const;
+  template <class T>
+  T* Component(const QString& name) const { return qobject_cast<T*>(FindComponent(name)); }
+
+  // Form events; forms override them.
+  virtual void FormCreate() {}
+  virtual void FormShow() {}
+  virtual void FormActivate() {}
+  virtual void FormClose(TCloseAction& /*action*/) {}
+
+  // Every form open in a nested modal loop is ended by plat::Terminate().
+  static void CloseAllModal();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  int FModalResult = mrNone;
+  bool FInModal = false;
+  bool FInClose = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// INI files with the Windows profile semantics: sections and keys are
+// case-insensitive, the first match wins, values are trimmed, text is
+// Windows-1252 and lines end CR LF. Every write goes to disk at once (through
+// a temporary file renamed over the old one); reads see the file as it is.
+#include <QString>
+#include <QStringList>
+
+class TIniFile {
+ public:
+  explicit TIniFile(const QString& fileName);
+
+  QString FileName() const { return FFileName; }
+
+  QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+  int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+  bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+  bool SectionExists(const QString& section) const;
+  bool ValueExists(const QString& section, const QString& key) const;
+  QStringList ReadSections() const;
+  // The keys of a section, in file order.
+  QStringList ReadSection(const QString& section) const;
+  // The section's lines as "key=value", in file order.
+  QStringList ReadSectionValues(const QString& section) const;
+
+  // Each returns false (and leaves the old file intact) when the file could not be written.
+  bool WriteString(const QString& section, const QString& key, const QString& value);
+  bool WriteInteger(const QString& section, const QString& key, int value);
+  bool WriteBool(const QString& section, const QString& key, bool value);
+  bool EraseSection(const QString& section);
+  bool DeleteKey(const QString& section, const QString& key);
+
+ private:
+  QString FFileName;  // resolved path
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The message pump, waits with deadlines, termination, clocks and the
+// time-scale seam. Everything runs on the one GUI thread.
+#include <cstdint>
+#include <functional>
+
+namespace plat {
+
+// Runs the pending events once and returns (never blocks).
+void ProcessMessages();
+
+// Blocks in the event loop until done() is true, the deadline passes or the
+// program is terminating; nothing spins. timeoutMs < 0 means no deadline
+// (callers in this program always give one). The deadline is given in real
+// milliseconds of the program (it is scaled by the time-scale seam).
+// Returns done() at the end.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+// Pumps messages for ms milliseconds (scaled); returns at once for ms <= 0
+// after one ProcessMessages pass when onePass is set.
+void WaitFor(int ms);
+
+// Blocks until any event arrives or ms (scaled) pass; then returns whether it
+// was woken by an event. Used by the delays that wait "for any input".
+bool WaitForInput(int ms);
+
+// Ends the program: sets the terminating flag, closes open modal dialogs and
+// forms, and every wait returns. The program ends when its outermost loop returns.
+void Terminate();
+bool Terminated();
+// Tests reset the flag between cases.
+void ResetTerminated();
+
+// 32-bit millisecond tick count (wraps modulo 2^32), from a steady clock.
+std::uint32_t GetTickCount();
+// High-resolution counter.
+std::int64_t PerformanceCounter();
+std::int64_t PerformanceFrequency();
+
+// Time-scale seam: every timer interval and wait deadline of the program is
+// multiplied by the scale (default 1.0). Tests set e.g. 0.01 so a 10 s reply
+// time-out takes 100 ms.
+void SetTimeScale(double scale);
+double TimeScale();
+// ms scaled; a positive interval never becomes 0.
+int ScaledMs(int ms);
+
+}  // namespace plat

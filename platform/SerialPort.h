@@ -1,0 +1,82 @@
+#pragma once
+// The serial port over Qt SerialPort. "COMn" names /dev/ttyS(n-1); any other
+// text (a "\\.\" prefix removed) is used as a device path.
+//
+// Events run on the GUI thread. The received-characters handler is never
+// re-entered: bytes that arrive while it runs (also while a message box
+// opened inside it is up) are held and delivered after it returns, and it is
+// called again while unread bytes remain. The carrier-change event is polled
+// on a real port; a device without modem lines (a pty) reads CTS as on and
+// carrier as on, and tests inject carrier changes.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/Application.h"
+
+namespace plat {
+
+class ESerialError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+}  // namespace plat
+
+class QSerialPort;
+
+class TVaComm : public QObject {
+  Q_OBJECT
+ public:
+  explicit TVaComm(QObject* parent = nullptr);
+  ~TVaComm() override;
+
+  // Settings, taken at Open.
+  QString DeviceName;      // "COM1", "\\.\COM1", "/dev/pts/3"
+  int BaudRate = 19200;
+  int DataBits = 8;
+  int StopBits = 1;
+  char Parity = 'N';       // 'N', 'E', 'O'
+  bool CtsFlowControl = false;
+  int ReadBufSize = 8192;
+  int WriteBufSize = 8192;
+
+  static QString MapDeviceName(const QString& name);
+
+  // Throws plat::ESerialError naming the device path and the system's reason
+  // (for a permission error also the usual fix: membership of the group that
+  // owns the device, often "dialout").
+  void Open();
+  void Close();
+  bool Active() const;
+  // Clears the driver's buffers (the framework's port reset).
+  void PurgeReadWrite();
+
+  // Writes at once; returns count, or -1 when the write fails.
+  int WriteBuf(const void* data, int count);
+  int WriteText(const QByteArray& bytes) { return WriteBuf(bytes.constData(), bytes.size()); }
+  // Reads up to max held bytes; returns how many.
+  int ReadBuf(void* data, int max);
+  int ReadBufUsed() const;
+
+  void SetDTR(bool on);
+  void SetRTS(bool on);
+  bool DTR() const;
+  bool CTS() const;
+  bool RLSD() const;  // carrier detect
+
+  // Received characters: count = bytes available to ReadBuf.
+  std::function<void(int count)> OnRxChar;
+  // Carrier changed (read RLSD() for the new state).
+  std::function<void()> OnRlsd;
+
+  // Tests: a carrier change on a device without modem lines.
+  void InjectCarrierChange(bool on);
+
+  struct Impl;
+ private:
+  std::unique_ptr<Impl> FImpl;
+};

@@ -1,0 +1,14 @@
+// Test main: an offscreen application object so forms, timers and the
+// serial port work headless.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include "platform/Application.h"
+
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
