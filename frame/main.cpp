@@ -1,11 +1,13 @@
 // The program block.
+#include "frame/ProgramBlock.h"
+#include "frame/Upstart.h"
 #include "platform/Application.h"
-#include "platform/Forms.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
-  TForm main("Form3");
-  main.SetCaption("ZOLT Administration");
-  main.Show();
-  return app.exec();
+  CreateForms();
+  Form3->Show();
+  const int result = app.exec();
+  FreeForms();
+  return result;
 }

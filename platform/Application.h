@@ -44,4 +44,11 @@ class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // The program's main loop. Returns at once when plat::Terminate() was
+  // called before it started.
+  static int exec();
+  // Used by plat::Terminate(): ends the main loop when it runs (and with it
+  // every nested loop); outside the main loop nothing happens.
+  static void EndMainLoop();
 };

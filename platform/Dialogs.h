@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class TForm;  // platform/Forms.h
+
 namespace plat {
 
 enum class MessageIcon { Warning, Error, Information, Question, None };
@@ -46,6 +48,10 @@ struct FileDialogRequest {
 // Returns the chosen path, or nothing when cancelled.
 std::optional<QString> ShowFileDialog(const FileDialogRequest& request);
 
+// The framework-style filter ("Desc|*.a;*.b|...") as Qt name filters
+// ("Desc (*.a *.b)"); "*.*" means every file.
+QStringList QtNameFilters(const QString& filter);
+
 // What a test sees of each dialog.
 struct DialogRecord {
   enum class Kind { Message, OpenFile, SaveFile, Form } kind;
@@ -57,9 +63,13 @@ struct DialogRecord {
   std::optional<QString> file;  // file dialogs: what was returned
 };
 
-// Installs itself for its lifetime. Answers are used in order; a dialog with
-// no queued answer is answered with its escape result (a file dialog is
-// cancelled) and still recorded.
+// Installs itself for its lifetime (the previous one is restored after).
+// Answers are used in order; a dialog with no queued answer is answered with
+// its escape result (a file dialog is cancelled, a modal form returns mrCancel
+// without being shown) and still recorded. An answer of the wrong kind for the
+// dialog, a button name the box does not have, or a result none of its
+// buttons gives throws std::logic_error. A form answer shows the form (not
+// modally) before running the function.
 class ScriptedDialogs {
  public:
   ScriptedDialogs();
@@ -72,7 +82,7 @@ class ScriptedDialogs {
   void AnswerFile(const QString& path);       // next file dialog returns path
   void CancelFile();                          // next file dialog is cancelled
   // Next modal form: run f on it (fill fields, press buttons) and return its modal result.
-  void AnswerForm(std::function<int(class TForm&)> f);
+  void AnswerForm(std::function<int(::TForm&)> f);
 
   const std::vector<DialogRecord>& Records() const;
   void ClearRecords();
@@ -84,6 +94,6 @@ class ScriptedDialogs {
 
 // Used by TForm::ShowModal: when a script is installed, the form is answered
 // by it instead of being shown. Returns true and sets result when answered.
-bool ScriptedModalForm(class TForm& form, int& result);
+bool ScriptedModalForm(::TForm& form, int& result);
 
 }  // namespace plat

@@ -2,9 +2,12 @@
 // Forms with named components. Every control has a name (its Qt object
 // name) and is found by name through its form, because language files
 // address controls by name.
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
+
+namespace plat { class ModalLoop; }
 
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
                     mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10 };
@@ -34,10 +37,16 @@ class TForm : public QWidget {
   void SetModalResult(int result);
   bool Modal() const { return FInModal; }
 
+  // Runs FormCreate; the program block calls it once after constructing the
+  // form (a base constructor cannot dispatch to the derived handler).
+  void Created();
+
   // Finds a component of this form by name (case-insensitive), or null.
   QObject* FindComponent(const QString& name) const;
   template <class T>
   T* Component(const QString& name) const { return qobject_cast<T*>(FindComponent(name)); }
+  // Every named component of the form in creation order, nested ones included.
+  QList<QObject*> Components() const;
 
   // Form events; forms override them.
   virtual void FormCreate() {}
@@ -51,10 +60,15 @@ class TForm : public QWidget {
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   bool event(QEvent* e) override;
 
  private:
+  // Runs FormClose; false when it refuses (caNone).
+  bool AllowClose();
   int FModalResult = mrNone;
   bool FInModal = false;
   bool FInClose = false;
+  bool FModalEnded = false;  // closed or hidden while modal
+  plat::ModalLoop* FLoop = nullptr;
 };

@@ -5,6 +5,8 @@
 // a temporary file renamed over the old one); reads see the file as it is.
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 class TIniFile {
  public:
@@ -29,7 +31,17 @@ class TIniFile {
   bool WriteBool(const QString& section, const QString& key, bool value);
   bool EraseSection(const QString& section);
   bool DeleteKey(const QString& section, const QString& key);
+  // Why the last write failed.
+  QString LastError() const { return FError; }
 
  private:
+  struct Document;
+  // The file as it is on disk now (parsed again only when it changed).
+  std::shared_ptr<const Document> Load() const;
+  // Reads the file's lines, lets edit change them and writes the file when it did.
+  bool Modify(const std::function<bool(QStringList& lines)>& edit);
+
   QString FFileName;  // resolved path
+  mutable std::shared_ptr<const Document> FCache;
+  QString FError;
 };

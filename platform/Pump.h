@@ -16,12 +16,13 @@ void ProcessMessages();
 // Returns done() at the end.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
-// Pumps messages for ms milliseconds (scaled); returns at once for ms <= 0
-// after one ProcessMessages pass when onePass is set.
+// Pumps messages for ms milliseconds (scaled); for ms <= 0 it runs one
+// ProcessMessages pass and returns.
 void WaitFor(int ms);
 
 // Blocks until any event arrives or ms (scaled) pass; then returns whether it
-// was woken by an event. Used by the delays that wait "for any input".
+// was woken by an event (false at once for ms <= 0 or while terminating).
+// Used by the delays that wait "for any input".
 bool WaitForInput(int ms);
 
 // Ends the program: sets the terminating flag, closes open modal dialogs and

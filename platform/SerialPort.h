@@ -73,8 +73,21 @@ class TVaComm : public QObject {
   // Carrier changed (read RLSD() for the new state).
   std::function<void()> OnRlsd;
 
-  // Tests: a carrier change on a device without modem lines.
+  // Tests: a carrier change on a device without modem lines (fires OnRlsd).
   void InjectCarrierChange(bool on);
+
+  // Fake mode for byte-level tests: the port is active without a device.
+  // InjectReceived appends a chunk to the held bytes and delivers it at once
+  // by the same rules as a real port (while the handler runs, the chunk is
+  // held and delivered after it returns); so each injected chunk is one
+  // handler call when the handler reads everything. TakeWritten returns
+  // everything written since its last call. SetFailWrites makes WriteBuf
+  // return -1 (a real port too). Open() or Close() leaves fake mode.
+  void OpenFake();
+  void InjectReceived(const QByteArray& chunk);
+  QByteArray TakeWritten();
+  void SetFailWrites(bool fail);
+  bool IsFake() const;
 
   struct Impl;
  private:

@@ -1,0 +1,635 @@
+// The receive engine: VAComRxChar cuts the received byte stream into the
+// controller's units and handles each as if it had arrived alone.
+//
+// Units of the framed protocol, at the start of the unread bytes:
+//   15 c            NAK with code c (00-03)
+//   06              the controller's go-ahead after our ENQ '2'
+//   00 06           acceptance of the frame we wrote
+//   10 17 x         end of exchange with status x
+//   10 04           restart announcement
+//   0D 0A, 0A, 20   start of command-mode text (20 not while CmdLinesOff)
+//   frame           seq class cmd L data 10 1E sum, every 10 doubled except
+//                   the trailer's DLE; it ends at the first undoubled DLE,
+//                   which must be DLE RS, and takes the sum's doubling partner.
+// Anything else is dropped with a trace line and the parser resynchronises.
+#include <QString>
+#include <algorithm>
+#include <vector>
+
+#include "device/Comm_internal.h"
+#include "device/Comm_unit.h"
+#include "frame/STDMesg.h"
+#include "frame/Upstart.h"
+#include "mainwin/GUI.h"
+
+namespace {
+
+constexpr std::uint8_t ACK = 0x06, NAK = 0x15, DLE = 0x10, ETB = 0x17, EOT = 0x04, RS = 0x1E;
+constexpr std::uint8_t LF = 0x0A, CR = 0x0D, BLANK = 0x20;
+// seq class cmd, L up to 255 data bytes, DLE RS sum.
+constexpr int MaxFrameLength = 4 + 255 + 3;
+
+std::vector<std::uint8_t> gRaw;  // received bytes not yet consumed
+int gCommitted = 0;              // RcvBuf bytes of consumed units that stay (a frame stream)
+int gRcvMirror = 0;              // RcvCount as the engine left it
+unsigned gGeneration = 0;        // bumped by ResetEngine
+bool gInEngine = false;
+bool gPoll = false;
+bool gGoAheadAwaited = false;    // ENQ '2' sent, its 06 not yet seen
+bool gOtherFrameOpen = false;    // an unclaimed frame waits for its DLE ETB
+// The frame being handed to a consumer.
+bool gFrameAcked = true;
+std::uint8_t gFrameSeq = 0;
+
+enum class Kind { Incomplete, Junk, Nak, GoAhead, Accept, Etb, Eot, CmdText, Frame, BadFrame };
+
+struct Unit {
+  Kind kind = Kind::Incomplete;
+  int raw = 0;            // raw bytes the unit (or the junk) takes
+  std::uint8_t code = 0;  // NAK code, ETB status
+  bool sumOk = true;
+};
+
+Unit Make(Kind kind, int raw, std::uint8_t code = 0) {
+  Unit u;
+  u.kind = kind;
+  u.raw = raw;
+  u.code = code;
+  return u;
+}
+
+bool ValidClass(std::uint8_t cls) { return cls == 0x00 || (cls >= 0x20 && cls <= 0x2D); }
+
+// A frame at p[0..n): delimited by its trailer, checked against its L.
+Unit ParseFrame(const std::uint8_t* p, int n) {
+  const int firstRaw = p[0] == DLE ? 2 : 1;  // a doubled DLE as the sequence byte
+  std::vector<std::uint8_t> out;
+  out.reserve(16);
+  int i = 0;
+  for (;;) {
+    if (i >= n) return Make(Kind::Incomplete, 0);
+    if (p[i] == DLE) {
+      if (i + 1 >= n) return Make(Kind::Incomplete, 0);
+      if (p[i + 1] != DLE) break;  // an undoubled DLE
+      out.push_back(DLE);
+      i += 2;
+    } else {
+      out.push_back(p[i]);
+      ++i;
+    }
+    const std::size_t size = out.size();
+    if (size == 2 && !ValidClass(out[1])) return Make(Kind::Junk, firstRaw);
+    if (size == 3 && out[1] == 0x00 && out[2] != 0x00) return Make(Kind::Junk, firstRaw);
+    // The log-finished frame is judged by its trailer, every other one also by L.
+    const bool byTrailer = out.size() >= 3 && out[1] == 0x27 && out[2] == 0x22;
+    if (size >= 4 && !byTrailer && static_cast<int>(size) > out[3] + 4) return Make(Kind::Junk, firstRaw);
+    if (static_cast<int>(size) > MaxFrameLength) return Make(Kind::Junk, firstRaw);
+  }
+  // p[i] is an undoubled DLE.
+  if (p[i + 1] != RS || out.size() < 4) return Make(Kind::Junk, i);
+  if (i + 2 >= n) return Make(Kind::Incomplete, 0);
+  const std::uint8_t sum = p[i + 2];
+  int end = i + 3;
+  if (sum == DLE) {
+    if (end >= n) return Make(Kind::Incomplete, 0);
+    if (p[end] == DLE) ++end;  // the sum's doubling partner
+  }
+  const bool byTrailer = out[1] == 0x27 && out[2] == 0x22;
+  if (!byTrailer && static_cast<int>(out.size()) != out[3] + 4) return Make(Kind::BadFrame, end);
+  std::uint8_t computed = 0;
+  for (std::size_t k = 1; k < out.size(); ++k) computed = static_cast<std::uint8_t>(computed + out[k]);
+  Unit u = Make(Kind::Frame, end);
+  u.sumOk = computed == sum;
+  return u;
+}
+
+Unit ParseMain(const std::uint8_t* p, int n) {
+  const std::uint8_t b0 = p[0];
+  switch (b0) {
+    case CR:
+      if (n < 2) return Make(Kind::Incomplete, 0);
+      if (p[1] == LF) return Make(Kind::CmdText, 2);
+      break;
+    case LF:
+      return Make(Kind::CmdText, 1);
+    case BLANK:
+      if (!CmdLinesOff) return Make(Kind::CmdText, 1);
+      break;
+    case NAK:
+      if (n < 2) return Make(Kind::Incomplete, 0);
+      return p[1] <= 0x03 ? Make(Kind::Nak, 2, p[1]) : Make(Kind::Junk, 1);
+    case ACK:
+      if (gGoAheadAwaited) return Make(Kind::GoAhead, 1);
+      break;
+    case 0x00:
+      if (n < 2) return Make(Kind::Incomplete, 0);
+      if (p[1] == ACK) return Make(Kind::Accept, 2);
+      break;
+    case DLE:
+      if (n < 2) return Make(Kind::Incomplete, 0);
+      if (p[1] == ETB) return n < 3 ? Make(Kind::Incomplete, 0) : Make(Kind::Etb, 3, p[2]);
+      if (p[1] == EOT) return Make(Kind::Eot, 2);
+      if (p[1] != DLE) return Make(Kind::Junk, 1);
+      break;
+    default:
+      break;
+  }
+  return ParseFrame(p, n);
+}
+
+// RcvBuf := the de-doubled bytes of a unit (behind the kept stream bytes).
+void LoadIntoRcvBuf(const std::uint8_t* p, int raw, int base) {
+  RcvCount = base;
+  DlePaired = base > 0;
+  for (int i = 0; i < raw; ++i) StoreRxByte(p[i]);
+}
+
+void WriteAck(std::uint8_t seq) {
+  SendBuf[0] = seq;
+  SendBuf[1] = ACK;
+  SendLen = 2;
+  comm::WritePort(SendBuf.data(), SendLen);
+}
+
+void Drop(const std::uint8_t* p, int raw, const char* why) {
+  comm::TraceLine(QStringLiteral("--> ") + comm::HexBytes(p, raw) + QString::fromLatin1(why));
+}
+
+void LogBadSum() {
+  const QString dec = comm::DecBytes(RcvBuf.data() + 1, RcvCount);
+  const QString hex = comm::HexBytes(RcvBuf.data() + 1, RcvCount);
+  if (LogEnabled)
+    comm::LogLine(QStringLiteral("--> ") + dec + QStringLiteral(" wrong sum from ZOLT"),
+                  QStringLiteral("--> ") + hex + QStringLiteral(" wrong sum from ZOLT"));
+  else
+    comm::TraceLine(QStringLiteral("--> ") + hex + QStringLiteral(" wrong sum from ZOLT"));
+}
+
+bool SomethingToSend() {
+  if (RequestPending) return true;
+  for (const auto* slot : {&QdvActive1, &QdvActive2, &QdvActive3})
+    if (*slot && (*slot)->FSendPending) return true;
+  return false;
+}
+
+// The pending slot sent longest ago (time of day only; the lower slot on a tie).
+TQdv_Msg* QdvSlotToSend() {
+  TQdv_Msg* best = nullptr;
+  for (const auto* slot : {&QdvActive1, &QdvActive2, &QdvActive3}) {
+    TQdv_Msg* m = slot->get();
+    if (m && m->FSendPending && (!best || m->FLastSent.Time < best->FLastSent.Time)) best = m;
+  }
+  return best;
+}
+
+bool IsSecretRequest(const TMsg& msg) {
+  return (msg.FFrame[1] == 0x20 && msg.FFrame[2] == 0x22) || (msg.FFrame[1] == 0x24 && msg.FFrame[2] == 0x3A);
+}
+
+// Writes a request frame at the go-ahead; false when the port did not take it.
+bool WriteFrame(TMsg& msg) {
+  if (comm::WritePort(msg.FFrame.data(), msg.FLength) != msg.FLength) {
+    comm::TraceLine(QStringLiteral("<-- write failed"));
+    return false;
+  }
+  // Login and password requests: only sequence, class, command and L.
+  const int shown = IsSecretRequest(msg) ? std::min(4, msg.FLength) : msg.FLength;
+  comm::LogLine(QStringLiteral("<-- ") + comm::DecBytes(msg.FFrame.data(), shown) + QStringLiteral(" to ZOLT"),
+                QStringLiteral("<-- ") + comm::HexBytes(msg.FFrame.data(), shown) + QStringLiteral(" to ZOLT"));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Main-path units
+
+void OnNak(std::uint8_t code) {
+  comm::LogLine(QStringLiteral("-->$15 $%1 from ZOLT").arg(code, 2, 10, QLatin1Char('0')),
+                QStringLiteral("-->15 %1 from ZOLT").arg(ByteToHex(code)));
+  switch (code) {
+    case 0x02:
+      SendDataTrunc();
+      break;
+    case 0x03:
+      if (SomethingToSend()) {
+        comm::LogLine(QStringLiteral("<--$05 $32 to ZOLT"), QStringLiteral("<--05 32 to ZOLT"));
+        SendEnq2();
+      } else {
+        gPoll = true;
+      }
+      break;
+    default:
+      gPoll = true;
+      break;
+  }
+}
+
+void OnGoAhead() {
+  comm::LogLine(QStringLiteral("-->$06 from ZOLT"), QStringLiteral("-->06 from ZOLT"));
+  if (RequestPending) {
+    if (WriteFrame(LinkMsg)) {
+      ++LinkMsg.FSendCount;
+      AwaitingReply = true;
+      RequestPending = false;
+    }
+  } else if (TQdv_Msg* slot = QdvSlotToSend()) {
+    TMsg& part = slot->FParts[std::clamp(slot->FCurrentPart, 0, 7)];
+    if (WriteFrame(part)) {
+      slot->FSendPending = false;
+      slot->FLastSent = QdvNow();
+      AwaitingReply = true;
+      RequestPending = false;
+    }
+  }
+  if (EnqAfterSend) {
+    SendEnq();
+    EnqAfterSend = false;
+  }
+}
+
+void OnAccept() {
+  comm::LogLine(QStringLiteral("-->$0 $6from ZOLT"), QStringLiteral("-->00 06 from ZOLT"));
+  if (RawAckWait) {
+    RawAck = true;
+    RawAckMode = true;
+    RawAckWait = false;
+    return;
+  }
+  std::array<std::uint8_t, 3> etb{};
+  BuildDleEtb(etb);
+  comm::WritePort(etb.data(), 3);
+  if (CmdAckWait) CmdAcked = true;
+  if (BulkRead) BulkMode = true;
+  if (CallSetupWait) CallSetupAcked = true;
+  if (EnterCmdMode) {
+    CommandMode = true;
+    EnterCmdMode = false;
+  } else {
+    gPoll = true;
+  }
+}
+
+void OnEtb(std::uint8_t x, bool closesOtherFrame) {
+  if (closesOtherFrame) {
+    AwaitingReply = false;
+    gPoll = true;
+    return;
+  }
+  comm::LogLine(QStringLiteral("--> 16 23 %1 From ZOLT").arg(x), QStringLiteral("--> 10 17 %1 From ZOLT").arg(ByteToHex(x)));
+  if (x == 0) {
+    gPoll = true;
+    BulkReadDone = true;
+  } else if (LinkMsg.FSendCount <= 3) {
+    AwaitingReply = false;
+    gPoll = true;
+    EtbStatusSeen = true;
+  }
+}
+
+void RunRestartActions() {
+  RestartExpected = false;
+  gPoll = true;
+  RestartSeen = true;
+  comm::ReleaseDeviceModelWhenFree();
+  if (Form1 && Form1->Restarttimer) Form1->Restarttimer->SetEnabled(true);
+  if (Form3 && Form3->Visible()) Form3->Hide();
+  comm::CloseWorkingForms(true);
+  comm::ShowWelcomeTab();
+  CommandMode = false;
+  CaptureMode = false;
+  comm::ShowSystemMessage();
+}
+
+void OnUnannouncedRestart() {
+  gPoll = true;
+  RestartSeen = true;
+  if (Form1 && Form1->Restarttimer) Form1->Restarttimer->SetEnabled(true);
+}
+
+// A matched reply (or the PP menu release): copied, logged, acknowledged.
+void TakeAsReply() {
+  ReplyReady = true;
+  std::copy_n(RcvBuf.begin() + 1, RcvCount, ReplyBuf.begin() + 1);
+  ReplyLen = RcvCount;
+  comm::LogLine(QStringLiteral("--> ") + comm::DecBytes(RcvBuf.data() + 1, RcvCount) + QStringLiteral(" from ZOLT"),
+                QStringLiteral("--> ") + comm::HexBytes(RcvBuf.data() + 1, RcvCount) + QStringLiteral(" from ZOLT"));
+  const std::uint8_t seq = RcvBuf[1];
+  WriteAck(seq);
+  comm::LogLine(QStringLiteral("<-- %1 6 ACK To ZOLT").arg(seq), QStringLiteral("<-- %1 06 ACK To ZOLT").arg(ByteToHex(seq)));
+}
+
+bool UnsolicitedKind(std::uint8_t cls, std::uint8_t cmd, TRxFrameKind& kind) {
+  const int L = RcvBuf[4];
+  struct Row {
+    std::uint8_t cls, cmd;
+    TRxFrameKind kind;
+  };
+  static const Row rows[] = {
+      {0x21, 0x27, TRxFrameKind::QdvPartAck},      {0x21, 0x25, TRxFrameKind::QdvStep},
+      {0x21, 0x26, TRxFrameKind::QdvRelease},      {0x21, 0x30, TRxFrameKind::OutgoingMessage},
+      {0x27, 0x22, TRxFrameKind::DiagLogFinished}, {0x29, 0x23, TRxFrameKind::PhoneBookEntry},
+      {0x25, 0x24, TRxFrameKind::StatusLine},      {0x22, 0x46, TRxFrameKind::NicCardStatus},
+      {0x21, 0x38, TRxFrameKind::AlarmEvent},      {0x20, 0x55, TRxFrameKind::NotAvailable},
+      {0x00, 0x00, TRxFrameKind::DiagLogBlock},
+  };
+  for (const Row& row : rows) {
+    if (row.cls != cls || row.cmd != cmd) continue;
+    // The card status here is the slave part; a "not available" frame has L = 3.
+    if (row.kind == TRxFrameKind::NicCardStatus && !(L >= 2 && RcvBuf[6] == 0x02)) return false;
+    if (row.kind == TRxFrameKind::NotAvailable && L != 3) return false;
+    kind = row.kind;
+    return true;
+  }
+  return false;
+}
+
+void HandToConsumer(TRxFrameKind kind, bool alreadyAcked) {
+  gFrameSeq = RcvBuf[1];
+  gFrameAcked = alreadyAcked;
+  if (UnsolicitedFramePath) UnsolicitedFramePath(kind);
+  AckRxFrame();
+  gFrameAcked = true;
+}
+
+void OnFrame(bool sumOk) {
+  if (!sumOk) {
+    LogBadSum();
+    return;
+  }
+  const std::uint8_t cls = RcvBuf[2], cmd = RcvBuf[3];
+  const bool awaitsFrame = !(LinkMsg.FReplyClass == 0 && LinkMsg.FReplyCmd == 0);
+  if (AwaitingReply && comm::ReplyWaitActive() && awaitsFrame && cls == LinkMsg.FReplyClass &&
+      cmd == LinkMsg.FReplyCmd) {
+    TakeAsReply();
+    return;
+  }
+  if (cls == 0x21 && cmd == 0x2D) {
+    TakeAsReply();
+    HandToConsumer(TRxFrameKind::PpMenuReleased, true);
+    return;
+  }
+  TRxFrameKind kind{};
+  if (UnsolicitedKind(cls, cmd, kind)) {
+    HandToConsumer(kind, false);
+    return;
+  }
+  if (cls >= 0x20 && cls <= 0x29) {
+    WriteAck(RcvBuf[1]);
+    gOtherFrameOpen = true;
+    return;
+  }
+  Drop(RcvBuf.data() + 1, RcvCount, "unknown frame, dropped");
+}
+
+int MainStep(const std::uint8_t* p, int n) {
+  const Unit u = ParseMain(p, n);
+  if (u.kind == Kind::Incomplete) return 0;
+  const bool closesOtherFrame = gOtherFrameOpen && u.kind == Kind::Etb;
+  gOtherFrameOpen = false;
+  gGoAheadAwaited = false;
+  LoadIntoRcvBuf(p, u.raw, 0);
+  switch (u.kind) {
+    case Kind::Junk:
+      Drop(p, u.raw, "not understood, dropped");
+      break;
+    case Kind::BadFrame:
+      Drop(p, u.raw, "length byte does not fit, dropped");
+      break;
+    case Kind::CmdText:
+      CommandMode = true;
+      break;
+    case Kind::Nak:
+      OnNak(u.code);
+      break;
+    case Kind::GoAhead:
+      OnGoAhead();
+      break;
+    case Kind::Accept:
+      OnAccept();
+      break;
+    case Kind::Etb:
+      OnEtb(u.code, closesOtherFrame);
+      break;
+    case Kind::Eot:
+      OnUnannouncedRestart();
+      break;
+    case Kind::Frame:
+      OnFrame(u.sumOk);
+      break;
+    case Kind::Incomplete:
+      break;
+  }
+  RcvCount = 0;
+  gCommitted = 0;
+  return u.raw;
+}
+
+// ---------------------------------------------------------------------------
+// The other paths
+
+// The statistics stream: frames collect in RcvBuf, each acknowledged, until
+// DLE ETB x.
+int BulkStep(const std::uint8_t* p, int n) {
+  Unit u;
+  if (p[0] == DLE && n >= 2 && p[1] == ETB)
+    u = n < 3 ? Make(Kind::Incomplete, 0) : Make(Kind::Etb, 3, p[2]);
+  else if (p[0] == DLE && n < 2)
+    u = Make(Kind::Incomplete, 0);
+  else
+    u = ParseFrame(p, n);
+  if (u.kind == Kind::Incomplete) return 0;
+  if (u.kind != Kind::Etb && u.kind != Kind::Frame) {
+    Drop(p, u.raw, "not part of the stream, dropped");
+    return u.raw;
+  }
+  if (u.kind == Kind::Frame && !u.sumOk) {
+    LoadIntoRcvBuf(p, u.raw, 0);
+    LogBadSum();
+    RcvCount = gCommitted;
+    return u.raw;
+  }
+  if (gCommitted + u.raw > RcvBufSize) {
+    comm::TraceLine(QStringLiteral("receive buffer full, emptied"));
+    gCommitted = 0;
+  }
+  LoadIntoRcvBuf(p, u.raw, gCommitted);
+  if (u.kind == Kind::Frame) {
+    BulkAckSeq = p[0];
+    WriteAck(BulkAckSeq);
+    BulkMark = RcvCount;
+  } else if (u.code == 0) {
+    AwaitingReply = false;
+    gPoll = true;
+    BulkReadDone = true;
+    BulkMode = false;
+    BulkDone = true;
+  } else if (LinkMsg.FSendCount <= 3) {
+    BulkMode = false;
+    AwaitingReply = false;
+    BulkReadDone = true;
+    gPoll = true;
+    RcvCount = 0;
+  }
+  gCommitted = RcvCount;
+  return u.raw;
+}
+
+int RawAckStep(const std::uint8_t* p, int /*n*/) {
+  if (p[0] == ACK) {
+    RawAck = true;
+    RcvCount = gCommitted = 0;
+  } else if (p[0] == NAK) {
+    RawNak = true;
+    RcvCount = gCommitted = 0;
+  } else {
+    Drop(p, 1, "no acknowledgement, dropped");
+  }
+  return 1;
+}
+
+int TextStep(const TRxTextPath& path, const std::uint8_t* p, int n) {
+  if (!path) return n;
+  return std::clamp(path(p, n), 0, n);
+}
+
+int Step(const std::uint8_t* p, int n) {
+  if (DialerMode) return TextStep(DialerTextPath, p, n);
+  if (BulkMode) return BulkStep(p, n);
+  // DiagBlockOpen: the parser completes a log block itself, so its rest is
+  // read like any frame on the main path.
+  if (CommandMode) return CmdLinesOff ? n : TextStep(CommandTextPath, p, n);
+  if (CaptureMode) return TextStep(CapturePath, p, n);
+  if (RawAckMode) return RawAckStep(p, n);
+  return MainStep(p, n);
+}
+
+bool NoModeSet() { return !DialerMode && !BulkMode && !CommandMode && !CaptureMode && !RawAckMode; }
+
+// Handles the unread bytes, holding back the last `hold` of them.
+void Dispatch(int hold) {
+  const unsigned generation = gGeneration;
+  std::size_t pos = 0;
+  while (gGeneration == generation && gRaw.size() > pos + static_cast<std::size_t>(hold)) {
+    const int n = static_cast<int>(gRaw.size() - pos) - hold;
+    const bool modeBefore[] = {DialerMode, BulkMode, CommandMode, CaptureMode, RawAckMode, CmdLinesOff};
+    const int used = Step(gRaw.data() + pos, n);
+    if (gGeneration != generation) return;
+    if (used <= 0) {
+      // A path that took nothing ends the round unless it switched modes.
+      const bool modeAfter[] = {DialerMode, BulkMode, CommandMode, CaptureMode, RawAckMode, CmdLinesOff};
+      if (std::equal(std::begin(modeBefore), std::end(modeBefore), std::begin(modeAfter))) break;
+      continue;
+    }
+    pos += static_cast<std::size_t>(used);
+  }
+  gRaw.erase(gRaw.begin(), gRaw.begin() + static_cast<std::ptrdiff_t>(std::min(pos, gRaw.size())));
+}
+
+// The restart watch: an undoubled DLE EOT anywhere in the unread bytes.
+// Returns its position, or -1; *trailingDle tells whether the bytes end with
+// a DLE that may pair with the next read.
+int FindRestart(bool* trailingDle) {
+  *trailingDle = false;
+  const int n = static_cast<int>(gRaw.size());
+  for (int i = 0; i < n; ++i) {
+    if (gRaw[i] != DLE) continue;
+    if (i + 1 >= n) {
+      *trailingDle = true;
+      break;
+    }
+    if (gRaw[i + 1] == EOT) return i;
+    if (gRaw[i + 1] == DLE) ++i;
+  }
+  return -1;
+}
+
+void MirrorUnread() {
+  RcvCount = gCommitted;
+  DlePaired = gCommitted > 0;
+  for (std::uint8_t b : gRaw) StoreRxByte(b);
+  gRcvMirror = RcvCount;
+}
+
+void Intake(const std::uint8_t* chunk, int n) {
+  // Someone emptied the buffer (a wait's end, a form): an unfinished unit goes.
+  if (RcvCount != gRcvMirror) {
+    gRaw.clear();
+    gCommitted = std::clamp(RcvCount, 0, RcvBufSize);
+  }
+  RcvCount = gCommitted;
+  gRaw.insert(gRaw.end(), chunk, chunk + n);
+
+  if (RestartExpected) {
+    bool trailingDle = false;
+    if (FindRestart(&trailingDle) >= 0) {
+      gRaw.clear();
+      RcvCount = gCommitted = 0;
+      RunRestartActions();
+      return;
+    }
+    const int hold = trailingDle ? 1 : 0;
+    // The request that asks for the restart (set before it is written) still
+    // runs its transaction; after it the framed protocol is quiet until the
+    // controller has restarted.
+    if (NoModeSet() && !RequestPending && !AwaitingReply) {
+      const int drop = static_cast<int>(gRaw.size()) - hold;
+      if (drop > 0) {
+        Drop(gRaw.data(), drop, "ignored while a restart is expected");
+        gRaw.erase(gRaw.begin(), gRaw.begin() + drop);
+      }
+      return;
+    }
+    Dispatch(hold);
+    return;
+  }
+  Dispatch(0);
+}
+
+}  // namespace
+
+TRxTextPath DialerTextPath;
+TRxTextPath CommandTextPath;
+TRxTextPath CapturePath;
+TRxFramePath UnsolicitedFramePath;
+
+void AckRxFrame() {
+  if (gFrameAcked) return;
+  gFrameAcked = true;
+  WriteAck(gFrameSeq);
+}
+
+void VAComRxChar(int Count) {
+  if (gInEngine || !VACom) return;
+  struct Running {
+    Running() { gInEngine = true; }
+    ~Running() { gInEngine = false; }
+  } running;
+
+  ++RxEventCount;
+  gPoll = false;
+  DataReceived = true;
+
+  std::array<std::uint8_t, ChunkBufSize> chunk{};
+  const int want = Count > 0 ? std::min(Count, ChunkBufSize) : ChunkBufSize;
+  const int n = std::max(0, VACom->ReadBuf(chunk.data(), want));
+
+  Intake(chunk.data(), n);
+  MirrorUnread();
+  if (gPoll) comm::RequestPoll();
+}
+
+namespace comm {
+
+void ResetEngine() {
+  ++gGeneration;
+  gRaw.clear();
+  gCommitted = 0;
+  gRcvMirror = 0;
+  gPoll = false;
+  gGoAheadAwaited = false;
+  gOtherFrameOpen = false;
+  gFrameAcked = true;
+}
+
+void SetGoAheadAwaited(bool on) { gGoAheadAwaited = on; }
+
+}  // namespace comm

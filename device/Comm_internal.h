@@ -1,0 +1,41 @@
+#pragma once
+// Internals shared by the link (Comm_unit.cpp) and the receive engine
+// (Comm_engine.cpp). Not for other units.
+#include <QString>
+#include <cstdint>
+
+namespace comm {
+
+// Writes to the port; -1 when there is no open port or the write fails.
+int WritePort(const std::uint8_t* bytes, int count);
+
+// A protocol-log line: to "Wheeee.txt" and, as traceText, to the trace
+// window. Only while LogEnabled. An I/O error on the log throws.
+void LogLine(const QString& fileText, const QString& traceText);
+// A trace-window line of its own (always offered to the trace window).
+void TraceLine(const QString& text);
+
+// "1 36 34 " - every byte in decimal followed by a blank; and the same in hex.
+QString DecBytes(const std::uint8_t* bytes, int count);
+QString HexBytes(const std::uint8_t* bytes, int count);
+
+// The engine's state: pending bytes of an unfinished unit and the like.
+void ResetEngine();
+// Whether an ENQ '2' is waiting for the controller's go-ahead.
+void SetGoAheadAwaited(bool on);
+
+// Waits: a reply wait runs (frames are matched against LinkMsg only then).
+bool ReplyWaitActive();
+
+// The device model is released now, or when the link is no longer busy.
+void ReleaseDeviceModelWhenFree();
+
+// Poll 5 ms from now (the one-shot timer).
+void RequestPoll();
+
+// Windows the restart and the carrier change close.
+void CloseWorkingForms(bool restartOrder);
+void ShowSystemMessage();
+void ShowWelcomeTab();
+
+}  // namespace comm

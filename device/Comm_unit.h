@@ -1,0 +1,322 @@
+#pragma once
+// The serial link to the controller and its receive engine.
+//
+// The link owns the port, the three link timers (keep-alive poll, reply
+// time-out, one-shot poll), the senders of the control sequences, command
+// lines and raw blocks, the waits of the command API, the receive buffer, the
+// protocol log "Wheeee.txt" and the feed of the trace window.
+//
+// The receive engine (VAComRxChar) cuts the byte stream into the controller's
+// units - control sequences, complete frames (ended by the single DLE RS and
+// the sum byte with its doubling partner), command-mode text and raw
+// acknowledgements - and handles each unit as if it had arrived alone, so how
+// the bytes are split into reads never matters. Bytes that form no unit are
+// dropped with a trace line. Every frame is acknowledged once; a frame whose
+// sum is wrong is neither used nor acknowledged (it is logged and traced).
+//
+// Everything runs on the GUI thread.
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "device/Qdv_Msg.h"
+#include "device/STD_Protocol_impl.h"
+#include "device/TraceFeed.h"
+#include "platform/SerialPort.h"
+#include "platform/Timer.h"
+
+class TTextLog;
+
+// ---------------------------------------------------------------------------
+// Link objects
+
+class TVACom : public TVaComm {
+ public:
+  using TVaComm::TVaComm;
+  ~TVACom() override;
+};
+
+class TCheckTimer : public TTimer {
+ public:
+  using TTimer::TTimer;
+};
+class TRcvTimer : public TTimer {
+ public:
+  using TTimer::TTimer;
+};
+class TEnqTimer : public TTimer {
+ public:
+  using TTimer::TTimer;
+};
+
+// Fixed intervals (real milliseconds; the time-scale seam of platform/Pump.h
+// scales them).
+constexpr int CheckTimerInterval = 2000;
+constexpr int RcvTimerInterval = 10000;
+constexpr int EnqTimerInterval = 5;
+constexpr int BlockAckTimeout = 10000;   // SendBlockWaitAck
+constexpr int RestartDeadline = 60000;   // an expected restart
+constexpr int MainRestartInterval = 10000;  // Form1->Restarttimer
+
+constexpr int RcvBufSize = 2048;
+constexpr int SendBufSize = 256;
+constexpr int ChunkBufSize = 8192;
+
+// The port object: replaced by each OpenLink, kept until CloseLink.
+extern std::unique_ptr<TVACom> VACom;
+// The three link timers, created (disabled) by OpenLink. Forms switch
+// CheckTimer off around their own traffic and on again afterwards.
+extern std::unique_ptr<TCheckTimer> CheckTimer;
+extern std::unique_ptr<TRcvTimer> RcvTimer;
+extern std::unique_ptr<TEnqTimer> EnqTimer;
+
+// The shared request frame of the command API; reset to a new TMsg by OpenLink.
+extern TMsg LinkMsg;
+
+// The three active QDV slots. Each always holds a message: an empty one
+// (created by OpenLink or when the slot is released) or one that the QDV
+// queue also holds. Reopening the port gives the slots new empty messages and
+// leaves the queue's messages alone.
+extern std::shared_ptr<TQdv_Msg> QdvActive1;
+extern std::shared_ptr<TQdv_Msg> QdvActive2;
+extern std::shared_ptr<TQdv_Msg> QdvActive3;
+
+// ---------------------------------------------------------------------------
+// Buffers. RcvBuf and ReplyBuf are indexed from 1 (element 0 is unused).
+
+// Received bytes, DLE doubling removed: the unit being handled (or still
+// incomplete), or, in the statistics stream, the stream so far. Setting
+// RcvCount to 0 empties it (and drops an incomplete unit).
+extern std::array<std::uint8_t, RcvBufSize + 1> RcvBuf;
+extern int RcvCount;
+extern bool DlePaired;
+
+// The copy of the last matched reply: sequence, class, command, L, data, DLE,
+// RS, sum.
+extern std::array<std::uint8_t, RcvBufSize + 1> ReplyBuf;
+extern int ReplyLen;
+extern bool ReplyReady;
+
+extern std::array<std::uint8_t, SendBufSize> SendBuf;
+extern int SendLen;
+
+// ---------------------------------------------------------------------------
+// Settings and link state
+
+extern std::unique_ptr<TTextLog> ProtocolLog;  // "Wheeee.txt" while LogEnabled
+extern bool LogEnabled;                        // set by Com Settings
+extern int BaudSelect;                         // 2 = 9600 baud, any other 19200
+
+extern bool RcvTimedOut;
+extern std::uint8_t RxEventCount;  // engine calls, wrapping
+extern std::uint8_t RxEventSeen;   // the count the keep-alive tick last saw
+extern std::uint8_t TxSeq;         // sequence byte of PC requests: always 0
+
+// A flag with a deadline: setting it true starts the 60 s watch for the
+// controller's restart announcement; when it passes, the flag drops, polling
+// resumes and the user is told. Reads and assignments work like a bool.
+class TRestartExpectation {
+ public:
+  TRestartExpectation& operator=(bool on);
+  operator bool() const { return FOn; }
+
+ private:
+  bool FOn = false;
+};
+
+// Transaction flags shared with the waits, the command API and the forms.
+extern bool RequestPending;   // LinkMsg is to be written at the next bare ACK
+extern bool AwaitingReply;    // a frame was written and its transaction is open
+extern bool EnterCmdMode;     // the pending request enters text command mode;
+                              // cleared once its acceptance is handled or its wait ends
+extern bool CmdAckWait, CmdAcked;
+extern bool EtbStatusSeen;    // an end of exchange with a non-zero status
+extern bool CallSetupWait, CallSetupAcked;
+extern bool BulkRead, BulkMode, BulkReadDone, BulkDone;
+extern int BulkMark;
+extern std::uint8_t BulkAckSeq;
+extern bool DataReceived;     // set by every call of the engine
+// Raw transfers. RawAckWait is cleared once its acceptance is handled or its
+// wait ends (SendBlockWaitAck sets it for each block).
+extern bool RawAckWait, RawAckMode, RawAck, RawNak;
+extern TRestartExpectation RestartExpected;  // the PC asked the controller to restart
+extern bool RestartSeen;                     // the controller announced a restart
+extern bool EnqAfterSend;                    // poll at once after the next frame is written
+extern bool DiagLogDone, DiagLogFinished;
+// Mode flags of the engine's dispatch (the first set one decides).
+extern bool DialerMode, DiagBlockOpen, CommandMode, CaptureMode;
+extern bool CmdLinesOff;  // command-mode text is dropped; a blank does not switch modes
+
+// ---------------------------------------------------------------------------
+// How the last wait ended
+
+enum class TWaitEnd {
+  None,         // no wait has ended yet
+  Reply,        // the awaited reply frame came
+  Accepted,     // the controller accepted the request (00 06)
+  CallSetup,    // a page call was accepted
+  CommandMode,  // the controller is in text command mode
+  RawAck,       // a raw transfer or block was acknowledged (06)
+  RawNak,       // a raw block was refused (15)
+  StreamEnd,    // a frame stream ended (DLE ETB)
+  DiagLogDone,  // the last block of a log download arrived
+  Refused,      // the controller ended the exchange with a non-zero status
+  TimedOut,     // the deadline passed
+  Busy,         // another command was waiting: nothing was done
+  WriteFailed,  // the port did not take the bytes
+  Terminated,   // the program is ending
+};
+extern TWaitEnd LastWaitEnd;
+
+// ---------------------------------------------------------------------------
+// One command at a time
+
+// True while a command holds the link (a TCommandGuard exists) or a wait runs.
+bool LinkBusy();
+
+// Taken by every command call before it builds its request in LinkMsg. When
+// the link is busy the guard is not acquired: the call returns its no-reply
+// result at once and changes nothing. Releasing the last guard also runs a
+// device-model release that a restart deferred.
+class TCommandGuard {
+ public:
+  TCommandGuard();
+  ~TCommandGuard();
+  TCommandGuard(const TCommandGuard&) = delete;
+  TCommandGuard& operator=(const TCommandGuard&) = delete;
+  bool Acquired() const { return FAcquired; }
+  explicit operator bool() const { return FAcquired; }
+
+ private:
+  bool FAcquired;
+};
+
+// ---------------------------------------------------------------------------
+// Opening the port
+
+// Opens the port with the fixed settings (19200 baud, or 9600 when
+// BaudSelect == 2; 8N1; CTS flow control where the device has it; DTR then
+// RTS on), clears the mode and transaction flags, (re)creates the timers, the
+// QDV slots and LinkMsg, and truncates the protocol log when LogEnabled.
+// Returns the CTS state. A port that cannot be opened throws
+// plat::ESerialError (the caller shows it).
+bool OpenLink(const QString& PortName);
+
+// Tests: opens the port object by this function instead of TVaComm::Open
+// (e.g. TVaComm::OpenFake). Null: the device is opened.
+extern std::function<void(TVACom&)> LinkPortOpener;
+
+// Stops the timers, closes the port and the protocol log, drops the link
+// objects (the program's end and tests).
+void CloseLink();
+
+// ---------------------------------------------------------------------------
+// Timer handlers
+
+void CheckTimerTimer();  // keep-alive poll after a silent tick; shows Sio in command mode
+void RcvTimerTimer();    // RcvTimedOut := True
+void EnqTimerTimer();    // the one-shot poll
+
+// ---------------------------------------------------------------------------
+// Senders. Each returns the written count, or -1 when the write fails.
+
+int SendEnq();        // 05 31; a failed write shows "Communication Error"
+int SendEnq2();       // 05 32
+int SendAck0();       // 00 06, logged
+int SendDataTrunc();  // 10 1B, logged
+
+// Writes S and CR as plain text (DataReceived is cleared first). A line that
+// does not fit SendBuf with its CR (more than 255 characters) is not written.
+constexpr int SendLineTooLong = -2;
+int SendLine(const QString& S);
+
+// Writes Count bytes unframed and waits for the controller's bare ACK or NAK
+// (raw-acknowledge mode).
+constexpr int BlockAcked = 0;
+constexpr int BlockNaked = 1;
+constexpr int BlockWriteFailed = -2;  // also: the link was busy, nothing written
+constexpr int BlockTimedOut = -3;     // no answer within 10 s
+int SendBlockWaitAck(const std::uint8_t* Buf, int Count);
+
+// ---------------------------------------------------------------------------
+// Waits (10 s each). They pump the event loop until their end condition
+// holds; LastWaitEnd says how they ended. On every way out they clear
+// AwaitingReply, RequestPending, EnterCmdMode and RawAckWait, set TxSeq := 0
+// and empty the receive buffer. A wait called while another wait runs returns
+// its no-reply result at once (LastWaitEnd = Busy).
+
+// The reply frame of the request in LinkMsg: Buf[0] = its length, Buf[1..] =
+// the frame (at most Size bytes in all). True for a reply (Reply), and also
+// when the wait ended by RawAck, CommandMode or CallSetup; False when it timed
+// out or the controller refused the request (Refused).
+bool WaitReply(std::uint8_t* Buf, int Size);
+// The controller's acceptance 00 06. True only when accepted; an end of
+// exchange with a non-zero status is a refusal (False, Refused). Buf is not
+// written.
+bool WaitCmdAck(std::uint8_t* Buf, int Size);
+// A frame stream up to its DLE ETB: copies RcvBuf[1..RcvCount] to Buf[1..]
+// (at most Size - 1 bytes) and returns RcvCount; 0 on time-out.
+int WaitBulkRead(std::uint8_t* Buf, int Size);
+
+// ---------------------------------------------------------------------------
+// Receive buffer, conversions, trace
+
+// Appends one received byte to RcvBuf, removing DLE doubling; never stores
+// past RcvBufSize bytes.
+void StoreRxByte(std::uint8_t B);
+void ByteToHex(std::uint8_t B, QString& S);
+QString ByteToHex(std::uint8_t B);
+std::uint8_t HexToByte(const QString& S);
+
+// Collects Text (and a blank) for the trace window while it is active; at
+// EndOfLine adds the numbered line.
+void DebugMonitorLine(const QString& Text, bool EndOfLine);
+
+// ---------------------------------------------------------------------------
+// Port events
+
+void VAComRxChar(int Count);  // the receive engine
+void VAComRlsd();             // carrier change
+
+// ---------------------------------------------------------------------------
+// Consumers of the engine (installed by the parts that handle them; when one
+// is missing its bytes are consumed all the same).
+
+// Paths that read text: each gets the received bytes not yet handled, in
+// order, and returns how many it took (it may take fewer when its mode ends
+// inside them; the rest is then dispatched again).
+using TRxTextPath = std::function<int(const std::uint8_t* Bytes, int Count)>;
+extern TRxTextPath DialerTextPath;   // while DialerMode
+extern TRxTextPath CommandTextPath;  // while CommandMode and not CmdLinesOff
+extern TRxTextPath CapturePath;      // while CaptureMode
+
+// Frames the controller sends on its own. The frame is alone in
+// RcvBuf[1..RcvCount]. The consumer acknowledges it with AckRxFrame() before
+// or after its effect; the engine acknowledges it afterwards if it did not
+// (a frame is acknowledged once).
+enum class TRxFrameKind {
+  QdvPartAck,       // 21 27
+  QdvStep,          // 21 25
+  QdvRelease,       // 21 26
+  PpMenuReleased,   // 21 2D (also copied to ReplyBuf like a reply)
+  OutgoingMessage,  // 21 30
+  DiagLogFinished,  // 27 22
+  PhoneBookEntry,   // 29 23
+  StatusLine,       // 25 24
+  NicCardStatus,    // 22 46 with data byte 1 = 02
+  AlarmEvent,       // 21 38
+  NotAvailable,     // 20 55
+  DiagLogBlock,     // 00 00
+};
+using TRxFramePath = std::function<void(TRxFrameKind Kind)>;
+extern TRxFramePath UnsolicitedFramePath;
+void AckRxFrame();
+
+// The window actions of a restart or a carrier change reach the forms through
+// their form variables; the device model is released by ReleaseDeviceModel
+// (device/ZOLT_Classes.h), deferred while a command holds the link so that no
+// waiting caller is left with a freed object.
+
+#include "device/Comm_commands.h"

@@ -1,0 +1,154 @@
+#pragma once
+// The emulated controller's configurable state and its answers to the
+// console, system, IWU card and line requests. Writes change the state, so
+// what the program wrote can be read back. Tests set the state directly and
+// can make any request be refused, left unanswered, answered in command mode
+// or answered with a reply of their own (short or malformed ones included).
+// Attach() makes it the emulator's request handler.
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "emulator/Emulator.h"
+#include "emulator/Recogniser.h"
+#include "emulator/Wire.h"
+
+namespace zemu {
+
+class DeviceModel {
+ public:
+  struct Identity {
+    QByteArray partNumber = "72810300";
+    QByteArray flashEdition = "F1.00";
+    QByteArray bootEdition = "B1.00";
+    QByteArray ari = "ARI0001";  // the slave's part: its own ARI
+    QByteArray date = "0112";
+    QByteArray time = "1030";
+  };
+  struct User {
+    QByteArray name, localNo, standbyText, presentationText, serialNo, acNo;
+  };
+  struct PpData {
+    bool present = false;
+    QByteArray partNo = "PN000000";  // eight characters
+    QByteArray pcs = "PCS0";
+  };
+  struct Card {
+    bool present = false;
+    std::uint8_t status = 0;
+    std::uint8_t typeCode = 7;
+    std::array<std::uint8_t, 10> values{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::array<std::optional<User>, 8> users;
+    std::array<PpData, 8> pp;
+  };
+  struct NicPart {
+    std::uint8_t valid = 1;
+    std::uint16_t allowedUsers = 64;
+    std::uint32_t info1 = 0;
+    std::uint32_t info2 = 0;
+  };
+  // System kinds of the identity list.
+  enum class Layout {
+    Solo,         // fields 1-4, mode 0, date, time
+    MasterSlave,  // ... mode 1, date, time, then the slave's seven fields
+    AtSlave,      // mode 2: the PC is attached to the slave
+    Small,        // fields 1-4, date, time; no mode
+    ShortList,    // fields 1-4 only
+  };
+
+  DeviceModel();
+
+  // ---- State (set freely by tests) ----
+  Layout layout = Layout::Solo;
+  Identity identity;
+  Identity slave;
+  QByteArray password = "secret";
+  QByteArray exchangeCode = "12";
+  char ringingMode = 'A';
+  std::array<std::uint8_t, 4> dateTimeBcd{0x25, 0x12, 0x13, 0x45};  // day, month, hour, minute
+  std::uint8_t statusLevel = 0;
+  char subscription = 'D';
+  QByteArray stationStatus;       // per RFP: link flag, CDV high, CDV low
+  QByteArray slaveStationStatus;
+  std::uint8_t newCallsBlocked = 0;
+  std::uint8_t impedance = 0;
+  std::uint8_t linkSystemResult = 0;
+  bool restartAfterCableDelays = false;
+  std::array<Card, 16> cards;  // 0-7 master, 8-15 slave; the smaller model's card (code B0) is card 0
+  // Card status: solo (one part) or master with the slave part sent afterwards.
+  bool nicMaster = false;
+  NicPart nicMasterPart;
+  NicPart nicSlavePart;
+  // EEPROM image: the blocks, each with its address; header data byte 4 = last index.
+  struct EepromBlock {
+    std::uint32_t address = 0;
+    QByteArray bytes;  // at most 235
+  };
+  std::vector<EepromBlock> eeprom;
+  std::uint8_t eepromError = 0;
+
+  // ---- Per-request behaviour (by class and command) ----
+  // 00 06, then 10 17 status instead of the reply.
+  void Refuse(std::uint8_t cls, std::uint8_t cmd, std::uint8_t status = 1);
+  // Nothing at all.
+  void Silence(std::uint8_t cls, std::uint8_t cmd);
+  // Text as a controller in command mode would send it, instead of 00 06.
+  void AnswerInCommandMode(std::uint8_t cls, std::uint8_t cmd, const QByteArray& text = "\r\n>");
+  // The reply frame is replaced by the given one (any class, command, L and
+  // data); the state is not changed.
+  void ReplyWith(std::uint8_t cls, std::uint8_t cmd, const Frame& reply);
+  // Any answer of the emulator.
+  void AnswerWith(std::uint8_t cls, std::uint8_t cmd, const zemu::Answer& answer);
+  // Back to the model's own answer.
+  void Normal(std::uint8_t cls, std::uint8_t cmd);
+  void ClearOverrides() { FOverrides.clear(); }
+
+  // ---- Answers ----
+  // Installs this model as the emulator's request handler (the model must
+  // outlive the emulator's use of it).
+  void Attach(Emulator& emulator);
+  // The model's answer to one request (overrides applied). A card status
+  // read of a master also hands the slave part to unsolicited().
+  zemu::Answer Respond(const Unit& request, const std::function<void(const Frame&)>& unsolicited = {});
+
+  // Every request answered, in order.
+  const std::vector<Unit>& Requests() const { return FRequests; }
+  void ClearRequests() { FRequests.clear(); }
+
+  // Card number of a card code ('0'-'7', 88-8F, and B0 for the smaller
+  // model's card, which is card 0 here); -1 for anything else.
+  static int CardOfCode(std::uint8_t code);
+  static int LineOfCode(std::uint8_t code);
+  static std::uint8_t CardCode(int card) { return std::uint8_t(card <= 7 ? 0x30 + card : card + 0x80); }
+
+ private:
+  bool SmallSystemLayout() const { return layout == Layout::Small; }
+  zemu::Answer Own(const Unit& r);
+  zemu::Answer System(const Unit& r);
+  zemu::Answer Cards(const Unit& r);
+  zemu::Answer Lines(const Unit& r);
+  QByteArray IdentityList() const;
+  QByteArray LineReply(std::uint8_t cardCode, std::uint8_t lineCode, int card, int line) const;
+  QByteArray EepromReply(std::size_t block) const;
+  User* FindLocal(const QByteArray& localNo, int* card = nullptr, int* line = nullptr);
+
+  struct Override {
+    zemu::Answer answer;
+    std::optional<QByteArray> commandText;
+  };
+  std::map<std::pair<std::uint8_t, std::uint8_t>, Override> FOverrides;
+  std::vector<Unit> FRequests;
+  std::vector<Frame> FSlaveParts;  // to send once the card status read is over
+};
+
+// The texts of a request's data: split at each 00 (a trailing piece without
+// 00 is kept as well).
+std::vector<QByteArray> SplitTexts(const QByteArray& data);
+
+}  // namespace zemu

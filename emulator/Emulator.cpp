@@ -1,0 +1,366 @@
+#include "emulator/Emulator.h"
+
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cmath>
+
+#include "emulator/Pty.h"
+
+namespace zemu {
+
+namespace {
+constexpr int kIdleNakTag = 1;
+
+bool IsCommandModeEntry(const Unit& u) {
+  return u.cls == 0x20 && (u.cmd == 0x20 || u.cmd == 0x4C);
+}
+
+bool IsRawTransferStart(const Unit& u) {
+  return (u.cls == 0x24 && (u.cmd == 0x2C || u.cmd == 0x2B)) || (u.cls == 0x28 && u.cmd == 0x2A);
+}
+}  // namespace
+
+Answer Answer::WithReply(std::uint8_t cls, std::uint8_t cmd, const QByteArray& data) {
+  Frame f;
+  f.cls = cls;
+  f.cmd = cmd;
+  f.data = data;
+  return WithFrames({f});
+}
+
+Answer Answer::WithFrames(std::vector<Frame> frames) {
+  Answer a;
+  a.kind = Kind::Reply;
+  a.frames = std::move(frames);
+  return a;
+}
+
+Answer Answer::AcceptOnly() { return Answer{}; }
+
+Answer Answer::RefuseWith(std::uint8_t status) {
+  Answer a;
+  a.kind = Kind::Refuse;
+  a.status = status;
+  return a;
+}
+
+Answer Answer::RejectWith(std::uint8_t status) {
+  Answer a;
+  a.kind = Kind::Reject;
+  a.status = status;
+  return a;
+}
+
+Answer Answer::Silent() {
+  Answer a;
+  a.kind = Kind::Silence;
+  return a;
+}
+
+Answer DefaultAnswer(const Unit& request) {
+  if (request.cls == 0x24 && request.cmd == 0x21) return Answer::WithReply(0x24, 0x22, QByteArray("12", 3));
+  Answer a = Answer::AcceptOnly();
+  if (request.cls == 0x24 && request.cmd == 0x31) a.restartAfter = true;
+  return a;
+}
+
+Emulator::Emulator()
+    : m_pty(std::make_unique<Pty>()),
+      m_recogniser([this](Unit u) { OnUnit(std::move(u)); }),
+      m_handler(DefaultAnswer),
+      m_textHandler([](const QByteArray&) { return QByteArray("\r\n>"); }) {
+  m_clock.start();
+  m_sender = std::make_unique<Sender>(*m_pty, m_clock);
+  ApplyByteGap();
+  m_readable = std::make_unique<QSocketNotifier>(m_pty->MasterFd(), QSocketNotifier::Read);
+  QObject::connect(m_readable.get(), &QSocketNotifier::activated, [this] { OnReadable(); });
+  m_bootTimer.setSingleShot(true);
+  m_bootTimer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&m_bootTimer, &QTimer::timeout, [this] {
+    m_phase = Phase::Idle;
+    if (!m_silent) m_sender->QueueTogether(RestartAnnouncement(), 0);
+  });
+}
+
+Emulator::~Emulator() = default;
+
+QString Emulator::SlavePath() const { return m_pty->SlavePath(); }
+
+int Emulator::Scaled(int ms) const {
+  if (ms <= 0) return 0;
+  return std::max(1, static_cast<int>(std::lround(ms * m_timeScale)));
+}
+
+void Emulator::ApplyByteGap() { m_sender->SetByteGapMs(Scaled(m_byteGapMs)); }
+
+void Emulator::SetTimeScale(double scale) {
+  m_timeScale = scale > 0 ? scale : 1.0;
+  ApplyByteGap();
+}
+
+void Emulator::SetSilent(bool silent) {
+  m_silent = silent;
+  if (silent) m_sender->Clear();
+}
+
+void Emulator::SetRequestHandler(RequestHandler handler) {
+  m_handler = handler ? std::move(handler) : RequestHandler(DefaultAnswer);
+}
+
+void Emulator::SetTextHandler(TextHandler handler) {
+  m_textHandler = handler ? std::move(handler) : TextHandler([](const QByteArray&) { return QByteArray(); });
+}
+
+void Emulator::QueueUnsolicited(const Frame& frame) { m_unsolicited.push_back(frame); }
+
+void Emulator::Restart() {
+  DropTransaction();
+  m_sender->Clear();
+  m_recogniser.SetMode(Recogniser::Mode::Framed);
+  ScheduleRestart();
+}
+
+void Emulator::ScheduleRestart() {
+  m_phase = Phase::Booting;
+  m_bootTimer.start(Scaled(m_bootDelayMs));
+}
+
+void Emulator::Reset() {
+  m_bootTimer.stop();
+  DropTransaction();
+  m_sender->Clear();
+  m_recogniser.SetMode(Recogniser::Mode::Framed);
+  m_phase = Phase::Idle;
+}
+
+void Emulator::Send(const QByteArray& unit) { m_sender->Queue(unit, 0); }
+
+void Emulator::SendCoalesced(const QList<QByteArray>& units) {
+  QByteArray all;
+  for (const QByteArray& u : units) all += u;
+  m_sender->QueueTogether(all, 0);
+}
+
+void Emulator::SendRaw(const QByteArray& bytes) { m_sender->WriteNow(bytes); }
+
+std::vector<Unit> Emulator::UnitsOf(UnitKind kind) const {
+  std::vector<Unit> out;
+  std::copy_if(m_units.begin(), m_units.end(), std::back_inserter(out),
+               [kind](const Unit& u) { return u.kind == kind; });
+  return out;
+}
+
+std::size_t Emulator::CountOf(UnitKind kind) const {
+  return static_cast<std::size_t>(
+      std::count_if(m_units.begin(), m_units.end(), [kind](const Unit& u) { return u.kind == kind; }));
+}
+
+QByteArray Emulator::Sent() const {
+  QByteArray all;
+  for (const WriteRecord& w : Writes()) all += w.bytes;
+  return all;
+}
+
+void Emulator::ClearLog() {
+  m_received.clear();
+  m_units.clear();
+  m_sender->ClearWrites();
+}
+
+void Emulator::OnReadable() {
+  const QByteArray bytes = m_pty->ReadAvailable();
+  if (bytes.isEmpty()) return;
+  m_received += bytes;
+  m_recogniser.Feed(bytes);
+}
+
+void Emulator::Respond(const QByteArray& bytes, int tag) {
+  m_sender->Queue(bytes, Scaled(m_replyDelayMs), tag);
+}
+
+void Emulator::OnUnit(Unit unit) {
+  unit.atUs = NowUs();
+  m_units.push_back(unit);
+  const Unit& u = unit;
+  if (!m_silent && m_phase != Phase::Booting) {
+    switch (u.kind) {
+      case UnitKind::Poll:
+        if (LinkMode() == Recogniser::Mode::Framed) OnPoll();
+        break;
+      case UnitKind::WantsToSend: OnWantsToSend(); break;
+      case UnitKind::Request: OnRequest(u); break;
+      case UnitKind::Ack: OnAck(u); break;
+      case UnitKind::DleEsc: OnDleEsc(); break;
+      case UnitKind::DefaultModeText: OnDefaultModeText(); break;
+      case UnitKind::EndOfTransfer: OnEndOfTransfer(); break;
+      case UnitKind::TextLine: OnTextLine(u); break;
+      case UnitKind::TextAck: OnTextAck(); break;
+      case UnitKind::RawBlock: OnRawBlock(); break;
+      case UnitKind::EndOfExchange:  // the PC's end of an exchange we accepted
+      case UnitKind::Junk:
+        break;
+    }
+  }
+  if (m_observer) m_observer(u);
+}
+
+void Emulator::DropTransaction() {
+  m_replyFrames.clear();
+  m_refusal.reset();
+  m_sendingUnsolicited = false;
+  m_restartAfterTransaction = false;
+  if (m_phase != Phase::Booting) m_phase = Phase::Idle;
+}
+
+void Emulator::AnswerIdlePoll() {
+  if (!m_unsolicited.empty()) {
+    const Frame f = m_unsolicited.front();
+    m_unsolicited.pop_front();
+    SendFrame(f, true);
+    return;
+  }
+  // One 15 03 answers every poll that came while it was still queued.
+  if (!m_sender->HasQueued(kIdleNakTag)) Respond(Nak(0x03), kIdleNakTag);
+}
+
+void Emulator::SendFrame(const Frame& frame, bool unsolicited) {
+  std::uint8_t seq = 0;
+  if (frame.seq) {
+    seq = *frame.seq;
+  } else {
+    seq = m_nextSeq;
+    m_nextSeq = m_nextSeq >= 9 ? 1 : m_nextSeq + 1;
+  }
+  const std::uint8_t delta = m_corruptNextSum ? 1 : 0;
+  m_corruptNextSum = false;
+  Respond(EncodeFrame(seq, frame, delta));
+  m_awaitSeq = seq;
+  m_sendingUnsolicited = unsolicited;
+  m_phase = Phase::AwaitingAck;
+}
+
+void Emulator::OnPoll() {
+  switch (m_phase) {
+    case Phase::AwaitingAck:
+      // The PC polls instead of acknowledging: it did not take the frame.
+      DropTransaction();
+      AnswerIdlePoll();
+      return;
+    case Phase::Accepted:
+      if (m_refusal) {
+        const std::uint8_t x = *m_refusal;
+        DropTransaction();
+        Respond(EndOfExchange(x));
+        return;
+      }
+      if (!m_replyFrames.empty()) {
+        const Frame f = m_replyFrames.front();
+        m_replyFrames.pop_front();
+        SendFrame(f, false);
+        return;
+      }
+      m_phase = Phase::Idle;
+      AnswerIdlePoll();
+      return;
+    case Phase::GoAheadSent:  // the PC gave up its request
+    case Phase::Idle:
+      m_phase = Phase::Idle;
+      AnswerIdlePoll();
+      return;
+    case Phase::Booting:
+      return;
+  }
+}
+
+void Emulator::OnWantsToSend() {
+  if (LinkMode() != Recogniser::Mode::Framed) return;
+  if (m_phase == Phase::Accepted || m_phase == Phase::AwaitingAck) DropTransaction();
+  Respond(GoAhead());
+  m_phase = Phase::GoAheadSent;
+}
+
+void Emulator::OnRequest(const Unit& request) {
+  DropTransaction();
+  const zemu::Answer answer = m_handler(request);
+  switch (answer.kind) {
+    case Answer::Kind::Silence:
+      return;
+    case Answer::Kind::Reject:
+      Respond(EndOfExchange(answer.status));
+      return;
+    case Answer::Kind::Reply:
+    case Answer::Kind::Accept:
+    case Answer::Kind::Refuse:
+      break;
+  }
+  Respond(Accept());
+  if (IsCommandModeEntry(request)) {
+    // The PC ends the exchange with 10 17 00 and then talks text.
+    m_recogniser.SetMode(Recogniser::Mode::Text);
+    return;
+  }
+  if (IsRawTransferStart(request)) {
+    m_recogniser.SetMode(Recogniser::Mode::RawBlocks);
+    return;
+  }
+  if (answer.kind == Answer::Kind::Refuse) {
+    m_refusal = answer.status;
+    m_phase = Phase::Accepted;
+  } else if (answer.kind == Answer::Kind::Reply && !answer.frames.empty()) {
+    m_replyFrames.assign(answer.frames.begin(), answer.frames.end());
+    m_phase = Phase::Accepted;
+  }
+  if (answer.restartAfter) {
+    if (m_phase == Phase::Idle) {
+      ScheduleRestart();
+    } else {
+      m_restartAfterTransaction = true;
+    }
+  }
+}
+
+void Emulator::OnAck(const Unit& ack) {
+  if (m_phase != Phase::AwaitingAck || ack.seq != m_awaitSeq) return;  // a repeated acknowledgement
+  if (!m_sendingUnsolicited && !m_replyFrames.empty()) {
+    const Frame f = m_replyFrames.front();
+    m_replyFrames.pop_front();
+    SendFrame(f, false);
+    return;
+  }
+  const bool restart = m_restartAfterTransaction;
+  DropTransaction();
+  Respond(EndOfExchange(0));
+  if (restart) ScheduleRestart();
+}
+
+void Emulator::OnDleEsc() {
+  if (LinkMode() != Recogniser::Mode::Framed) return;
+  DropTransaction();
+  Respond(EndOfExchange(0));
+}
+
+void Emulator::OnDefaultModeText() {
+  m_recogniser.SetMode(Recogniser::Mode::Framed);
+  DropTransaction();
+  // The PC waits for any answer; a poll that follows at once shares this one.
+  if (!m_sender->HasQueued(kIdleNakTag)) Respond(Nak(0x03), kIdleNakTag);
+}
+
+void Emulator::OnEndOfTransfer() {
+  if (LinkMode() == Recogniser::Mode::Framed) return;
+  m_recogniser.SetMode(Recogniser::Mode::Framed);
+  DropTransaction();
+  ScheduleRestart();
+}
+
+void Emulator::OnTextLine(const Unit& line) {
+  if (LinkMode() != Recogniser::Mode::Text) return;
+  const QByteArray answer = m_textHandler(line.data);
+  if (!answer.isEmpty()) Respond(answer);
+}
+
+void Emulator::OnTextAck() { m_recogniser.SetMode(Recogniser::Mode::RawBlocks); }
+
+void Emulator::OnRawBlock() { Respond(GoAhead()); }
+
+}  // namespace zemu

@@ -1,0 +1,183 @@
+#pragma once
+// The controller's side of the serial link on the master end of a pty. It
+// runs in the caller's Qt event loop (a socket notifier on the master), reads
+// the PC's bytes as units, plays the controller's handshake and records
+// everything it received and wrote.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "emulator/Recogniser.h"
+#include "emulator/Sender.h"
+#include "emulator/Wire.h"
+
+class QSocketNotifier;
+
+namespace zemu {
+
+class Pty;
+
+// What the controller does with a request it has read.
+struct Answer {
+  enum class Kind {
+    Reply,     // 00 06, then the reply frames, each at a poll or after the previous ack, then 10 17 00
+    Accept,    // 00 06 only
+    Refuse,    // 00 06, then 10 17 status at the next poll
+    Reject,    // 10 17 status instead of 00 06
+    Silence,   // nothing at all
+  };
+  Kind kind = Kind::Accept;
+  std::vector<Frame> frames;
+  std::uint8_t status = 0;
+  bool restartAfter = false;  // announce a restart (10 04) after the boot delay
+
+  static Answer WithReply(std::uint8_t cls, std::uint8_t cmd, const QByteArray& data);
+  static Answer WithFrames(std::vector<Frame> frames);
+  static Answer AcceptOnly();
+  static Answer RefuseWith(std::uint8_t status);
+  static Answer RejectWith(std::uint8_t status);
+  static Answer Silent();
+};
+
+using RequestHandler = std::function<Answer(const Unit& request)>;
+// Command-mode text: the line typed (without CR); returns what to send back.
+using TextHandler = std::function<QByteArray(const QByteArray& line)>;
+
+// The controller's default answers: the exchange code "12" for 24 21, and
+// acceptance of everything else (24 31, the restart, then restarts).
+Answer DefaultAnswer(const Unit& request);
+
+class Emulator {
+ public:
+  enum class Phase {
+    Idle,         // answers polls with 15 03 (or a queued unsolicited frame)
+    GoAheadSent,  // 06 sent after 05 32: the request frame is due
+    Accepted,     // 00 06 sent; the reply (or refusal) goes out at the next poll
+    AwaitingAck,  // a frame was sent; waiting for <seq> 06
+    Booting,      // restarting: silent until 10 04 is sent
+  };
+
+  // Opens the pty; throws std::runtime_error with the system's reason.
+  Emulator();
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  QString SlavePath() const;
+
+  // Settings. Every delay is in milliseconds and multiplied by the time scale.
+  void SetReplyDelayMs(int ms) { m_replyDelayMs = ms < 0 ? 0 : ms; }
+  int ReplyDelayMs() const { return m_replyDelayMs; }
+  void SetChunking(Chunking chunking) { m_sender->SetChunking(chunking); }
+  Chunking CurrentChunking() const { return m_sender->CurrentChunking(); }
+  void SetByteGapMs(int ms) { m_byteGapMs = ms < 0 ? 0 : ms; ApplyByteGap(); }
+  void SetBootDelayMs(int ms) { m_bootDelayMs = ms < 0 ? 0 : ms; }
+  void SetTimeScale(double scale);
+  double TimeScale() const { return m_timeScale; }
+  // A silent controller answers nothing (what arrives is still recorded);
+  // going silent also drops what was queued but not written.
+  void SetSilent(bool silent);
+  bool Silent() const { return m_silent; }
+
+  // Content.
+  void SetRequestHandler(RequestHandler handler);
+  void SetTextHandler(TextHandler handler);
+
+  // Test injections.
+  // An unsolicited frame, sent in answer to a poll while no transaction runs;
+  // each waits for its acknowledgement and is followed by 10 17 00.
+  void QueueUnsolicited(const Frame& frame);
+  std::size_t UnsolicitedQueued() const { return m_unsolicited.size(); }
+  // The next frame the emulator sends carries a wrong sum.
+  void CorruptNextSum() { m_corruptNextSum = true; }
+  // Restarts: silent for the boot delay, then 10 04 in one write.
+  void Restart();
+  // Back to the framed protocol, idle, nothing queued (a power cycle).
+  void Reset();
+
+  // Raw output for tests: one unit through the chunking (no reply delay),
+  // several units in one write, or bytes written at once.
+  void Send(const QByteArray& unit);
+  void SendCoalesced(const QList<QByteArray>& units);
+  void SendRaw(const QByteArray& bytes);
+
+  // State.
+  Phase CurrentPhase() const { return m_phase; }
+  Recogniser::Mode LinkMode() const { return m_recogniser.CurrentMode(); }
+  bool OutputIdle() const { return m_sender->Idle(); }
+
+  // The log, oldest first. Times are microseconds since the emulator opened.
+  const QByteArray& Received() const { return m_received; }
+  const std::vector<Unit>& Units() const { return m_units; }
+  std::vector<Unit> UnitsOf(UnitKind kind) const;
+  std::size_t CountOf(UnitKind kind) const;
+  const std::vector<WriteRecord>& Writes() const { return m_sender->Writes(); }
+  // Everything written, joined.
+  QByteArray Sent() const;
+  void ClearLog();
+  qint64 NowUs() const { return m_clock.nsecsElapsed() / 1000; }
+
+  // Called for every unit right after it was recorded and handled.
+  void SetUnitObserver(std::function<void(const Unit&)> observer) { m_observer = std::move(observer); }
+
+ private:
+  int Scaled(int ms) const;
+  void ApplyByteGap();
+  void OnReadable();
+  void OnUnit(Unit unit);
+  void Respond(const QByteArray& bytes, int tag = 0);
+
+  void OnPoll();
+  void OnWantsToSend();
+  void OnRequest(const Unit& request);
+  void OnAck(const Unit& ack);
+  void OnDleEsc();
+  void OnDefaultModeText();
+  void OnEndOfTransfer();
+  void OnTextLine(const Unit& line);
+  void OnTextAck();
+  void OnRawBlock();
+
+  void SendFrame(const Frame& frame, bool unsolicited);
+  void AnswerIdlePoll();
+  void DropTransaction();
+  void ScheduleRestart();
+
+  std::unique_ptr<Pty> m_pty;
+  QElapsedTimer m_clock;
+  std::unique_ptr<Sender> m_sender;
+  std::unique_ptr<QSocketNotifier> m_readable;
+  Recogniser m_recogniser;
+
+  int m_replyDelayMs = 20;
+  int m_byteGapMs = 2;
+  int m_bootDelayMs = 1000;
+  double m_timeScale = 1.0;
+  bool m_silent = false;
+
+  RequestHandler m_handler;
+  TextHandler m_textHandler;
+  std::function<void(const Unit&)> m_observer;
+
+  Phase m_phase = Phase::Idle;
+  std::deque<Frame> m_replyFrames;        // frames of the running transaction still to send
+  std::optional<std::uint8_t> m_refusal;  // 10 17 x due at the next poll
+  std::deque<Frame> m_unsolicited;
+  bool m_sendingUnsolicited = false;
+  std::uint8_t m_awaitSeq = 0;
+  std::uint8_t m_nextSeq = 1;
+  bool m_corruptNextSum = false;
+  bool m_restartAfterTransaction = false;
+  QTimer m_bootTimer;
+
+  QByteArray m_received;
+  std::vector<Unit> m_units;
+};
+
+}  // namespace zemu

@@ -1,0 +1,34 @@
+#pragma once
+// A pseudo-terminal pair: the master end that the emulator reads and writes,
+// and its slave device that the program opens as its serial port. One slave
+// descriptor stays open for the pty's whole life so that the master never
+// sees a hang-up when the program closes and reopens the port.
+#include <QByteArray>
+#include <QString>
+
+namespace zemu {
+
+class Pty {
+ public:
+  // Opens the pair; throws std::runtime_error with the system's reason.
+  Pty();
+  ~Pty();
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  int MasterFd() const { return m_master; }
+  const QString& SlavePath() const { return m_slavePath; }
+
+  // Non-blocking write of as much as the pty takes now; the count written,
+  // 0 when it is full, -1 on an error.
+  qsizetype Write(const char* data, qsizetype size);
+  // Non-blocking read of what is there; empty when nothing is.
+  QByteArray ReadAvailable();
+
+ private:
+  int m_master = -1;
+  int m_slave = -1;
+  QString m_slavePath;
+};
+
+}  // namespace zemu

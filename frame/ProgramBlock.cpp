@@ -1,0 +1,95 @@
+#include "frame/ProgramBlock.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "frame/About.h"
+#include "frame/Chg_Password_GUI.h"
+#include "frame/Dialer.h"
+#include "frame/DialogsUnit.h"
+#include "frame/LocalNO_Search.h"
+#include "frame/Message_Form.h"
+#include "frame/Password_GUI.h"
+#include "frame/STDMesg.h"
+#include "frame/Status_Sort.h"
+#include "frame/Unit15.h"
+#include "frame/Unit6.h"
+#include "frame/Upstart.h"
+#include "frame/language.h"
+#include "frame/myDebug.h"
+#include "mainwin/GUI.h"
+#include "mainwin/Ph_Book.h"
+#include "service/Back_Rest.h"
+#include "service/Debug.h"
+#include "service/Diag_Old.h"
+#include "service/GUI2.h"
+#include "service/Iwu_Option.h"
+#include "service/SaveEepromUnit.h"
+#include "service/Unit16.h"
+#include "service/ZOLT_Com.h"
+
+namespace {
+
+struct TCreatedForm {
+  std::unique_ptr<TForm> form;
+  std::function<void()> clearVariable;
+};
+
+// In creation order; the owner of every window.
+std::vector<TCreatedForm> CreatedForms;
+
+template <class T>
+void CreateForm(T*& variable) {
+  auto form = std::make_unique<T>();
+  T* raw = form.get();
+  CreatedForms.push_back({std::move(form), [&variable] { variable = nullptr; }});
+  variable = raw;
+  // The creation event runs once the window is fully constructed.
+  if constexpr (requires { raw->Created(); }) raw->Created();
+}
+
+}  // namespace
+
+void CreateForms() {
+  if (!CreatedForms.empty()) return;
+  CreateForm(Form3);
+  CreateForm(Form17);
+  CreateForm(Form7);
+  CreateForm(Form4);
+  CreateForm(Form12);
+  CreateForm(Form10);
+  CreateForm(Form8);
+  CreateForm(STD_Mesg);
+  CreateForm(Form15);
+  CreateForm(Form16);
+  CreateForm(Form13);
+  CreateForm(Form2);
+  CreateForm(Form9);
+  CreateForm(Form14);
+  CreateForm(Form18);
+  CreateForm(Message);
+  CreateForm(Form5);
+  CreateForm(Form11);
+  CreateForm(Sio);
+  CreateForm(Form6);
+  CreateForm(Form1);
+  CreateForm(myDebugForm);
+  CreateForm(SaveEepromForm);
+  CreateForm(DialogsForm);
+}
+
+std::vector<TForm*> ProgramForms() {
+  std::vector<TForm*> forms;
+  for (const TCreatedForm& created : CreatedForms) forms.push_back(created.form.get());
+  return forms;
+}
+
+void FreeForms() {
+  while (!CreatedForms.empty()) {
+    TCreatedForm last = std::move(CreatedForms.back());
+    CreatedForms.pop_back();
+    last.clearVariable();
+    last.form.reset();
+  }
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The program block: the 24 windows live for the whole run.
+#include <vector>
+
+class TForm;
+
+// Creates the windows in their creation order (the welcome window first) and
+// sets their variables. Does nothing when they exist already.
+void CreateForms();
+// The windows in creation order (empty before CreateForms).
+std::vector<TForm*> ProgramForms();
+// Destroys the windows in reverse creation order and clears their variables.
+void FreeForms();

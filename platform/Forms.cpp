@@ -1,0 +1,179 @@
+#include "platform/Forms.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QShowEvent>
+
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/ModalLoop.h"
+#include "platform/Pump.h"
+
+namespace {
+
+// The offscreen platform never activates windows, so forms see their
+// activation right after they are shown.
+bool ActivationFollowsShow() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
+// Sets a flag for the lifetime of the guard.
+class FlagGuard {
+ public:
+  explicit FlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+  ~FlagGuard() { FFlag = false; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  bool& FFlag;
+};
+
+}  // namespace
+
+TForm::TForm(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(name);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TForm::~TForm() = default;
+
+void TForm::Created() { FormCreate(); }
+
+void TForm::Show() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void TForm::Hide() { hide(); }
+
+void TForm::Close() {
+  if (FInClose) return;
+  close();
+}
+
+void TForm::SetModalResult(int result) {
+  FModalResult = result;
+  if (FInModal && result != mrNone && FLoop) FLoop->Quit();
+}
+
+int TForm::ShowModal() {
+  if (FInModal) throw plat::Exception(QStringLiteral("The window \"%1\" is already shown modally.").arg(Name()));
+  if (isVisible()) hide();  // a visible window cannot change its modality
+  FModalResult = mrNone;
+  FModalEnded = false;
+  FInModal = true;
+  struct Reset {
+    TForm* form;
+    ~Reset() {
+      form->FInModal = false;
+      form->FLoop = nullptr;
+      try {
+        form->hide();
+      } catch (...) {
+      }
+      form->setWindowModality(Qt::NonModal);
+    }
+  } reset{this};
+
+  int scripted = mrNone;
+  if (plat::ScriptedModalForm(*this, scripted)) {
+    FModalResult = scripted;
+    // The script showed the form to work on it: close it the way a modal end does.
+    if (isVisible() && !FModalEnded) AllowClose();
+    return FModalResult;
+  }
+  if (plat::Terminated()) return FModalResult = mrCancel;
+
+  setWindowModality(Qt::ApplicationModal);
+  plat::ModalLoop loop;
+  FLoop = &loop;
+  Show();
+  for (;;) {
+    while (FModalResult == mrNone && !FModalEnded && !loop.Ended()) loop.Run();
+    if (loop.Ended()) return FModalResult = mrCancel;
+    if (FModalEnded) {
+      if (FModalResult == mrNone) FModalResult = mrCancel;
+      return FModalResult;
+    }
+    // A result was set: the form closes as by its close box, and may refuse.
+    if (AllowClose()) return FModalResult;
+    FModalResult = mrNone;
+  }
+}
+
+bool TForm::AllowClose() {
+  if (FInClose) return false;
+  FlagGuard closing(FInClose);
+  TCloseAction action = TCloseAction::caHide;
+  FormClose(action);
+  return action != TCloseAction::caNone;
+}
+
+void TForm::CloseAllModal() { plat::ModalLoop::QuitAll(); }
+
+QObject* TForm::FindComponent(const QString& name) const {
+  if (name.isEmpty()) return nullptr;
+  const auto children = findChildren<QObject*>(QString(), Qt::FindChildrenRecursively);
+  for (QObject* child : children)
+    if (child->objectName().compare(name, Qt::CaseInsensitive) == 0) return child;
+  return nullptr;
+}
+
+QList<QObject*> TForm::Components() const {
+  QList<QObject*> named;
+  const auto children = findChildren<QObject*>(QString(), Qt::FindChildrenRecursively);
+  for (QObject* child : children)
+    if (!child->objectName().isEmpty()) named.append(child);
+  return named;
+}
+
+void TForm::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (e->spontaneous()) return;
+  FormShow();
+  if (ActivationFollowsShow()) FormActivate();
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+  if (FInClose) {
+    e->ignore();
+    return;
+  }
+  bool minimize = false;
+  {
+    FlagGuard closing(FInClose);
+    TCloseAction action = TCloseAction::caHide;
+    FormClose(action);
+    if (action == TCloseAction::caNone) {
+      e->ignore();
+      return;
+    }
+    minimize = action == TCloseAction::caMinimize;
+  }
+  if (minimize) {
+    e->ignore();
+    showMinimized();
+    return;
+  }
+  e->accept();  // the window hides; a form is never deleted by closing
+  if (FInModal) {
+    if (FModalResult == mrNone) FModalResult = mrCancel;
+    FModalEnded = true;
+    if (FLoop) FLoop->Quit();
+  }
+}
+
+void TForm::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  if (FInModal && !e->spontaneous()) {
+    FModalEnded = true;
+    if (FLoop) FLoop->Quit();
+  }
+}
+
+bool TForm::event(QEvent* e) {
+  const bool handled = QWidget::event(e);
+  if (e->type() == QEvent::WindowActivate && !ActivationFollowsShow()) FormActivate();
+  return handled;
+}

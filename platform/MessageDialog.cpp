@@ -1,0 +1,100 @@
+#include "platform/MessageDialog.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include "platform/Controls.h"
+#include "platform/ModalLoop.h"
+
+namespace plat {
+
+namespace {
+
+QStyle::StandardPixmap IconPixmap(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Warning: return QStyle::SP_MessageBoxWarning;
+    case MessageIcon::Error: return QStyle::SP_MessageBoxCritical;
+    case MessageIcon::Information: return QStyle::SP_MessageBoxInformation;
+    case MessageIcon::Question: return QStyle::SP_MessageBoxQuestion;
+    case MessageIcon::None: break;
+  }
+  return QStyle::SP_CustomBase;
+}
+
+}  // namespace
+
+MessageDialog::MessageDialog(const MessageBoxRequest& request, QWidget* parent)
+    : QDialog(parent), FEscapeResult(request.escapeResult) {
+  setObjectName(QStringLiteral("MessageDialog"));
+  setWindowTitle(request.caption);
+  setProperty("exactText", request.text);
+
+  auto* grid = new QGridLayout(this);
+  if (request.icon != MessageIcon::None) {
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image"));
+    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    image->setPixmap(style()->standardIcon(IconPixmap(request.icon), nullptr, this).pixmap(size, size));
+    image->setAlignment(Qt::AlignTop);
+    grid->addWidget(image, 0, 0);
+  }
+  auto* message = new QLabel(this);
+  message->setObjectName(QStringLiteral("Message"));
+  message->setTextFormat(Qt::PlainText);
+  message->setText(DisplayText(request.text));
+  grid->addWidget(message, 0, 1);
+
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (std::size_t i = 0; i < request.buttons.size(); ++i) {
+    const MessageButton& b = request.buttons[i];
+    auto* button = new QPushButton(b.caption, this);
+    button->setObjectName(b.name);
+    const int result = b.result;
+    connect(button, &QPushButton::clicked, this, [this, result] {
+      if (result != 0) done(result);  // a button without a result (Help) does not close
+    });
+    if (static_cast<int>(i) == request.defaultIndex) {
+      button->setDefault(true);
+      button->setFocus();
+    }
+    row->addWidget(button);
+  }
+  row->addStretch(1);
+  grid->addLayout(row, 1, 0, 1, 2);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QPushButton* MessageDialog::Button(const QString& name) const {
+  for (QPushButton* button : findChildren<QPushButton*>())
+    if (button->objectName() == name) return button;
+  return nullptr;
+}
+
+void MessageDialog::reject() { done(FEscapeResult); }
+
+int RunModalDialog(QDialog& dialog, int endedResult) {
+  ModalLoop loop;
+  bool finished = false;
+  const auto connection = QObject::connect(&dialog, &QDialog::finished, &dialog, [&finished, &loop] {
+    finished = true;
+    loop.Quit();
+  });
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  dialog.raise();
+  dialog.activateWindow();
+  while (!finished && !loop.Ended()) loop.Run();
+  QObject::disconnect(connection);
+  if (!finished || loop.Ended()) {  // the program terminates: closed whatever the way
+    dialog.hide();
+    return endedResult;
+  }
+  return dialog.result();
+}
+
+}  // namespace plat

@@ -1,0 +1,339 @@
+#include "platform/SerialPort.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/ioctl.h>
+
+namespace {
+
+constexpr int kCarrierPollMs = 200;
+constexpr int kWriteWaitMs = 1000;
+
+QString OpenFailureText(const QString& path, const QSerialPort& port) {
+  QString text = QStringLiteral("Cannot open serial port %1: %2").arg(path, port.errorString());
+  if (port.error() == QSerialPort::PermissionError)
+    text += QStringLiteral(
+        " (add your user to the group that owns the device, usually \"dialout\", "
+        "then log in again)");
+  return text;
+}
+
+QSerialPort::DataBits ToDataBits(int bits, const QString& path) {
+  switch (bits) {
+    case 5: return QSerialPort::Data5;
+    case 6: return QSerialPort::Data6;
+    case 7: return QSerialPort::Data7;
+    case 8: return QSerialPort::Data8;
+  }
+  throw plat::ESerialError(QStringLiteral("Cannot open serial port %1: %2 data bits are not supported")
+                               .arg(path).arg(bits));
+}
+
+QSerialPort::StopBits ToStopBits(int bits, const QString& path) {
+  switch (bits) {
+    case 1: return QSerialPort::OneStop;
+    case 2: return QSerialPort::TwoStop;
+  }
+  throw plat::ESerialError(QStringLiteral("Cannot open serial port %1: %2 stop bits are not supported")
+                               .arg(path).arg(bits));
+}
+
+QSerialPort::Parity ToParity(char parity, const QString& path) {
+  switch (parity) {
+    case 'N': case 'n': return QSerialPort::NoParity;
+    case 'E': case 'e': return QSerialPort::EvenParity;
+    case 'O': case 'o': return QSerialPort::OddParity;
+    case 'M': case 'm': return QSerialPort::MarkParity;
+    case 'S': case 's': return QSerialPort::SpaceParity;
+  }
+  throw plat::ESerialError(QStringLiteral("Cannot open serial port %1: parity '%2' is not supported")
+                               .arg(path, QString(QChar::fromLatin1(parity))));
+}
+
+// A pty answers tcgetattr but has no modem lines: TIOCMGET fails on it.
+bool HasModemLines(QSerialPort& port) {
+  int bits = 0;
+  return ::ioctl(static_cast<int>(port.handle()), TIOCMGET, &bits) == 0;
+}
+
+}  // namespace
+
+struct TVaComm::Impl {
+  explicit Impl(TVaComm& owner) : Owner(owner), CarrierPoll(&owner) {
+    CarrierPoll.setInterval(kCarrierPollMs);
+    QObject::connect(&CarrierPoll, &QTimer::timeout, &owner, [this] { PollCarrier(); });
+  }
+
+  TVaComm& Owner;
+  std::unique_ptr<QSerialPort> Port;  // a real device; none in fake mode
+  bool Fake = false;
+  bool ModemLines = false;
+  bool FailWrites = false;
+  bool Dtr = false;
+  bool Rts = false;
+  bool Carrier = false;
+  QByteArray Held;     // received, not yet read by the handler
+  QByteArray Written;  // fake mode: everything written, until taken
+  QTimer CarrierPoll;
+
+  // Delivery state: the handler is never re-entered.
+  bool InHandler = false;
+  bool DeliveryQueued = false;
+  quint64 TotalArrived = 0;
+  quint64 TotalRead = 0;
+
+  bool Active() const { return Fake || (Port && Port->isOpen()); }
+
+  void Hold(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    Held.append(bytes);
+    TotalArrived += static_cast<quint64>(bytes.size());
+  }
+
+  // Moves what the driver has buffered into the held bytes.
+  void DrainPort() {
+    if (Port && Port->isOpen()) Hold(Port->readAll());
+  }
+
+  // Calls the handler with the held bytes unless it is already running.
+  // After it returns, remaining bytes are offered again through the event
+  // loop, but only when the handler read something or new bytes came in,
+  // so a handler that leaves its bytes unread is not called in a loop.
+  void Deliver() {
+    if (InHandler) return;
+    DrainPort();
+    if (Held.isEmpty() || !Owner.OnRxChar) return;
+    const quint64 arrivedBefore = TotalArrived;
+    const quint64 readBefore = TotalRead;
+    QPointer<TVaComm> alive(&Owner);
+    InHandler = true;
+    const auto handler = Owner.OnRxChar;
+    plat::Guarded([&] { handler(static_cast<int>(Held.size())); });
+    if (!alive) return;
+    InHandler = false;
+    DrainPort();
+    const bool progress = TotalArrived != arrivedBefore || TotalRead != readBefore;
+    if (!Held.isEmpty() && progress) ScheduleDelivery();
+  }
+
+  void ScheduleDelivery() {
+    if (DeliveryQueued) return;
+    DeliveryQueued = true;
+    QMetaObject::invokeMethod(
+        &Owner,
+        [this] {
+          DeliveryQueued = false;
+          Deliver();
+        },
+        Qt::QueuedConnection);
+  }
+
+  void FireRlsd() {
+    if (Owner.OnRlsd) {
+      const auto handler = Owner.OnRlsd;
+      plat::Guarded([&] { handler(); });
+    }
+  }
+
+  void PollCarrier() {
+    if (!Port || !Port->isOpen() || !ModemLines) return;
+    const bool on = (Port->pinoutSignals() & QSerialPort::DataCarrierDetectSignal) != 0;
+    if (on == Carrier) return;
+    Carrier = on;
+    FireRlsd();
+  }
+
+  void OnPortError(QSerialPort::SerialPortError error) {
+    // A device that went away (USB adapter unplugged): close it, so writes
+    // report failure and no notifier keeps firing on a dead handle.
+    if (error != QSerialPort::ResourceError) return;
+    QSerialPort* failed = Port.get();
+    QMetaObject::invokeMethod(
+        &Owner,
+        [this, failed] {
+          if (Port.get() == failed) Owner.Close();
+        },
+        Qt::QueuedConnection);
+  }
+
+  void Reset() {
+    CarrierPoll.stop();
+    if (Port) {
+      Port->disconnect(&Owner);
+      if (Port->isOpen()) Port->close();
+      // Deleted later: Close() may run inside one of the port's own signals.
+      Port.release()->deleteLater();
+    }
+    Fake = false;
+    ModemLines = false;
+    Dtr = false;
+    Rts = false;
+    Carrier = false;
+    Held.clear();
+  }
+};
+
+TVaComm::TVaComm(QObject* parent) : QObject(parent), FImpl(std::make_unique<Impl>(*this)) {}
+
+TVaComm::~TVaComm() {
+  FImpl->CarrierPoll.stop();
+  if (FImpl->Port) {
+    FImpl->Port->disconnect(this);
+    FImpl->Port->close();
+  }
+}
+
+QString TVaComm::MapDeviceName(const QString& name) {
+  QString device = name;
+  if (device.startsWith(QStringLiteral("\\\\.\\"))) device = device.mid(4);
+  static const QRegularExpression com(QStringLiteral("^COM([0-9]+)$"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = com.match(device);
+  if (m.hasMatch()) {
+    bool ok = false;
+    const int n = m.captured(1).toInt(&ok);
+    if (ok && n >= 1) return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+  }
+  return device;
+}
+
+void TVaComm::Open() {
+  Close();
+  const QString path = MapDeviceName(DeviceName);
+  if (path.isEmpty()) throw plat::ESerialError(QStringLiteral("Cannot open serial port: no device name"));
+
+  auto port = std::make_unique<QSerialPort>();
+  port->setPortName(path);
+  if (!port->setBaudRate(BaudRate))
+    throw plat::ESerialError(QStringLiteral("Cannot open serial port %1: %2 baud is not supported")
+                                 .arg(path).arg(BaudRate));
+  port->setDataBits(ToDataBits(DataBits, path));
+  port->setStopBits(ToStopBits(StopBits, path));
+  port->setParity(ToParity(Parity, path));
+  port->setFlowControl(QSerialPort::NoFlowControl);
+  if (!port->open(QIODevice::ReadWrite)) throw plat::ESerialError(OpenFailureText(path, *port));
+
+  Impl& d = *FImpl;
+  d.ModemLines = HasModemLines(*port);
+  if (d.ModemLines && CtsFlowControl && !port->setFlowControl(QSerialPort::HardwareControl)) {
+    const QString text = OpenFailureText(path, *port);
+    port->close();
+    throw plat::ESerialError(text);
+  }
+  port->clearError();
+  connect(port.get(), &QSerialPort::readyRead, this, [this] {
+    FImpl->DrainPort();
+    // Delivered from the event loop, outside the port's own signal, so a
+    // nested loop inside the handler keeps receiving.
+    FImpl->ScheduleDelivery();
+  });
+  connect(port.get(), &QSerialPort::errorOccurred, this,
+          [this](QSerialPort::SerialPortError error) { FImpl->OnPortError(error); });
+  d.Port = std::move(port);
+  if (d.ModemLines) {
+    d.Dtr = d.Port->isDataTerminalReady();
+    d.Rts = d.Port->isRequestToSend();
+    d.Carrier = (d.Port->pinoutSignals() & QSerialPort::DataCarrierDetectSignal) != 0;
+    d.CarrierPoll.start();
+  } else {
+    d.Carrier = true;
+  }
+}
+
+void TVaComm::OpenFake() {
+  Close();
+  FImpl->Fake = true;
+  FImpl->Carrier = true;
+}
+
+void TVaComm::Close() { FImpl->Reset(); }
+
+bool TVaComm::Active() const { return FImpl->Active(); }
+
+bool TVaComm::IsFake() const { return FImpl->Fake; }
+
+void TVaComm::PurgeReadWrite() {
+  if (FImpl->Port && FImpl->Port->isOpen()) FImpl->Port->clear(QSerialPort::AllDirections);
+  FImpl->Held.clear();
+}
+
+int TVaComm::WriteBuf(const void* data, int count) {
+  Impl& d = *FImpl;
+  if (!d.Active() || d.FailWrites || count < 0 || (count > 0 && !data)) return -1;
+  if (count == 0) return 0;
+  const char* bytes = static_cast<const char*>(data);
+  if (d.Fake) {
+    d.Written.append(bytes, count);
+    return count;
+  }
+  QSerialPort& port = *d.Port;
+  if (port.write(bytes, count) != count) return -1;
+  port.flush();
+  // What is still queued (CTS off, a slow line) goes out from the event
+  // loop; only a real error is a failed write.
+  if (port.bytesToWrite() > 0 && !port.waitForBytesWritten(kWriteWaitMs) &&
+      port.error() != QSerialPort::TimeoutError && port.error() != QSerialPort::NoError)
+    return -1;
+  if (port.error() == QSerialPort::TimeoutError) port.clearError();
+  return count;
+}
+
+int TVaComm::ReadBuf(void* data, int max) {
+  Impl& d = *FImpl;
+  if (max <= 0 || !data) return 0;
+  const int n = static_cast<int>(std::min<qsizetype>(max, d.Held.size()));
+  if (n == 0) return 0;
+  std::memcpy(data, d.Held.constData(), static_cast<size_t>(n));
+  d.Held.remove(0, n);
+  d.TotalRead += static_cast<quint64>(n);
+  return n;
+}
+
+int TVaComm::ReadBufUsed() const { return static_cast<int>(FImpl->Held.size()); }
+
+void TVaComm::SetDTR(bool on) {
+  FImpl->Dtr = on;
+  if (FImpl->Port && FImpl->Port->isOpen() && FImpl->ModemLines) FImpl->Port->setDataTerminalReady(on);
+}
+
+void TVaComm::SetRTS(bool on) {
+  FImpl->Rts = on;
+  if (FImpl->Port && FImpl->Port->isOpen() && FImpl->ModemLines) FImpl->Port->setRequestToSend(on);
+}
+
+bool TVaComm::DTR() const { return FImpl->Active() && FImpl->Dtr; }
+
+bool TVaComm::CTS() const {
+  const Impl& d = *FImpl;
+  if (!d.Active()) return false;
+  if (d.Fake || !d.ModemLines) return true;
+  return (d.Port->pinoutSignals() & QSerialPort::ClearToSendSignal) != 0;
+}
+
+bool TVaComm::RLSD() const { return FImpl->Active() && FImpl->Carrier; }
+
+void TVaComm::InjectCarrierChange(bool on) {
+  FImpl->Carrier = on;
+  FImpl->FireRlsd();
+}
+
+void TVaComm::InjectReceived(const QByteArray& chunk) {
+  if (!FImpl->Fake || chunk.isEmpty()) return;
+  FImpl->Hold(chunk);
+  FImpl->Deliver();
+}
+
+QByteArray TVaComm::TakeWritten() {
+  QByteArray out;
+  out.swap(FImpl->Written);
+  return out;
+}
+
+void TVaComm::SetFailWrites(bool fail) { FImpl->FailWrites = fail; }

@@ -1,0 +1,8 @@
+#include "service/SaveEepromUnit.h"
+
+TSaveEepromForm* SaveEepromForm = nullptr;
+
+TSaveEepromForm::TSaveEepromForm()
+    : TForm("SaveEepromForm") {
+  SetCaption("EEPROM Backup");
+}

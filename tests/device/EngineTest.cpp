@@ -1,0 +1,443 @@
+// The receive engine over the port's fake mode. Every scripted controller
+// stream is fed whole, byte by byte and in random splits; the PC's writes,
+// the protocol log, the poll and the flags must come out the same each time.
+#include <QTimer>
+#include <random>
+#include <vector>
+
+#include "device/STD_Protocol_impl.h"
+#include "device/ZOLT_Classes.h"
+#include "frame/STDMesg.h"
+#include "mainwin/GUI.h"
+#include "service/GUI2.h"
+#include "tests/device/LinkFixture.h"
+
+using linktest::Bytes;
+
+namespace {
+
+enum class Wait { None, Reply, CmdAck };
+
+struct Outcome {
+  QByteArray writes;
+  QByteArray log;
+  bool poll = false;
+  bool waitResult = false;
+  TWaitEnd waitEnd = TWaitEnd::None;
+  std::array<std::uint8_t, 257> reply{};
+};
+
+// What the consumers of the engine received.
+QByteArray gCommandText;
+std::vector<TRxFrameKind> gKinds;
+
+struct EngineCase {
+  const char* name;
+  std::function<void()> setup;  // state before the stream
+  QByteArray stream;            // what the controller sends
+  QByteArray writes;            // what the PC writes in answer
+  QByteArray log;               // the protocol log afterwards
+  bool poll;                    // the one-shot poll is armed at the end
+  std::function<void()> check = [] {};  // flags, right after the stream
+  Wait wait = Wait::None;
+  bool waitResult = false;
+  TWaitEnd waitEnd = TWaitEnd::None;
+};
+
+void BuildExchangeCodeRead() { BuildReadExchangeCode(LinkMsg, 0); }
+
+// The handshake up to the controller's acceptance, for a request in LinkMsg.
+const QByteArray Handshake = Bytes({0x15, 0x03, 0x06, 0x00, 0x06});
+const QByteArray ExchangeCodeFrame = Bytes({0x00, 0x24, 0x21, 0x00, 0x10, 0x1E, 0x45});
+const QByteArray ExchangeCodeReply = Bytes({0x01, 0x24, 0x22, 0x03, 0x31, 0x32, 0x00, 0x10, 0x1E, 0xAC});
+const QByteArray Etb0 = Bytes({0x10, 0x17, 0x00});
+const char* const HandshakeLog =
+    "-->$15 $03 from ZOLT\r\n"
+    "<--$05 $32 to ZOLT\r\n"
+    "-->$06 from ZOLT\r\n"
+    "<-- 0 36 33 0 16 30 69  to ZOLT\r\n"
+    "-->$0 $6from ZOLT\r\n";
+
+const EngineCase Cases[] = {
+    // NAKs
+    {"NAK 00 polls", [] {}, Bytes({0x15, 0x00}), {}, "-->$15 $00 from ZOLT\r\n", true},
+    {"NAK 01 polls", [] {}, Bytes({0x15, 0x01}), {}, "-->$15 $01 from ZOLT\r\n", true},
+    {"NAK 02 answers DLE ESC", [] {}, Bytes({0x15, 0x02}), Bytes({0x10, 0x1B}),
+     "-->$15 $02 from ZOLT\r\n<-- $10 $1B Data Trunc to ZOLT\r\n", false},
+    {"NAK 03 with nothing to send polls", [] {}, Bytes({0x15, 0x03}), {}, "-->$15 $03 from ZOLT\r\n", true},
+    {"NAK 03 with a request pending asks to send", [] { RequestPending = true; }, Bytes({0x15, 0x03}),
+     Bytes({0x05, 0x32}), "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n", false},
+    {"NAK 03 with a QDV slot pending asks to send", [] { QdvActive3->FSendPending = true; }, Bytes({0x15, 0x03}),
+     Bytes({0x05, 0x32}), "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n", false},
+    {"NAK with an unknown code is dropped and the stream goes on", [] {}, Bytes({0x15, 0x05, 0x15, 0x00}), {},
+     "-->$15 $00 from ZOLT\r\n", true},
+    {"junk before a NAK is dropped", [] {}, Bytes({0x99, 0x07, 0x15, 0x00}), {}, "-->$15 $00 from ZOLT\r\n", true},
+
+    // The go-ahead
+    {"go-ahead writes the pending frame once",
+     [] {
+       BuildExchangeCodeRead();
+       RequestPending = true;
+     },
+     Bytes({0x15, 0x03, 0x06}), Bytes({0x05, 0x32}) + ExchangeCodeFrame,
+     "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 36 33 0 16 30 69  to ZOLT\r\n", false,
+     [] {
+       EXPECT_EQ(LinkMsg.FSendCount, 1);
+       EXPECT_TRUE(AwaitingReply);
+       EXPECT_FALSE(RequestPending);
+     }},
+    {"go-ahead with EnqAfterSend polls at once",
+     [] {
+       BuildExchangeCodeRead();
+       RequestPending = EnqAfterSend = true;
+     },
+     Bytes({0x15, 0x03, 0x06}), Bytes({0x05, 0x32}) + ExchangeCodeFrame + Bytes({0x05, 0x31}),
+     "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 36 33 0 16 30 69  to ZOLT\r\n", false,
+     [] { EXPECT_FALSE(EnqAfterSend); }},
+    {"go-ahead logs only the head of a login request",
+     [] {
+       BuildPasswordRequest(LinkMsg, 0, QStringLiteral("secret"));
+       RequestPending = true;
+     },
+     Bytes({0x15, 0x03, 0x06}), Bytes({0x05, 0x32, 0x00, 0x20, 0x22, 0x00}) + QByteArray("secret") + Bytes({0x00, 0x10, 0x1E, 0xC8}),
+     "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 32 34 0  to ZOLT\r\n", false},
+    {"a 06 that answers no ENQ 2 writes nothing", [] { RequestPending = true; }, Bytes({0x06}), {}, {}, false},
+
+    // The acceptance
+    {"acceptance ends the exchange and polls", [] { CmdAckWait = CallSetupWait = true; }, Bytes({0x00, 0x06}),
+     Etb0, "-->$0 $6from ZOLT\r\n", true,
+     [] {
+       EXPECT_TRUE(CmdAcked);
+       EXPECT_TRUE(CallSetupAcked);
+     }},
+    {"acceptance of a command-mode request enters command mode without a poll",
+     [] { EnterCmdMode = true; }, Bytes({0x00, 0x06, 0x0D, 0x0A}) + QByteArray("ZOLT>"), Etb0,
+     "-->$0 $6from ZOLT\r\n", false,
+     [] {
+       EXPECT_TRUE(CommandMode);
+       EXPECT_FALSE(EnterCmdMode);
+       EXPECT_EQ(gCommandText, QByteArray("\r\nZOLT>")) << "the text behind the acceptance is command-mode text";
+     }},
+    {"acceptance of a raw transfer writes nothing and switches to raw acknowledgements",
+     [] { RawAckWait = true; }, Bytes({0x00, 0x06}), {}, "-->$0 $6from ZOLT\r\n", false,
+     [] {
+       EXPECT_TRUE(RawAck && RawAckMode);
+       EXPECT_FALSE(RawAckWait);
+     }},
+    {"raw acknowledgements", [] { RawAckMode = true; }, Bytes({0x15, 0x33, 0x06}), {}, {}, false,
+     [] { EXPECT_TRUE(RawNak && RawAck); }},
+    {"acceptance of a statistics read starts the stream; each frame is acknowledged once",
+     [] { BulkRead = true; },
+     Bytes({0x00, 0x06}) + Bytes({0x01, 0x27, 0x24, 0x01, 0x05, 0x10, 0x1E, 0x51}) +
+         Bytes({0x02, 0x27, 0x24, 0x01, 0x10, 0x10, 0x10, 0x1E, 0x5C}) + Etb0,
+     Etb0 + Bytes({0x01, 0x06, 0x02, 0x06}), "-->$0 $6from ZOLT\r\n", true,
+     [] {
+       EXPECT_TRUE(BulkReadDone && BulkDone);
+       EXPECT_FALSE(BulkMode);
+       const QByteArray kept(reinterpret_cast<const char*>(RcvBuf.data() + 1), RcvCount);
+       EXPECT_EQ(kept, Bytes({0x01, 0x27, 0x24, 0x01, 0x05, 0x10, 0x1E, 0x51, 0x02, 0x27, 0x24, 0x01, 0x10, 0x10,
+                              0x1E, 0x5C, 0x10, 0x17, 0x00}));
+     }},
+
+    // End of exchange
+    {"DLE ETB 00 ends the transaction quietly", [] { AwaitingReply = true; }, Etb0, {}, "--> 16 23 0 From ZOLT\r\n",
+     true,
+     [] {
+       EXPECT_TRUE(BulkReadDone);
+       EXPECT_TRUE(AwaitingReply);
+       EXPECT_FALSE(EtbStatusSeen);
+     }},
+    {"DLE ETB with a status ends it as refused", [] { AwaitingReply = true; }, Bytes({0x10, 0x17, 0x05}), {},
+     "--> 16 23 5 From ZOLT\r\n", true,
+     [] {
+       EXPECT_TRUE(EtbStatusSeen);
+       EXPECT_FALSE(AwaitingReply);
+     }},
+    {"DLE ETB with a status after four writings is ignored",
+     [] {
+       AwaitingReply = true;
+       LinkMsg.FSendCount = 4;
+     },
+     Bytes({0x10, 0x17, 0x05}), {}, "--> 16 23 5 From ZOLT\r\n", false,
+     [] {
+       EXPECT_FALSE(EtbStatusSeen);
+       EXPECT_TRUE(AwaitingReply);
+     }},
+
+    // Frames nobody awaits
+    {"a frame nobody awaits is acknowledged once and closed by its DLE ETB", [] { AwaitingReply = true; },
+     Bytes({0x03, 0x23, 0x21, 0x01, 0x30, 0x10, 0x1E, 0x75}) + Etb0, Bytes({0x03, 0x06}), {}, true,
+     [] { EXPECT_FALSE(AwaitingReply); }},
+    {"a frame of an unknown class is dropped unacknowledged", [] {},
+     Bytes({0x03, 0x2B, 0x21, 0x00, 0x10, 0x1E, 0x4C}) + Bytes({0x15, 0x00}), {}, "-->$15 $00 from ZOLT\r\n", true},
+    {"a frame with a wrong sum is neither used nor acknowledged", [] {},
+     Bytes({0x03, 0x23, 0x21, 0x01, 0x30, 0x10, 0x1E, 0x74}), {},
+     "--> 3 35 33 1 48 16 30 116  wrong sum from ZOLT\r\n", false},
+    {"a frame whose L does not fit its trailer is dropped", [] {},
+     Bytes({0x03, 0x23, 0x21, 0x02, 0x30, 0x10, 0x1E, 0x75}) + Bytes({0x15, 0x00}), {}, "-->$15 $00 from ZOLT\r\n",
+     true},
+    {"a status line goes to its consumer and is acknowledged once", [] {},
+     Bytes({0x04, 0x25, 0x24, 0x02, 0x41, 0x42, 0x10, 0x1E, 0xCE}), Bytes({0x04, 0x06}), {}, false,
+     [] { EXPECT_EQ(gKinds, std::vector<TRxFrameKind>{TRxFrameKind::StatusLine}); }},
+    {"the slave part of the card status is the card-status frame", [] {},
+     Bytes({0x05, 0x22, 0x46, 0x02, 0x00, 0x02, 0x10, 0x1E, 0x6C}), Bytes({0x05, 0x06}), {}, false,
+     [] { EXPECT_EQ(gKinds, std::vector<TRxFrameKind>{TRxFrameKind::NicCardStatus}); }},
+    {"a card status that is not the slave part is another frame", [] {},
+     Bytes({0x05, 0x22, 0x46, 0x02, 0x00, 0x01, 0x10, 0x1E, 0x6B}), Bytes({0x05, 0x06}), {}, false,
+     [] { EXPECT_TRUE(gKinds.empty()); }},
+    {"a frame with sequence byte 10 and sum 10", [] {},
+     Bytes({0x10, 0x10, 0x21, 0x38, 0x01, 0xB6, 0x10, 0x1E, 0x10, 0x10}) + Bytes({0x15, 0x00}), Bytes({0x10, 0x06}),
+     "-->$15 $00 from ZOLT\r\n", true,
+     [] { EXPECT_EQ(gKinds, std::vector<TRxFrameKind>{TRxFrameKind::AlarmEvent}); }},
+    {"the PP menu release is taken like a reply", [] {},
+     Bytes({0x06, 0x21, 0x2D, 0x01, 0x03, 0x10, 0x1E, 0x52}), Bytes({0x06, 0x06}),
+     "--> 6 33 45 1 3 16 30 82  from ZOLT\r\n<-- 6 6 ACK To ZOLT\r\n", false,
+     [] {
+       EXPECT_TRUE(ReplyReady);
+       EXPECT_EQ(ReplyLen, 8);
+       EXPECT_EQ(gKinds, std::vector<TRxFrameKind>{TRxFrameKind::PpMenuReleased});
+     }},
+
+    // Command-mode text
+    {"CR LF switches to command mode", [] {}, Bytes({0x0D, 0x0A}) + QByteArray("abc"), {}, {}, false,
+     [] {
+       EXPECT_TRUE(CommandMode);
+       EXPECT_EQ(gCommandText, QByteArray("abc"));
+     }},
+    {"a blank switches to command mode", [] {}, QByteArray(" V"), {}, {}, false,
+     [] { EXPECT_EQ(gCommandText, QByteArray("V")); }},
+    {"a blank does not while CmdLinesOff", [] { CmdLinesOff = true; }, QByteArray(" V") + Bytes({0x15, 0x00}), {},
+     "-->$15 $00 from ZOLT\r\n", true, [] { EXPECT_FALSE(CommandMode); }},
+
+    // Restarts
+    {"an unannounced DLE EOT only marks the restart", [] { STD_Mesg->Hide(); }, Bytes({0x10, 0x04}), {}, {}, true,
+     [] {
+       EXPECT_TRUE(RestartSeen);
+       EXPECT_TRUE(Form1->Restarttimer->Enabled());
+       EXPECT_FALSE(STD_Mesg->Visible());
+     }},
+    {"while a restart is expected other traffic is ignored", [] { RestartExpected = true; }, Bytes({0x15, 0x00}), {},
+     {}, false, [] { EXPECT_TRUE(RestartExpected); }},
+    {"an expected restart runs the restart actions", [] { RestartExpected = true; },
+     Bytes({0x41, 0x10, 0x10, 0x04, 0x15, 0x10, 0x04}), {}, {}, true,
+     [] {
+       EXPECT_FALSE(RestartExpected);
+       EXPECT_TRUE(RestartSeen);
+       EXPECT_TRUE(Form1->Restarttimer->Enabled());
+       EXPECT_TRUE(STD_Mesg->Visible());
+       EXPECT_EQ(STD_Mesg->Label2->Caption(), Form2->Form2Text17->Caption());
+     }},
+    {"a doubled DLE before 04 is no restart", [] { RestartExpected = true; }, Bytes({0x41, 0x10, 0x10, 0x04}), {},
+     {}, false, [] { EXPECT_TRUE(RestartExpected); }},
+
+    // Whole transactions under a wait
+    {"a read request through the whole handshake", [] { BuildExchangeCodeRead(); },
+     Handshake + ExchangeCodeReply + Etb0, Bytes({0x05, 0x32}) + ExchangeCodeFrame + Etb0 + Bytes({0x01, 0x06}),
+     QByteArray(HandshakeLog) + "--> 1 36 34 3 49 50 0 16 30 172  from ZOLT\r\n<-- 1 6 ACK To ZOLT\r\n"
+                                "--> 16 23 0 From ZOLT\r\n",
+     true, [] {}, Wait::Reply, true, TWaitEnd::Reply},
+    {"a reply acknowledged by its own sequence byte", [] { BuildExchangeCodeRead(); },
+     Handshake + Bytes({0x07, 0x24, 0x22, 0x01, 0x00, 0x10, 0x1E, 0x47}),
+     Bytes({0x05, 0x32}) + ExchangeCodeFrame + Etb0 + Bytes({0x07, 0x06}),
+     QByteArray(HandshakeLog) + "--> 7 36 34 1 0 16 30 71  from ZOLT\r\n<-- 7 6 ACK To ZOLT\r\n", true, [] {},
+     Wait::Reply, true, TWaitEnd::Reply},
+    {"a reply with a wrong sum is not taken", [] { BuildExchangeCodeRead(); },
+     Handshake + Bytes({0x07, 0x24, 0x22, 0x01, 0x00, 0x10, 0x1E, 0x48}),
+     Bytes({0x05, 0x32}) + ExchangeCodeFrame + Etb0,
+     QByteArray(HandshakeLog) + "--> 7 36 34 1 0 16 30 72  wrong sum from ZOLT\r\n", true, [] {}, Wait::Reply, false,
+     TWaitEnd::TimedOut},
+    {"a refused read", [] { BuildExchangeCodeRead(); }, Handshake + Bytes({0x10, 0x17, 0x02}),
+     Bytes({0x05, 0x32}) + ExchangeCodeFrame + Etb0, QByteArray(HandshakeLog) + "--> 16 23 2 From ZOLT\r\n", true,
+     [] {}, Wait::Reply, false, TWaitEnd::Refused},
+    {"a command refused instead of accepted", [] { BuildRestartSystem(LinkMsg, 0); },
+     Bytes({0x15, 0x03, 0x06, 0x10, 0x17, 0x01}),
+     Bytes({0x05, 0x32, 0x00, 0x24, 0x31, 0x00, 0x10, 0x1E, 0x55}),
+     "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 36 49 0 16 30 85  to ZOLT\r\n"
+     "--> 16 23 1 From ZOLT\r\n",
+     true, [] {}, Wait::CmdAck, false, TWaitEnd::Refused},
+    {"an accepted command", [] { BuildRestartSystem(LinkMsg, 0); }, Handshake,
+     Bytes({0x05, 0x32, 0x00, 0x24, 0x31, 0x00, 0x10, 0x1E, 0x55}) + Etb0,
+     "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 36 49 0 16 30 85  to ZOLT\r\n"
+     "-->$0 $6from ZOLT\r\n",
+     true, [] {}, Wait::CmdAck, true, TWaitEnd::Accepted},
+};
+
+class EngineTest : public linktest::LinkFixture {
+ protected:
+  bool WithLog() const override { return true; }
+
+  void TearDown() override {
+    CommandTextPath = nullptr;
+    UnsolicitedFramePath = nullptr;
+    if (Form1) Form1->Restarttimer->SetEnabled(false);
+    if (STD_Mesg) STD_Mesg->Hide();
+    linktest::LinkFixture::TearDown();
+  }
+
+  // Reopens the link, runs the case's stream cut into the given pieces.
+  Outcome Run(const EngineCase& c, const std::vector<QByteArray>& pieces) {
+    OpenLink(QStringLiteral("COM1"));
+    Form1->Restarttimer->SetEnabled(false);
+    gCommandText.clear();
+    gKinds.clear();
+    CommandTextPath = [](const std::uint8_t* bytes, int count) {
+      gCommandText.append(reinterpret_cast<const char*>(bytes), count);
+      return count;
+    };
+    UnsolicitedFramePath = [](TRxFrameKind kind) { gKinds.push_back(kind); };
+    c.setup();
+    Outcome out;
+    const auto feedAll = [&] {
+      for (const QByteArray& piece : pieces) Feed(piece);
+      out.writes = Written();
+      out.log = LogFile();
+      out.poll = EnqTimer->Enabled();
+      c.check();
+    };
+    switch (c.wait) {
+      case Wait::None:
+        feedAll();
+        break;
+      case Wait::Reply:
+        QTimer::singleShot(0, feedAll);
+        out.waitResult = WaitReply(out.reply.data(), static_cast<int>(out.reply.size()));
+        out.waitEnd = LastWaitEnd;
+        break;
+      case Wait::CmdAck:
+        QTimer::singleShot(0, feedAll);
+        out.waitResult = WaitCmdAck(nullptr, 0);
+        out.waitEnd = LastWaitEnd;
+        break;
+    }
+    return out;
+  }
+};
+
+std::vector<QByteArray> Whole(const QByteArray& s) { return {s}; }
+
+std::vector<QByteArray> ByteByByte(const QByteArray& s) {
+  std::vector<QByteArray> v;
+  for (char b : s) v.emplace_back(1, b);
+  return v;
+}
+
+std::vector<QByteArray> RandomSplits(const QByteArray& s, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<QByteArray> v;
+  int pos = 0;
+  while (pos < s.size()) {
+    const int len = std::uniform_int_distribution<int>(1, 5)(rng);
+    v.push_back(s.mid(pos, len));
+    pos += len;
+  }
+  return v;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, ScriptedStreamsGiveTheSameResultHoweverTheyAreSplit) {
+  for (const EngineCase& c : Cases) {
+    const std::vector<std::pair<std::string, std::vector<QByteArray>>> feeds = {
+        {"whole", Whole(c.stream)},
+        {"byte by byte", ByteByByte(c.stream)},
+        {"random 1", RandomSplits(c.stream, 1)},
+        {"random 2", RandomSplits(c.stream, 2)},
+        {"random 3", RandomSplits(c.stream, 3)},
+    };
+    for (const auto& [how, pieces] : feeds) {
+      SCOPED_TRACE(std::string(c.name) + ", " + how);
+      const Outcome out = Run(c, pieces);
+      EXPECT_EQ(out.writes.toHex(' '), c.writes.toHex(' '));
+      EXPECT_EQ(out.log, c.log);
+      EXPECT_EQ(out.poll, c.poll);
+      if (c.wait != Wait::None) {
+        EXPECT_EQ(out.waitResult, c.waitResult);
+        EXPECT_EQ(out.waitEnd, c.waitEnd);
+      }
+    }
+  }
+}
+
+TEST_F(EngineTest, WaitReplyHandsOverTheReplyFrame) {
+  const EngineCase& c = *std::find_if(std::begin(Cases), std::end(Cases), [](const EngineCase& e) {
+    return QByteArray(e.name) == "a read request through the whole handshake";
+  });
+  Outcome out = Run(c, Whole(c.stream));
+  ASSERT_TRUE(out.waitResult);
+  EXPECT_EQ(out.reply[0], 10);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.reply.data() + 1), 10), ExchangeCodeReply);
+  EXPECT_FALSE(AwaitingReply || RequestPending);
+}
+
+TEST_F(EngineTest, ReplyIsMatchedOnlyWhileAWaitRuns) {
+  BuildExchangeCodeRead();
+  AwaitingReply = true;
+  Feed(ExchangeCodeReply);
+  EXPECT_FALSE(ReplyReady) << "an old reply is no reply for a later call";
+  EXPECT_EQ(Written(), Bytes({0x01, 0x06}));
+}
+
+TEST_F(EngineTest, ConsumerAcknowledgesWhenItChooses) {
+  QByteArray writtenBeforeEffect;
+  UnsolicitedFramePath = [&](TRxFrameKind) {
+    AckRxFrame();
+    AckRxFrame();
+    writtenBeforeEffect = Written();
+  };
+  Feed(Bytes({0x04, 0x25, 0x24, 0x02, 0x41, 0x42, 0x10, 0x1E, 0xCE}));
+  EXPECT_EQ(writtenBeforeEffect, Bytes({0x04, 0x06}));
+  EXPECT_EQ(Written(), QByteArray()) << "one acknowledgement per frame";
+}
+
+TEST_F(EngineTest, JunkLeavesATraceLine) {
+  Feed(Bytes({0x15, 0x05}));
+  ASSERT_FALSE(Trace.lines.isEmpty());
+  EXPECT_TRUE(Trace.lines.last().contains(QStringLiteral("15")));
+}
+
+TEST_F(EngineTest, RestartWhileACommandWaitsReleasesTheModelOnlyAfterTheCommand) {
+  ZoltSystem = std::make_unique<TZOLT>();
+  bool modelDuringWait = false;
+  RestartExpected = true;
+  QTimer::singleShot(0, [&] {
+    Feed(Bytes({0x10, 0x04}));
+    modelDuringWait = ZoltSystem != nullptr;
+  });
+  {
+    TCommandGuard guard;
+    EXPECT_FALSE(WaitCmdAck(nullptr, 0));
+    EXPECT_TRUE(ZoltSystem != nullptr) << "the caller still holds the model after its wait";
+  }
+  EXPECT_TRUE(modelDuringWait);
+  EXPECT_EQ(ZoltSystem, nullptr);
+  EXPECT_TRUE(RestartSeen);
+}
+
+TEST_F(EngineTest, ReadingTheBufferEmptiedDropsAnUnfinishedUnit) {
+  Feed(Bytes({0x15}));
+  EXPECT_EQ(RcvCount, 1) << "an unfinished unit is in the receive buffer";
+  RcvCount = 0;
+  Feed(Bytes({0x15, 0x00}));
+  EXPECT_TRUE(EnqTimer->Enabled());
+  EXPECT_EQ(LogFile(), QByteArray("-->$15 $00 from ZOLT\r\n"));
+}
+
+TEST_F(EngineTest, GoAheadSendsThePendingQdvPartSentLongestAgo) {
+  for (auto* slot : {&QdvActive1, &QdvActive2, &QdvActive3}) {
+    (*slot)->FSendPending = true;
+    BuildQdvTextPart((*slot)->FParts[0], 0, 0, QStringLiteral("12"), QStringLiteral("x"));
+  }
+  BuildQdvTextPart(QdvActive2->FParts[0], 0, 0, QStringLiteral("34"), QStringLiteral("y"));
+  QdvActive1->FLastSent.Time = 300;
+  QdvActive2->FLastSent.Time = 100;
+  QdvActive3->FLastSent.Time = 100;
+  Feed(Bytes({0x15, 0x03}));
+  EXPECT_EQ(Written(), Bytes({0x05, 0x32}));
+  Feed(Bytes({0x06}));
+  const TMsg& part = QdvActive2->FParts[0];
+  EXPECT_EQ(Written(), QByteArray(reinterpret_cast<const char*>(part.FFrame.data()), part.FLength));
+  EXPECT_FALSE(QdvActive2->FSendPending);
+  EXPECT_TRUE(QdvActive1->FSendPending && QdvActive3->FSendPending);
+  EXPECT_TRUE(AwaitingReply);
+  EXPECT_NE(QdvActive2->FLastSent.Time, 100);
+}

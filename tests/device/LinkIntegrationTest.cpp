@@ -1,0 +1,259 @@
+// The link over real pseudo-terminals: the port's settings and timers against
+// a bare pty, and whole transactions against the controller emulator in each
+// of its chunking modes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+#include "device/Comm_unit.h"
+#include "device/STD_Protocol_impl.h"
+#include "device/ZOLT_Classes.h"
+#include "emulator/Emulator.h"
+#include "frame/STDMesg.h"
+#include "mainwin/GUI.h"
+#include "platform/Dialogs.h"
+#include "platform/Pump.h"
+#include "tests/support/Pty.h"
+
+namespace {
+
+QByteArray Bytes(std::initializer_list<int> values) {
+  QByteArray b;
+  for (int v : values) b.append(static_cast<char>(v));
+  return b;
+}
+
+// Common set-up: scratch current folder, scripted dialogs, scaled time.
+class PtyLinkBase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    FOldCurrent = QDir::currentPath();
+    QDir::setCurrent(FDir.path());
+    plat::ResetTerminated();
+    plat::SetTimeScale(Scale);
+    FDialogs = std::make_unique<plat::ScriptedDialogs>();
+    LinkPortOpener = nullptr;
+    BaudSelect = 1;
+    LogEnabled = false;
+  }
+  void TearDown() override {
+    CloseLink();
+    LogEnabled = false;
+    FDialogs.reset();
+    if (Form1) Form1->Restarttimer->SetEnabled(false);
+    if (STD_Mesg) STD_Mesg->Hide();
+    plat::SetTimeScale(1.0);
+    plat::ResetTerminated();
+    QDir::setCurrent(FOldCurrent);
+  }
+  QByteArray LogFile() const {
+    QFile f(QDir(FDir.path()).filePath(QStringLiteral("Wheeee.txt")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  double Scale = 0.1;
+  QTemporaryDir FDir;
+  QString FOldCurrent;
+  std::unique_ptr<plat::ScriptedDialogs> FDialogs;
+};
+
+// ---------------------------------------------------------------------------
+// A bare pty: the test plays the controller byte by byte.
+
+class PtyLinkTest : public PtyLinkBase {
+ protected:
+  void Open() { OpenLink(FPty.SlavePath()); }
+  // What the PC wrote, read while the event loop runs.
+  QByteArray ReadPc(int count, int timeoutMs) {
+    QByteArray got;
+    plat::WaitUntil(
+        [&] {
+          got += FPty.Read(65536, 0);
+          return got.size() >= count;
+        },
+        static_cast<int>(timeoutMs / plat::TimeScale()));
+    return got;
+  }
+  test::Pty FPty;
+};
+
+TEST_F(PtyLinkTest, PortSettingsReadBack) {
+  BaudSelect = 2;
+  Open();
+  EXPECT_TRUE(VACom->Active());
+  EXPECT_EQ(VACom->BaudRate, 9600);
+  EXPECT_TRUE(VACom->CTS());
+  BaudSelect = 0;
+  Open();
+  EXPECT_EQ(VACom->BaudRate, 19200);
+}
+
+TEST_F(PtyLinkTest, SendLineWritesTheTextAndCr) {
+  Open();
+  SendLine(QStringLiteral("abc"));
+  EXPECT_EQ(ReadPc(4, 1000), Bytes({0x61, 0x62, 0x63, 0x0D}));
+}
+
+TEST_F(PtyLinkTest, OneShotPollFiveMillisecondsAfterItIsAsked) {
+  plat::SetTimeScale(1.0);
+  Open();
+  QElapsedTimer clock;
+  clock.start();
+  EnqTimer->SetEnabled(true);
+  EXPECT_EQ(ReadPc(2, 1000), Bytes({0x05, 0x31}));
+  EXPECT_GE(clock.elapsed(), 4);
+}
+
+TEST_F(PtyLinkTest, KeepAlivePollOnlyAfterASilentTick) {
+  Open();
+  FPty.Drain();
+  CheckTimer->SetEnabled(true);  // 200 ms at this scale
+  // Traffic every 50 ms: an unfinished unit, so the PC does not react to it.
+  QTimer chatter;
+  QObject::connect(&chatter, &QTimer::timeout, [&] { FPty.Write(Bytes({0x15}), 100); });
+  chatter.start(50);
+  QByteArray during;
+  plat::WaitUntil([&] { during += FPty.Read(65536, 0); return false; }, 6000);  // 600 ms
+  chatter.stop();
+  EXPECT_FALSE(during.contains(Bytes({0x05, 0x31}))) << during.toHex(' ').constData();
+  EXPECT_EQ(ReadPc(2, 600), Bytes({0x05, 0x31}));
+}
+
+TEST_F(PtyLinkTest, ProtocolLogLinesAndTheirPoll) {
+  LogEnabled = true;
+  Open();
+  FPty.Write(Bytes({0x15, 0x00}));
+  EXPECT_EQ(ReadPc(2, 1000), Bytes({0x05, 0x31}));
+  SendAck0();
+  EXPECT_EQ(LogFile(), QByteArray("-->$15 $00 from ZOLT\r\n<-- $05 $31 To ZOLT\r\n<-- $00 $06 ACK. to ZOLT\r\n"));
+  Open();
+  EXPECT_EQ(LogFile(), QByteArray()) << "truncated at each open";
+}
+
+// ---------------------------------------------------------------------------
+// Against the emulator
+
+class EmulatorLinkTest : public PtyLinkBase, public ::testing::WithParamInterface<zemu::Chunking> {
+ protected:
+  void SetUp() override {
+    PtyLinkBase::SetUp();
+    FEmu = std::make_unique<zemu::Emulator>();
+    FEmu->SetTimeScale(Scale);
+    FEmu->SetChunking(GetParam());
+    LogEnabled = true;
+    OpenLink(FEmu->SlavePath());
+    CheckTimer->SetEnabled(true);
+  }
+  void TearDown() override {
+    CloseLink();
+    FEmu.reset();
+    PtyLinkBase::TearDown();
+  }
+
+  bool ReadExchangeCode(std::array<std::uint8_t, 257>& buf) {
+    TCommandGuard guard;
+    BuildReadExchangeCode(LinkMsg, TxSeq);
+    return WaitReply(buf.data(), static_cast<int>(buf.size()));
+  }
+
+  std::unique_ptr<zemu::Emulator> FEmu;
+};
+
+TEST_P(EmulatorLinkTest, ReadRequestThroughTheWholeHandshake) {
+  std::array<std::uint8_t, 257> buf{};
+  ASSERT_TRUE(ReadExchangeCode(buf));
+  EXPECT_EQ(LastWaitEnd, TWaitEnd::Reply);
+  EXPECT_EQ(buf[2], 0x24);
+  EXPECT_EQ(buf[3], 0x22);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(buf.data() + 5), 2), QByteArray("12"));
+  // The PC acknowledges the reply and polls again after the controller's DLE ETB.
+  const std::size_t pollsBefore = FEmu->CountOf(zemu::UnitKind::Poll);
+  ASSERT_TRUE(plat::WaitUntil([&] { return FEmu->CountOf(zemu::UnitKind::Poll) > pollsBefore; }, 5000));
+
+  std::vector<zemu::UnitKind> kinds;
+  for (const zemu::Unit& u : FEmu->Units())
+    if (u.kind != zemu::UnitKind::Poll || (!kinds.empty() && kinds.back() != zemu::UnitKind::Poll))
+      kinds.push_back(u.kind);
+  const std::vector<zemu::UnitKind> expected = {zemu::UnitKind::WantsToSend, zemu::UnitKind::Request,
+                                                zemu::UnitKind::EndOfExchange, zemu::UnitKind::Poll,
+                                                zemu::UnitKind::Ack, zemu::UnitKind::Poll};
+  auto start = std::find(kinds.begin(), kinds.end(), zemu::UnitKind::WantsToSend);
+  ASSERT_NE(start, kinds.end());
+  EXPECT_EQ(std::vector<zemu::UnitKind>(start, kinds.end()), expected);
+  EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 1u);
+  EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Junk), 0u);
+  EXPECT_TRUE(LogFile().contains("--> 16 23 0 From ZOLT\r\n"));
+}
+
+TEST_P(EmulatorLinkTest, RefusalsEndTheWaitAsRefused) {
+  for (auto answer : {zemu::Answer::RejectWith(3), zemu::Answer::RefuseWith(3)}) {
+    FEmu->SetRequestHandler([answer](const zemu::Unit&) { return answer; });
+    std::array<std::uint8_t, 257> buf{};
+    EXPECT_FALSE(ReadExchangeCode(buf));
+    EXPECT_EQ(LastWaitEnd, TWaitEnd::Refused);
+  }
+}
+
+TEST_P(EmulatorLinkTest, WrongSumIsNotTakenAndTheWaitTimesOut) {
+  FEmu->CorruptNextSum();
+  std::array<std::uint8_t, 257> buf{};
+  EXPECT_FALSE(ReadExchangeCode(buf));
+  EXPECT_EQ(LastWaitEnd, TWaitEnd::TimedOut);
+  EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 0u) << "a corrupted frame is not acknowledged";
+  EXPECT_TRUE(LogFile().contains("wrong sum from ZOLT"));
+}
+
+TEST_P(EmulatorLinkTest, SilenceTimesOut) {
+  FEmu->SetSilent(true);
+  std::array<std::uint8_t, 257> buf{};
+  EXPECT_FALSE(ReadExchangeCode(buf));
+  EXPECT_EQ(LastWaitEnd, TWaitEnd::TimedOut);
+}
+
+TEST_P(EmulatorLinkTest, AnnouncedRestartRunsTheRestartActions) {
+  ZoltSystem = std::make_unique<TZOLT>();
+  {
+    TCommandGuard guard;
+    BuildRestartSystem(LinkMsg, TxSeq);
+    ASSERT_TRUE(WaitCmdAck(nullptr, 0));
+  }
+  RestartExpected = true;
+  ASSERT_TRUE(plat::WaitUntil([] { return RestartSeen; }, 30000));
+  EXPECT_FALSE(RestartExpected);
+  EXPECT_EQ(ZoltSystem, nullptr);
+  EXPECT_TRUE(Form1->Restarttimer->Enabled());
+  EXPECT_TRUE(STD_Mesg->Visible());
+  // The link polls again and the controller answers normally.
+  std::array<std::uint8_t, 257> buf{};
+  EXPECT_TRUE(ReadExchangeCode(buf));
+}
+
+TEST_P(EmulatorLinkTest, UnannouncedRestartOnlyMarksIt) {
+  ZoltSystem = std::make_unique<TZOLT>();
+  STD_Mesg->Hide();
+  FEmu->Restart();
+  ASSERT_TRUE(plat::WaitUntil([] { return RestartSeen; }, 30000));
+  EXPECT_NE(ZoltSystem, nullptr);
+  EXPECT_TRUE(Form1->Restarttimer->Enabled());
+  EXPECT_FALSE(STD_Mesg->Visible());
+  ZoltSystem.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunking, EmulatorLinkTest,
+                         ::testing::Values(zemu::Chunking::UnitPerWrite, zemu::Chunking::ByteByByte,
+                                           zemu::Chunking::Coalesced),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case zemu::Chunking::UnitPerWrite: return std::string("UnitPerWrite");
+                             case zemu::Chunking::ByteByByte: return std::string("ByteByByte");
+                             default: return std::string("Coalesced");
+                           }
+                         });
+
+}  // namespace

@@ -1,0 +1,115 @@
+#pragma once
+// The PC's end of the emulator's pty for tests: plain POSIX open, raw
+// termios, non-blocking reads made while the event loop runs so the
+// in-process emulator keeps answering.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <QThread>
+#include <fcntl.h>
+#include <functional>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace emutest {
+
+// Runs the event loop until done() or timeoutMs pass; returns done().
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() >= timeoutMs) return done();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(200);
+  }
+  return true;
+}
+
+inline void PumpFor(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+struct Chunk {
+  QByteArray bytes;
+  qint64 atUs = 0;
+};
+
+class PcSide {
+ public:
+  explicit PcSide(const QString& path) {
+    m_clock.start();
+    m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0) return;
+    termios tio{};
+    ::tcgetattr(m_fd, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(m_fd, TCSANOW, &tio);
+  }
+  ~PcSide() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  PcSide(const PcSide&) = delete;
+  PcSide& operator=(const PcSide&) = delete;
+
+  bool IsOpen() const { return m_fd >= 0; }
+
+  void Write(const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+      if (n > 0) done += n;
+      else QThread::usleep(100);
+    }
+  }
+
+  // Reads what is there now (one read per call), recording it as one chunk.
+  void Poll() {
+    char buf[4096];
+    const ssize_t n = ::read(m_fd, buf, sizeof buf);
+    if (n > 0) {
+      m_chunks.push_back(Chunk{QByteArray(buf, n), m_clock.nsecsElapsed() / 1000});
+      m_received.append(buf, n);
+    }
+  }
+
+  // Pumps and reads until the received bytes (since the last Take) reach
+  // count or timeoutMs pass; returns the bytes and forgets them.
+  QByteArray Take(qsizetype count, int timeoutMs = 2000) {
+    PumpUntil(
+        [&] {
+          Poll();
+          return m_received.size() >= count;
+        },
+        timeoutMs);
+    const QByteArray out = m_received.left(count);
+    m_received.remove(0, out.size());
+    return out;
+  }
+
+  // Pumps and reads for ms milliseconds; returns everything not yet taken.
+  QByteArray Collect(int ms) {
+    PumpUntil(
+        [&] {
+          Poll();
+          return false;
+        },
+        ms);
+    const QByteArray out = m_received;
+    m_received.clear();
+    return out;
+  }
+
+  const std::vector<Chunk>& Chunks() const { return m_chunks; }
+  void ClearChunks() { m_chunks.clear(); }
+  qint64 NowUs() const { return m_clock.nsecsElapsed() / 1000; }
+
+ private:
+  int m_fd = -1;
+  QElapsedTimer m_clock;
+  QByteArray m_received;
+  std::vector<Chunk> m_chunks;
+};
+
+}  // namespace emutest

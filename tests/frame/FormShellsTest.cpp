@@ -1,0 +1,150 @@
+// The program block's windows: their creation order, captions and the named
+// components other units reach.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <vector>
+
+#include "device/DialogsTranslation.h"
+#include "frame/DialogsUnit.h"
+#include "frame/ProgramBlock.h"
+#include "frame/STDMesg.h"
+#include "frame/Upstart.h"
+#include "frame/language.h"
+#include "mainwin/GUI.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/Timer.h"
+#include "service/Back_Rest.h"
+#include "service/GUI2.h"
+#include "service/ZOLT_Com.h"
+
+namespace {
+
+struct TWindow {
+  const char* name;
+  const char* className;
+  const char* caption;
+};
+
+const std::vector<TWindow> Windows = {
+    {"Form3", "TForm3", "Welcome"},
+    {"Form17", "TForm17", "About"},
+    {"Form7", "TForm7", "Transferring data"},
+    {"Form4", "TForm4", "Enter Password"},
+    {"Form12", "TForm12", "Debug"},
+    {"Form10", "TForm10", "Diagnostic"},
+    {"Form8", "TForm8", "Phonebook Database"},
+    {"STD_Mesg", "TSTD_Mesg", "System Message"},
+    {"Form15", "TForm15", "Form15"},
+    {"Form16", "TForm16", "Impedance Setup:"},
+    {"Form13", "TForm13", "Search Status"},
+    {"Form2", "TForm2", "Preferences"},
+    {"Form9", "TForm9", "Database for IWU Codes"},
+    {"Form14", "TForm14", "Language Definition :"},
+    {"Form18", "TForm18", "User Search"},
+    {"Message", "TMessage", "Message"},
+    {"Form5", "TForm5", "Password required"},
+    {"Form11", "TForm11", "Phone Book Administration"},
+    {"Sio", "TSio", "Commandmode"},
+    {"Form6", "TForm6", "Com Settings"},
+    {"Form1", "TForm1", "ZOLT Administration Program"},
+    {"myDebugForm", "TmyDebugForm", "myDebugForm"},
+    {"SaveEepromForm", "TSaveEepromForm", "EEPROM Backup"},
+    {"DialogsForm", "TDialogsForm", "Dialogs"},
+};
+
+TEST(FormShells, TheWindowsInCreationOrderWithTheirCaptions) {
+  const std::vector<TForm*> forms = ProgramForms();
+  ASSERT_EQ(forms.size(), Windows.size());
+  for (std::size_t i = 0; i < Windows.size(); ++i) {
+    SCOPED_TRACE(Windows[i].name);
+    EXPECT_EQ(forms[i]->Name(), Windows[i].name);
+    EXPECT_STREQ(forms[i]->metaObject()->className(), Windows[i].className);
+    EXPECT_EQ(forms[i]->Caption(), Windows[i].caption);
+    EXPECT_FALSE(forms[i]->Visible());
+  }
+}
+
+TEST(FormShells, MessageLabelsAreFoundByNameIgnoringCase) {
+  auto* label = qobject_cast<TLabel*>(Form14->FindComponent("commtext17"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label, Form14->CommText17);
+  EXPECT_EQ(label->Caption(), "Communication Error");
+  EXPECT_FALSE(label->Visible());
+  EXPECT_EQ(Form14->CommText31->Caption(), "PP load of Menu released, ");
+  EXPECT_EQ(Form14->FuncText4->Caption(), "A critical error, program shutting down ");
+  EXPECT_EQ(Form14->FuncText17->Caption(), "User Data");
+  EXPECT_EQ(Form2->Form2Text16->Caption(), "Connection Established to ZOLT");
+  EXPECT_EQ(Form2->Form2Text17->Caption(), "Awaiting Restart Command !");
+  EXPECT_EQ(Form1->Form1lblError->Caption(), "Error!!");
+  EXPECT_EQ(Form1->Form1Iwu21->Caption(), "Status message level set to :");
+}
+
+TEST(FormShells, DialogLabelsHoldTheDialogTextsInTheirOrder) {
+  const QStringList names = {"lblWarning", "lblError", "lblInformation", "lblConfirmation", "lblCustom",
+                             "lblYes", "lblNo", "lblOk", "lblCancel", "lblAbort", "lblRetry",
+                             "lblIgnore", "lblAll", "lblNoToAll", "lblYesToAll", "lblHelp"};
+  const QStringList captions = {"Warning", "Error", "Information", "Confirmation", "Info", "Yes", "No", "Ok",
+                                "Cancel", "Abort", "Retry", "Ignore", "All", "No to All", "Yes to All", "Help"};
+  QStringList labelNames;
+  QStringList labelCaptions;
+  for (QObject* component : DialogsForm->Components()) {
+    if (auto* label = qobject_cast<TLabel*>(component)) {
+      labelNames << label->objectName();
+      labelCaptions << label->Caption();
+    }
+  }
+  EXPECT_EQ(labelNames, names);
+  EXPECT_EQ(labelCaptions, captions);
+}
+
+TEST(FormShells, TimersOfTheLinkStartDisabled) {
+  struct Case {
+    TForm* form;
+    const char* timer;
+    int interval;
+  };
+  const std::vector<Case> cases = {
+      {Form1, "Timer1", 30000}, {Form1, "Restarttimer", 10000}, {Sio, "Timer1", 5000}, {Form7, "Timer2", 1000}};
+  for (const Case& c : cases) {
+    auto* timer = qobject_cast<TTimer*>(c.form->FindComponent(c.timer));
+    ASSERT_NE(timer, nullptr) << c.timer;
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_EQ(timer->Interval(), c.interval);
+  }
+  EXPECT_FALSE(ModemMode);
+  EXPECT_FALSE(CmdLineOpen);
+}
+
+TEST(FormShells, MainWindowTimer1EndsItsWait) {
+  Form1->WaitTimedOut = false;
+  Form1->Timer1->SetEnabled(true);
+  Form1->Timer1Timer();
+  EXPECT_TRUE(Form1->WaitTimedOut);
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+}
+
+TEST(FormShells, MainWindowWelcomePage) {
+  EXPECT_EQ(Form1->TabSheet1->Caption(), "Welcome");
+  EXPECT_EQ(Form1->TabSheet1->PageControl(), Form1->PageControl1);
+  EXPECT_TRUE(Form1->TabSheet1->TabVisible());
+  EXPECT_FALSE(Form1->TabSheet3->TabVisible());
+  EXPECT_EQ(Form1->FindComponent("isdnusergrid"), Form1->ISDNUserGrid);
+}
+
+TEST(FormShells, FreeFormsClearsTheVariablesAndCreateFormsMakesThemAgain) {
+  FreeForms();
+  EXPECT_TRUE(ProgramForms().empty());
+  EXPECT_EQ(Form3, nullptr);
+  EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(DialogsForm, nullptr);
+  CreateForms();
+  ASSERT_EQ(ProgramForms().size(), Windows.size());
+  EXPECT_EQ(ProgramForms().front(), Form3);
+  EXPECT_EQ(ProgramForms().back(), DialogsForm);
+  CreateForms();  // once only
+  EXPECT_EQ(ProgramForms().size(), Windows.size());
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// The controls: which change from code fires which event, and the item,
+// line, page and cell models the forms rely on.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTabBar>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+namespace {
+
+class Controls : public ::testing::Test {
+ protected:
+  TForm Form{QStringLiteral("ControlsForm")};
+  std::vector<std::string> Events;
+  std::function<void()> Log(const char* what) {
+    return [this, what] { Events.push_back(what); };
+  }
+};
+
+void SendKey(QWidget* w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+TEST_F(Controls, LabelShowsCrBreaksAndKeepsTheExactCaption) {
+  const struct {
+    const char* caption;
+    const char* shown;
+  } cases[] = {{"one\rtwo", "one\ntwo"}, {"one\r\ntwo", "one\ntwo"}, {"plain", "plain"}, {"a\r\rb", "a\n\nb"}};
+  TLabel label(&Form, QStringLiteral("Label1"), QString(), false);
+  for (const auto& c : cases) {
+    label.SetCaption(QLatin1String(c.caption));
+    EXPECT_EQ(label.Caption(), QLatin1String(c.caption));
+    EXPECT_EQ(label.text(), QLatin1String(c.shown));
+  }
+  EXPECT_FALSE(label.Visible());
+}
+
+TEST_F(Controls, VisibleAndEnabledAreTheControlsOwnSettings) {
+  auto* edit = new TEdit(&Form, QStringLiteral("Edit1"));  // the form is not shown
+  EXPECT_TRUE(edit->Visible());
+  Form.setEnabled(false);
+  EXPECT_TRUE(edit->Enabled());
+  edit->SetVisible(false);
+  edit->SetEnabled(false);
+  EXPECT_FALSE(edit->Visible());
+  EXPECT_FALSE(edit->Enabled());
+}
+
+TEST_F(Controls, CheckBoxCheckedFromCodeFiresOnClickOnChange) {
+  TCheckBox box(&Form, QStringLiteral("CheckBox1"), QStringLiteral("Enable Log"));
+  box.OnClick = Log("click");
+  box.SetChecked(true);
+  box.SetChecked(true);  // no change, no event
+  box.SetChecked(false);
+  EXPECT_EQ(Events, (std::vector<std::string>{"click", "click"}));
+}
+
+TEST_F(Controls, RadioButtonFiresWhenItBecomesCheckedAndCanBeUnchecked) {
+  TRadioButton a(&Form, QStringLiteral("RadioButton1")), b(&Form, QStringLiteral("RadioButton2"));
+  a.OnClick = Log("a");
+  b.OnClick = Log("b");
+  a.SetChecked(true);
+  b.SetChecked(true);
+  EXPECT_FALSE(a.Checked());
+  b.SetChecked(false);
+  EXPECT_FALSE(b.Checked());
+  EXPECT_EQ(Events, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(Controls, EditSetTextFiresOnChange) {
+  TEdit edit(&Form, QStringLiteral("Edit1"));
+  edit.OnChange = Log("change");
+  edit.SetText(QStringLiteral("abc"));
+  EXPECT_EQ(Events, std::vector<std::string>{"change"});
+  edit.SetMaxLength(3);
+  edit.SetPasswordChar(QLatin1Char('*'));
+  EXPECT_EQ(edit.echoMode(), QLineEdit::Password);
+  edit.SetMaxLength(0);
+  EXPECT_GT(edit.maxLength(), 1000);  // 0: no limit
+}
+
+TEST_F(Controls, ComboBoxFromCodeFiresNothingAndAddingSelectsNothing) {
+  for (auto style : {TComboBoxStyle::csDropDownList, TComboBoxStyle::csDropDown}) {
+    TComboBox combo(&Form, QStringLiteral("ComboBox1"), style);
+    Events.clear();
+    combo.OnChange = Log("change");
+    combo.Items().Add(QStringLiteral("br19200"));
+    combo.Items().AddObject(QStringLiteral("br9600"), QVariant(9600));
+    EXPECT_EQ(combo.ItemIndex(), -1);
+    combo.SetItemIndex(1);
+    EXPECT_EQ(combo.Text(), QStringLiteral("br9600"));
+    EXPECT_EQ(combo.Items().Objects(1).toInt(), 9600);
+    combo.SetText(QStringLiteral("BR19200"));
+    EXPECT_TRUE(Events.empty());
+    combo.SetItemIndex(0);
+    SendKey(&combo, Qt::Key_Down);  // a user choice
+    EXPECT_EQ(combo.ItemIndex(), 1);
+    EXPECT_EQ(Events, std::vector<std::string>{"change"});
+  }
+}
+
+TEST_F(Controls, ListBoxItemsCarryObjectsAndItemIndexFromCodeFiresNothing) {
+  TListBox list(&Form, QStringLiteral("ListBox5"));
+  list.OnClick = Log("click");
+  int payload = 42;
+  list.Items().AddObject(QStringLiteral("first"), &payload);
+  list.Items().Add(QStringLiteral("second"));
+  list.SetItemIndex(1);
+  EXPECT_EQ(list.ItemIndex(), 1);
+  EXPECT_EQ(list.Items().ObjectPtr(0), &payload);
+  EXPECT_EQ(list.Items().ObjectPtr(1), nullptr);
+  EXPECT_EQ(list.Items().IndexOf(QStringLiteral("SECOND")), 1);
+  list.Items().Delete(0);
+  list.SetItemIndex(-1);
+  EXPECT_TRUE(Events.empty());
+  list.Items().Add(QStringLiteral("third"));
+  SendKey(&list, Qt::Key_Down);
+  EXPECT_EQ(Events, std::vector<std::string>{"click"});
+
+  TListBox copy(&Form, QStringLiteral("ListBox2"));
+  list.Items().SetObject(0, &payload);
+  copy.Items().Assign(list.Items());
+  EXPECT_EQ(copy.Items().ToStringList(), QStringList({"second", "third"}));
+  EXPECT_EQ(copy.Items().ObjectPtr(0), &payload);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(Controls, RadioGroupItemIndexFiresOnClickOnChange) {
+  TRadioGroup group(&Form, QStringLiteral("RadioGroup1"), QStringLiteral("Mode"));
+  group.OnClick = Log("click");
+  group.Items().SetStringList({"Solo", "Master", "Slave"});
+  group.SetColumns(2);
+  EXPECT_EQ(group.ItemIndex(), -1);
+  group.SetItemIndex(2);
+  group.SetItemIndex(2);
+  EXPECT_EQ(Events, std::vector<std::string>{"click"});
+  const auto radios = group.findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 3);
+  radios[0]->click();  // the user
+  EXPECT_EQ(group.ItemIndex(), 0);
+  group.SetItemIndex(-1);
+  for (auto* r : group.findChildren<QRadioButton*>()) EXPECT_FALSE(r->isChecked());
+  EXPECT_EQ(Events.size(), 3u);
+}
+
+TEST_F(Controls, MemoLines) {
+  TMemo memo(&Form, QStringLiteral("Memo1"));
+  EXPECT_EQ(memo.Lines().Count(), 0);
+  memo.Lines().Add(QStringLiteral("one"));
+  memo.Lines().Add(QString());
+  memo.Lines().Add(QStringLiteral("three"));
+  EXPECT_EQ(memo.Lines().Count(), 3);
+  EXPECT_EQ(memo.Lines().Strings(1), QString());
+  EXPECT_EQ(memo.Text(), QStringLiteral("one\r\n\r\nthree\r\n"));
+  memo.Lines().Delete(0);
+  EXPECT_EQ(memo.Lines().Count(), 2);
+  EXPECT_EQ(memo.Lines().Strings(1), QStringLiteral("three"));
+  memo.Lines().Delete(1);
+  EXPECT_EQ(memo.Lines().Count(), 0);  // a trailing empty line is no line
+  memo.SetText(QStringLiteral("a\rb\r\nc\r\n"));
+  EXPECT_EQ(memo.Lines().Count(), 3);
+  EXPECT_EQ(memo.Lines().Strings(2), QStringLiteral("c"));
+  memo.Clear();
+  EXPECT_EQ(memo.Lines().Count(), 0);
+}
+
+class Pages : public Controls {
+ protected:
+  void SetUp() override {
+    Control = new TPageControl(&Form, QStringLiteral("PageControl1"));
+    for (const char* name : {"TabSheet1", "TabSheet2", "TabSheet3"}) {
+      auto* page = new TTabSheet(Control, QLatin1String(name), QLatin1String(name));
+      const std::string n = name;
+      page->OnExit = [this, n] { Events.push_back(n + ".exit"); };
+      page->OnEnter = [this, n] { Events.push_back(n + ".enter"); };
+      page->OnShow = [this, n] { Events.push_back(n + ".show"); };
+      Sheets.push_back(page);
+    }
+    Control->OnChange = Log("change");
+  }
+  QTabBar* Tabs() { return Control->findChild<QTabBar*>(); }
+  TPageControl* Control = nullptr;
+  std::vector<TTabSheet*> Sheets;
+};
+
+TEST_F(Pages, SwitchingFromCodeRunsExitShowEnterBeforeItReturns) {
+  Form.Show();
+  Events.clear();
+  Control->SetActivePage(Sheets[2]);
+  EXPECT_EQ(Events, (std::vector<std::string>{"TabSheet1.exit", "TabSheet3.show", "TabSheet3.enter"}));
+  Events.clear();
+  Control->SetActivePageIndex(1);
+  EXPECT_EQ(Events, (std::vector<std::string>{"TabSheet3.exit", "TabSheet2.show", "TabSheet2.enter"}));
+  Events.clear();
+  Control->SetActivePage(Sheets[1]);  // already active
+  EXPECT_TRUE(Events.empty());
+}
+
+TEST_F(Pages, ATabClickAlsoFiresOnChange) {
+  Tabs()->setCurrentIndex(1);
+  EXPECT_EQ(Control->ActivePage(), Sheets[1]);
+  EXPECT_EQ(Events, (std::vector<std::string>{"TabSheet1.exit", "TabSheet2.enter", "change"}));
+}
+
+TEST_F(Pages, TabVisibleIsIndependentOfTheActivePage) {
+  Control->SetActivePage(Sheets[1]);
+  Sheets[1]->SetTabVisible(false);
+  EXPECT_EQ(Control->ActivePage(), Sheets[1]);
+  EXPECT_EQ(Tabs()->count(), 2);
+  Sheets[2]->SetTabVisible(false);
+  Control->SetActivePage(Sheets[2]);  // a page without a tab can still be shown
+  EXPECT_EQ(Control->ActivePageIndex(), 2);
+  EXPECT_EQ(Tabs()->count(), 1);
+  Sheets[1]->SetTabVisible(true);
+  EXPECT_EQ(Tabs()->tabText(1), QStringLiteral("TabSheet2"));
+  EXPECT_EQ(Control->ActivePage(), Sheets[2]);
+}
+
+TEST_F(Controls, GridRowFromCodeAsksSelectCellAndFiresOnClick) {
+  TStringGrid grid(&Form, QStringLiteral("ISDNUserGrid"));
+  grid.SetColCount(9);
+  grid.SetRowCount(4);
+  grid.SetCells(3, 2, QStringLiteral("4711"));
+  grid.SetCells(0, 0, QStringLiteral("No."));
+  EXPECT_EQ(grid.Cells(3, 2), QStringLiteral("4711"));
+  EXPECT_EQ(grid.Cells(0, 0), QStringLiteral("No."));
+  EXPECT_EQ(grid.Cells(8, 3), QString());
+  EXPECT_EQ(grid.Row(), 1);
+  EXPECT_EQ(grid.Col(), 1);
+
+  int refuseRow = -1;
+  grid.OnSelectCell = [&](int col, int row, bool& canSelect) {
+    Events.push_back("select " + std::to_string(col) + "," + std::to_string(row));
+    canSelect = row != refuseRow;
+  };
+  grid.OnClick = Log("click");
+  grid.SetRow(2);
+  EXPECT_EQ(grid.Row(), 2);
+  EXPECT_EQ(Events, (std::vector<std::string>{"select 1,2", "click"}));
+  Events.clear();
+  refuseRow = 3;
+  grid.SetRow(3);
+  EXPECT_EQ(grid.Row(), 2);
+  EXPECT_EQ(Events, std::vector<std::string>{"select 1,3"});
+  Events.clear();
+  grid.SetRow(0);  // a fixed row cannot be chosen
+  grid.SetRowCount(2);
+  EXPECT_TRUE(Events.empty());
+}
+
+TEST_F(Controls, SpinEditWithoutLimitsAndGaugeKeepsItsValue) {
+  TSpinEdit spin(&Form, QStringLiteral("SpinEdit1"));
+  spin.OnChange = Log("change");
+  spin.SetValue(100000);
+  EXPECT_EQ(spin.Value(), 100000);
+  spin.SetMinValue(1);
+  spin.SetMaxValue(10);
+  EXPECT_EQ(spin.Value(), 10);
+  EXPECT_EQ(Events.size(), 2u);
+
+  TGauge gauge(&Form, QStringLiteral("Gauge1"));
+  gauge.SetMaxValue(0);
+  gauge.SetProgress(5);
+  EXPECT_EQ(gauge.Progress(), 5);
+}
+
+TEST_F(Controls, MenuItemsClickAndKeepTheirState) {
+  auto* menu = new TMainMenu(&Form, QStringLiteral("MainMenu1"));
+  auto* help = new TMenuItem(menu, QStringLiteral("Help1"), QStringLiteral("&Help"));
+  auto* quick = new TMenuItem(help, QStringLiteral("QuickReference1"), QStringLiteral("Quick Reference"), QStringLiteral("Ctrl+Q"));
+  quick->OnClick = Log("quick");
+  quick->Action()->trigger();
+  quick->Click();
+  EXPECT_EQ(Events, (std::vector<std::string>{"quick", "quick"}));
+  EXPECT_FALSE(quick->Checked());
+  quick->SetChecked(true);
+  quick->Action()->trigger();
+  EXPECT_TRUE(quick->Checked());
+  EXPECT_EQ(quick->ShortCut(), QStringLiteral("Ctrl+Q"));
+  EXPECT_EQ(help->Count(), 1);
+  EXPECT_EQ(help->Items(0), quick);
+  quick->SetCaption(QStringLiteral("Kurzreferenz"));
+  EXPECT_EQ(quick->Caption(), QStringLiteral("Kurzreferenz"));
+  delete quick;
+  EXPECT_EQ(help->Count(), 0);
+}
+
+TEST_F(Controls, ButtonClickSetsTheFormsModalResultThenRunsOnClick) {
+  TButton button(&Form, QStringLiteral("Button1"), QStringLiteral("OK"));
+  button.ModalResult = mrOk;
+  int seen = -1;
+  button.OnClick = [&] { seen = Form.ModalResult(); };
+  button.Click();
+  EXPECT_EQ(seen, mrOk);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "TestFiles.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+using testfiles::ReadRaw;
+using testfiles::WriteRaw;
+
+class IniFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    Path = FDir.path() + "/test.ini";
+  }
+  QTemporaryDir FDir;
+  QString Path;
+};
+
+const QByteArray kSample =
+    "; a comment\r\n"
+    "top=outside any section\r\n"
+    "[User]\r\n"
+    "  Port  =  COM3  \r\n"
+    "port=COM9\r\n"
+    ";Mode=commented out\r\n"
+    "Mode=MODEM\r\n"
+    "Empty=\r\n"
+    "Quoted=\"  spaced  \"\r\n"
+    "Card=0A=3\r\n"
+    "\r\n"
+    "[ user ]\r\n"
+    "Port=COM7\r\n"
+    "Extra=1\r\n"
+    "[Numbers]\r\n"
+    "Dec=42\r\n"
+    "Hex=0x1F\r\n"
+    "Neg=-12abc\r\n"
+    "Word=abc\r\n"
+    "One=1\r\n"
+    "Zero=0\r\n"
+    "True=TRUE\r\n"
+    "False=false\n";  // the last line ends LF only
+
+TEST_F(IniFile, ReadsWithProfileSemantics) {
+  WriteRaw(Path, kSample);
+  const TIniFile ini(Path);
+  struct Case {
+    const char *section, *key, *expected;
+  } cases[] = {
+      {"USER", "PORT", "COM3"},           // names case-insensitive, first key wins, trimmed
+      {"user", "mode", "MODEM"},          // a comment line is no key
+      {"User", "Empty", ""},              // an empty value is not the default
+      {"User", "Quoted", "  spaced  "},   // quotes are removed
+      {"User", "Card", "0A=3"},           // the key ends at the first '='
+      {"User", "Extra", "default"},       // only the first [User] counts
+      {"User", "top", "default"},
+      {"NoSection", "Port", "default"},
+      {"Numbers", "False", "false"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;
+}
+
+TEST_F(IniFile, ReadsNumbersAndSwitches) {
+  WriteRaw(Path, kSample);
+  const TIniFile ini(Path);
+  const std::pair<const char*, int> integers[] = {
+      {"Dec", 42}, {"Hex", 31}, {"Neg", -12}, {"Word", 5}, {"Missing", 5}};
+  for (const auto& [key, expected] : integers) EXPECT_EQ(ini.ReadInteger("numbers", key, 5), expected) << key;
+  EXPECT_EQ(ini.ReadInteger("User", "Empty", 7), 7);
+
+  const std::tuple<const char*, bool, bool> switches[] = {
+      {"One", false, true},  {"Zero", true, false},    {"True", false, true},
+      {"False", true, false}, {"Missing", true, true}, {"Missing", false, false}};
+  for (const auto& [key, defaultValue, expected] : switches)
+    EXPECT_EQ(ini.ReadBool("Numbers", key, defaultValue), expected) << key;
+}
+
+TEST_F(IniFile, ListsSectionsAndKeysInFileOrder) {
+  WriteRaw(Path, kSample);
+  const TIniFile ini(Path);
+  EXPECT_EQ(ini.ReadSections(), (QStringList{"User", "Numbers"}));
+  EXPECT_EQ(ini.ReadSection("USER"), (QStringList{"Port", "Mode", "Empty", "Quoted", "Card"}));
+  EXPECT_EQ(ini.ReadSectionValues("user"),
+            (QStringList{"Port=COM3", "Mode=MODEM", "Empty=", "Quoted=  spaced  ", "Card=0A=3"}));
+  EXPECT_TRUE(ini.SectionExists("NUMBERS"));
+  EXPECT_FALSE(ini.SectionExists("Missing"));
+  EXPECT_TRUE(ini.ValueExists("user", "EMPTY"));
+  EXPECT_FALSE(ini.ValueExists("user", "Extra"));
+  EXPECT_TRUE(ini.ReadSection("Missing").isEmpty());
+}
+
+TEST_F(IniFile, MissingFileReadsEmptyAndIsCreatedByTheFirstWrite) {
+  TIniFile ini(Path);
+  EXPECT_EQ(ini.ReadString("USER", "Port", "COM1"), "COM1");
+  EXPECT_TRUE(ini.ReadSections().isEmpty());
+  ASSERT_TRUE(ini.WriteString("USER", "Port", "COM2"));
+  EXPECT_EQ(ReadRaw(Path), "[USER]\r\nPort=COM2\r\n");
+  EXPECT_EQ(ini.ReadString("user", "port", "COM1"), "COM2");
+}
+
+TEST_F(IniFile, WritesInPlaceAtTheSectionEndOrAsANewSection) {
+  WriteRaw(Path, "; keep me\r\n[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
+  TIniFile ini(Path);
+  ASSERT_TRUE(ini.WriteString("a", "X", "9"));
+  ASSERT_TRUE(ini.WriteString("A", "new", "n"));
+  ASSERT_TRUE(ini.WriteInteger("C", "count", -4));
+  ASSERT_TRUE(ini.WriteBool("C", "on", true));
+  EXPECT_EQ(ReadRaw(Path),
+            "; keep me\r\n[A]\r\nx=9\r\ny=2\r\nnew=n\r\n\r\n[B]\r\nz=3\r\n\r\n[C]\r\ncount=-4\r\non=1\r\n");
+  EXPECT_EQ(ini.ReadInteger("c", "COUNT", 0), -4);
+  EXPECT_TRUE(ini.ReadBool("c", "on", false));
+}
+
+TEST_F(IniFile, ErasesSectionsAndDeletesKeys) {
+  WriteRaw(Path, "[A]\r\nx=1\r\nx=2\r\n[B]\r\nz=3\r\n[a]\r\nw=4\r\n");
+  TIniFile ini(Path);
+  ASSERT_TRUE(ini.DeleteKey("a", "X"));
+  EXPECT_EQ(ReadRaw(Path), "[A]\r\nx=2\r\n[B]\r\nz=3\r\n[a]\r\nw=4\r\n");
+  ASSERT_TRUE(ini.EraseSection("b"));
+  EXPECT_EQ(ReadRaw(Path), "[A]\r\nx=2\r\n[a]\r\nw=4\r\n");
+  EXPECT_TRUE(ini.DeleteKey("Missing", "x"));  // nothing to delete is no failure
+  EXPECT_TRUE(ini.EraseSection("Missing"));
+  EXPECT_EQ(ReadRaw(Path), "[A]\r\nx=2\r\n[a]\r\nw=4\r\n");
+}
+
+TEST_F(IniFile, TextIsWindows1252AndAValueStaysOneLine) {
+  TIniFile ini(Path);
+  ASSERT_TRUE(ini.WriteString("S", "K", QString::fromUtf8("é€")));
+  ASSERT_TRUE(ini.WriteString("S", "Memo", "first\r\nsecond\nthird"));
+  EXPECT_EQ(ReadRaw(Path), "[S]\r\nK=\xE9\x80\r\nMemo=first\rsecond\rthird\r\n");
+  EXPECT_EQ(ini.ReadString("S", "K", ""), QString::fromUtf8("é€"));
+  EXPECT_EQ(ini.ReadString("S", "Memo", ""), "first\rsecond\rthird");
+  EXPECT_EQ(ini.ReadSection("S"), (QStringList{"K", "Memo"}));
+}
+
+TEST_F(IniFile, ReadsSeeTheFileAsItIsOnDisk) {
+  WriteRaw(Path, "[S]\r\nk=1\r\n");
+  const TIniFile reader(Path);
+  EXPECT_EQ(reader.ReadString("S", "k", ""), "1");
+  TIniFile writer(Path);
+  ASSERT_TRUE(writer.WriteString("S", "k", "2"));
+  EXPECT_EQ(reader.ReadString("S", "k", ""), "2");
+  WriteRaw(Path, "[S]\r\nk=3\r\n");  // same size, same file, rewritten in place
+  EXPECT_EQ(reader.ReadString("S", "k", ""), "3");
+}
+
+TEST_F(IniFile, FailedWriteLeavesTheOldFile) {
+  const QByteArray old = "[S]\r\nk=1\r\n";
+  WriteRaw(Path, old);
+  TIniFile ini(Path);
+  {
+    testfiles::FileSizeLimit limit(old.size() + 4);
+    EXPECT_FALSE(ini.WriteString("S", "long", QString(200, 'x')));
+  }
+  EXPECT_EQ(ReadRaw(Path), old);
+  EXPECT_TRUE(ini.LastError().contains("test.ini")) << ini.LastError().toStdString();
+  EXPECT_FALSE(ini.ValueExists("S", "long"));
+}
+
+}  // namespace
