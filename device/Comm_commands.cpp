@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/Comm_unit.h"
+#include "device/DialogsTranslation.h"
 #include "device/NumberConverting.h"
 #include "device/STD_Protocol_impl.h"
 #include "device/ZOLT_Classes.h"
@@ -48,12 +49,20 @@ struct TReply {
 
 using TBuild = std::function<int(TMsg&)>;
 
+// Builds the request in LinkMsg. A request that does not fit one frame is
+// refused with a message before anything is written.
+bool Build(const TBuild& build) {
+  if (build(LinkMsg) >= 0) return true;
+  TranslatedShowMessage(FrameTooLongText());
+  return false;
+}
+
 // Builds the request in LinkMsg (refused builds write nothing) and waits for
 // its reply frame. Only a reply of the awaited class and command counts; a
 // refusal, a time-out, command mode or a frame that its L does not fill give
 // nothing. The caller holds the link.
 std::optional<TReply> Transact(const TBuild& build) {
-  if (build(LinkMsg) < 0) return std::nullopt;
+  if (!Build(build)) return std::nullopt;
   const std::uint8_t cls = LinkMsg.FReplyClass;
   const std::uint8_t cmd = LinkMsg.FReplyCmd;
   std::array<std::uint8_t, WaitBufSize> buf{};
@@ -70,7 +79,7 @@ std::optional<TReply> Transact(const TBuild& build) {
 
 // The same for a request that ends with the controller's acceptance 00 06.
 bool TransactAccepted(const TBuild& build) {
-  if (build(LinkMsg) < 0) return false;
+  if (!Build(build)) return false;
   std::array<std::uint8_t, 1> none{};
   return WaitCmdAck(none.data(), static_cast<int>(none.size())) && LastWaitEnd == TWaitEnd::Accepted;
 }
@@ -223,7 +232,7 @@ namespace {
 int EnterTextMode(const TBuild& build, TCmdLineHandler LineHandler) {
   TCommandGuard guard;
   if (!guard) return 1;
-  if (build(LinkMsg) < 0) return 1;
+  if (!Build(build)) return 1;
   EnterCmdMode = true;
   std::array<std::uint8_t, WaitBufSize> buf{};
   const bool ok = WaitReply(buf.data(), WaitBufSize);
@@ -239,7 +248,7 @@ int EnterTextMode(const TBuild& build, TCmdLineHandler LineHandler) {
 int RequestRawTransfer(const TBuild& build) {
   TCommandGuard guard;
   if (!guard) return -1;
-  if (build(LinkMsg) < 0) return -1;
+  if (!Build(build)) return -1;
   RawAck = false;
   RawAckWait = true;
   std::array<std::uint8_t, WaitBufSize> buf{};
@@ -299,6 +308,7 @@ void ReadRingingMode(QString& S) {
 }
 
 int WriteRingingMode(const QString& S) {
+  if (S.isEmpty()) return -1;  // nothing to send
   return CallByte([&S](TMsg& m) { return BuildWriteRingingMode(m, TxSeq, S); }, 0);
 }
 

@@ -608,7 +608,7 @@ void VAComRxChar(int Count) {
   gPoll = false;
   DataReceived = true;
 
-  std::array<std::uint8_t, ChunkBufSize> chunk{};
+  std::array<std::uint8_t, ChunkBufSize> chunk;  // filled by the read
   const int want = Count > 0 ? std::min(Count, ChunkBufSize) : ChunkBufSize;
   const int n = std::max(0, VACom->ReadBuf(chunk.data(), want));
 

@@ -1,9 +1,254 @@
 #include "frame/Upstart.h"
 
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
+#include <QScreen>
+#include <exception>
+
+#include "device/Comm_unit.h"
+#include "device/DialogsTranslation.h"
+#include "device/Func_Layer.h"
+#include "frame/Dialer.h"
+#include "frame/DialogSupport.h"
+#include "frame/DialogsUnit.h"
+#include "frame/Unit6.h"
+#include "frame/myDebug.h"
+#include "mainwin/GUI.h"
+#include "platform/Application.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Pump.h"
+
 TForm3* Form3 = nullptr;
 bool ModemMode = false;
+QString ComPort;
+QString ComMode;
+QStringList CommandLineParams;
+std::function<void(const QString& fileName)> TranslateWelcomeWindow;
+std::function<void(const QString& fileName)> TranslateOtherWindows;
+
+namespace {
+
+constexpr int SplashMinimumMs = 3000;
+const char* const ApplicationTitleText = "ZOLT Administration";
+const char* const MainCaption = "ZOLT Administration Program";
+
+bool FileExists(const QString& path) { return QFileInfo(path).isFile(); }
+
+// Makes the page the active one without entering it: the main window is not
+// on the screen yet, so nothing takes the focus.
+void ActivateWithoutEntering(TTabSheet* page) {
+  std::function<void()> enter = std::move(page->OnEnter);
+  page->OnEnter = nullptr;
+  try {
+    page->PageControl()->SetActivePage(page);
+  } catch (...) {
+    page->OnEnter = std::move(enter);
+    throw;
+  }
+  page->OnEnter = std::move(enter);
+}
+
+// Gives the focus to the page: it becomes the active page and its enter event
+// runs before this returns.
+void EnterPage(TTabSheet* page) {
+  TPageControl* control = page->PageControl();
+  if (control->ActivePage() != page)
+    control->SetActivePage(page);
+  else if (page->OnEnter)
+    page->OnEnter();
+  page->setFocus();
+}
+
+}  // namespace
+
+void PumpDelay(int ms) {
+  const std::uint32_t start = plat::GetTickCount();
+  const std::uint32_t wanted = ms > 0 ? static_cast<std::uint32_t>(plat::ScaledMs(ms)) : 0;
+  auto passed = [&] { return plat::GetTickCount() - start >= wanted; };  // modulo 2^32
+  while (!passed() && !plat::Terminated()) plat::WaitUntil(passed, ms + 1);
+  plat::ProcessMessages();
+}
 
 TForm3::TForm3()
-    : TForm("Form3") {
+    : TForm("Form3"),
+      Image1(new TImage(this, "Image1")),
+      ProgressBar1(new TProgressBar(this, "ProgressBar1")),
+      Label1(new TLabel(this, "Label1", "Current Com. Settings : ")),
+      Label3(new TLabel(this, "Label3", "COM1")),
+      Label4(new TLabel(this, "Label4", "DIRECT")),
+      Button1(new TButton(this, "Button1", "Change Communications Configuration")),
+      Timer1(new TTimer(this, 500, true)) {
   SetCaption("Welcome");
+  Timer1->setObjectName("Timer1");
+  setFixedSize(420, 330);
+  Image1->setGeometry(10, 10, 400, 180);
+  Image1->SetStretch(true);
+  Image1->SetVisible(false);
+  ProgressBar1->setGeometry(10, 200, 400, 18);
+  ProgressBar1->SetMin(0);
+  ProgressBar1->SetMax(10000);
+  Label1->move(10, 232);
+  Label3->move(170, 232);
+  Label4->move(260, 232);
+  Button1->setGeometry(10, 262, 400, 30);
+  Button1->OnClick = [this] { Button1Click(); };
+  Timer1->OnTimer = [this] { Timer1Timer(); };
+}
+
+void TForm3::LoadSplash() {
+  const QString path = plat::ProgramFile(QStringLiteral("System\\startup.bmp"));
+  if (Image1->Tag() == 1 || !FileExists(path)) return;
+  // A picture that cannot be read is skipped like a missing one.
+  if (!Image1->LoadFromFile(path)) return;
+  Image1->SetTag(1);
+  Image1->SetVisible(true);
+}
+
+void TForm3::LoadIcon() {
+  const QString path = plat::ProgramFile(QStringLiteral("system\\Zelk.Ico"));
+  if (!FileExists(path)) return;
+  QImageReader reader(path);
+  if (!reader.canRead()) return;
+  const QIcon icon(path);
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+}
+
+void TForm3::FormShow() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  const TIniFile ini(SettingsFileName());
+  LoadSplash();
+  const QString section = QString::fromLatin1(SettingsSection);
+  ComPort = ini.ReadString(section, QStringLiteral("Port"), QStringLiteral("COM1"));
+  ComMode = ini.ReadString(section, QStringLiteral("Mode"), QStringLiteral("DIRECT"));
+  LanguageFile = ini.ReadString(section, QStringLiteral("Language"), QString());
+  plat::SetApplicationTitle(QString::fromLatin1(ApplicationTitleText));
+  const QString help = plat::ProgramFile(QStringLiteral("Zolthelp.hlp"));
+  if (FileExists(help)) plat::SetHelpFile(help);
+  LoadIcon();
+
+  if (Form1) {
+    ActivateWithoutEntering(Form1->TabSheet1);
+    Form1->SetCaption(QString::fromLatin1(MainCaption));
+  }
+  if (!LanguageFile.isEmpty() && TranslateWelcomeWindow) TranslateWelcomeWindow(LanguageFile);
+  Label3->SetCaption(ComPort);
+  Label4->SetCaption(ComMode);
+
+  if (!CommandLineParams.isEmpty() &&
+      CommandLineParams.front().compare(QLatin1String("-Debug"), Qt::CaseInsensitive) == 0 && myDebugForm) {
+    myDebugForm->move(0, 0);
+    myDebugForm->Show();
+  }
+  FShown = true;
+}
+
+void TForm3::Timer1Timer() {
+  // The step belongs to the shown welcome window; until then it waits.
+  if (!FShown) return;
+  Timer1->SetEnabled(false);
+  if (FStartStepRan) return;
+  FStartStepRan = true;
+  const std::uint32_t t0 = plat::GetTickCount();
+
+  for (int counter = 0; counter < ProgressBar1->Max() && !plat::Terminated(); counter += 5) {
+    ProgressBar1->SetPosition(ProgressBar1->Position() + 5);
+    plat::ProcessMessages();
+  }
+  if (plat::Terminated()) return;
+
+  if (Form1) Form1->SetCaption(QString::fromLatin1(MainCaption));
+  LoadSplash();
+  LoadIcon();
+  if (!LanguageFile.isEmpty() && TranslateOtherWindows) TranslateOtherWindows(LanguageFile);
+  LoadDialogCaptions();
+
+  const std::uint32_t elapsedReal = plat::GetTickCount() - t0;
+  const double elapsed = elapsedReal / plat::TimeScale();
+  if (elapsed < SplashMinimumMs) PumpDelay(static_cast<int>(SplashMinimumMs - elapsed));
+  if (plat::Terminated()) return;
+
+  TakeRoad();
+}
+
+void TForm3::TakeRoad() {
+  const QString port = Label3->Caption();
+  const QString mode = Label4->Caption();
+  FRoadPending = true;
+  const QString problem = PortNameProblem(port);
+  if (!problem.isEmpty()) {
+    TranslatedMessageDlg(problem, mtError, mbOK);
+    return;
+  }
+  ModemMode = mode == QLatin1String("MODEM");
+  try {
+    OpenLink(port);
+  } catch (const std::exception& e) {
+    // The welcome window stays; Com Settings can open another port.
+    plat::ShowException(e);
+    return;
+  }
+  if (Form6) Form6->WritePendingSettings();
+  FollowRoad();
+}
+
+void TForm3::ContinueRoad() {
+  if (!FRoadPending || !VACom || !VACom->Active()) return;
+  ModemMode = Label4->Caption() == QLatin1String("MODEM");
+  FollowRoad();
+}
+
+void TForm3::FollowRoad() {
+  FRoadPending = false;
+  if (ModemMode) {
+    if (Form8) Form8->Show();
+    return;
+  }
+  Hide();
+  if (!Form1) return;
+  Form1->Show();
+  plat::Guarded([] { EnterPage(Form1->TabSheet1); });
+  plat::ProcessMessages();
+}
+
+void TForm3::Button1Click() {
+  if (!Form6) return;
+  Form6->ShowModal();
+  // A start step cut short by a port that would not open goes on once
+  // Com Settings has opened one.
+  if (FStartStepRan && FRoadPending) ContinueRoad();
+}
+
+void TForm3::FormClose(TCloseAction& /*action*/) {
+  // The welcome window is the application's main window: closing it ends the run.
+  plat::Terminate();
+}
+
+void TForm3::LoadDialogCaptions() {
+  if (!DialogsForm) return;
+  const TDialogsForm& d = *DialogsForm;
+  TDialogTexts texts;
+  texts.FWarning = d.lblWarning->Caption();
+  texts.FError = d.lblError->Caption();
+  texts.FInformation = d.lblInformation->Caption();
+  texts.FConfirmation = d.lblConfirmation->Caption();
+  texts.FCustom = d.lblCustom->Caption();
+  texts.FYes = d.lblYes->Caption();
+  texts.FNo = d.lblNo->Caption();
+  texts.FOk = d.lblOk->Caption();
+  texts.FCancel = d.lblCancel->Caption();
+  texts.FAbort = d.lblAbort->Caption();
+  texts.FRetry = d.lblRetry->Caption();
+  texts.FIgnore = d.lblIgnore->Caption();
+  texts.FAll = d.lblAll->Caption();
+  texts.FNoToAll = d.lblNoToAll->Caption();
+  texts.FYesToAll = d.lblYesToAll->Caption();
+  texts.FHelp = d.lblHelp->Caption();
+  SetDialogTexts(texts);
 }

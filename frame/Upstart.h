@@ -1,13 +1,64 @@
 #pragma once
+// The welcome window: settings file, splash, start step and the two roads
+// (main window on a direct link, the dialler on a modem link).
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "platform/Timer.h"
 
 class TForm3 : public TForm {
   Q_OBJECT
  public:
   TForm3();
+
+  TImage* Image1;  // splash picture; Tag 1: loaded
+  TProgressBar* ProgressBar1;
+  TLabel* Label1;
+  TLabel* Label3;  // port
+  TLabel* Label4;  // mode
+  TButton* Button1;
+  TTimer* Timer1;  // the start step, once
+
+  void FormShow() override;
+  void FormClose(TCloseAction& action) override;
+  void Timer1Timer();
+  void Button1Click();
+  void LoadDialogCaptions();
+
+  // The start step was cut short before its road began (the port could not
+  // be opened); the next successful port opening continues it.
+  bool RoadPending() const { return FRoadPending; }
+  void ContinueRoad();
+
+ private:
+  void LoadSplash();
+  void LoadIcon();
+  void TakeRoad();
+  void FollowRoad();
+  bool FShown = false;
+  bool FStartStepRan = false;
+  bool FRoadPending = false;
 };
 
 extern TForm3* Form3;
 
 // Link mode chosen at start: true on the modem road, false on the direct road.
 extern bool ModemMode;
+// The "Port" and "Mode" values as read from the settings file.
+extern QString ComPort;
+extern QString ComMode;
+
+// The program's command-line parameters after the program name.
+extern QStringList CommandLineParams;
+
+// Applying a language file: the welcome window alone (when it is shown), and
+// every other window (in the start step). Installed by the language unit;
+// while none is installed nothing is translated.
+extern std::function<void(const QString& fileName)> TranslateWelcomeWindow;
+extern std::function<void(const QString& fileName)> TranslateOtherWindows;
+
+// Waits until ms milliseconds have passed, letting pending messages run.
+void PumpDelay(int ms);

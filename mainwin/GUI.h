@@ -1,10 +1,16 @@
 #pragma once
-// The main administration window.
+// The main administration window: its pages, menus, the connect loop run on
+// entering the Welcome page, the status-message level and log, the close
+// sequence and the reconnect after a controller restart.
+#include <QString>
 #include <cstdint>
 
 #include "platform/Controls.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Timer.h"
+
+class QShortcut;
 
 // The ISDN/VoIP card status: the solo/master part and the slave part.
 struct TNicCardStatus {
@@ -26,28 +32,126 @@ class TForm1 : public TForm {
  public:
   TForm1();
 
+  // ---- Timers ----
   // One-shot wait: whoever arms Timer1 clears WaitTimedOut and sets the interval.
   TTimer* Timer1;
   bool WaitTimedOut = false;
   void Timer1Timer();
-
   // Reconnects after a controller restart.
   TTimer* Restarttimer;
+  void RestarttimerTimer();
+  // Ends the process 12 s after the close sequence began.
+  TTimer* KillApplicationTimer;
+  void KillApplicationTimerTimer();
 
+  // ---- Menu ----
+  TMainMenu* Menu;
+  TMenuItem *File1, *QDVFunctions1, *OPen1, *Save1, *SaveAs1, *Registration1, *Open2, *Save2, *SaveAs2,
+      *ReloadIWU1, *UseronLocalNo1, *GetuserwithLID1, *Exit1;
+  TMenuItem *Options, *Preferences1, *UploadBackup1, *Phone1, *Debug1, *ImpedanceSetup1;
+  TMenuItem *StatusMessageLevel1, *StatusMessageLevel01, *StatusMessageLevel11, *StatusMessageLevel21,
+      *StatusMessageLevel31, *ViewCurrentStatusLevel1;
+  TMenuItem *Help1, *QuickReference1, *Language1, *about1;
+  // Ctrl+Shift+F12 runs the Commandmode item, which is never visible.
+  QShortcut* CommandModeShortCut;
+
+  // ---- Pages, in design order ----
   TPageControl* PageControl1;
+  TTabSheet* QDV;
+  TTabSheet* Status;
+  TTabSheet* Registration;
   // The ISDN / VoIP Registration page (tab hidden at design) with its user grid;
   // the grid's Tag 0 makes the page set itself up again when next shown.
   TTabSheet* TabSheet3;
-  TStringGrid* ISDNUserGrid;
+  TTabSheet* ZOLT;
   // The Welcome page.
   TTabSheet* TabSheet1;
+  // The Status Message page (tab hidden at design).
+  TTabSheet* TabSheet2;
+
+  // QDV page.
+  TComboBox* AlertCombo;
+  // Registration page.
+  TStringGrid* Usergrid;
+  TComboBox* IWUCombo;
+  TComboBox* CHCombo;
+  TComboBox* mIWUCombo;
+  TComboBox* mCHCombo;
+  TButton* Button1;  // "Save IWU Data"
+  // ISDN / VoIP Registration page.
+  TStringGrid* ISDNUserGrid;
+  // ZOLT Setup page: the IWU card list and the value lists of the card settings.
+  TComboBox* ZOLTIWUCombo;
+  TComboBox* RingingMode;
+  TRadioGroup* RadioGroup1;  // Dial Mode
+  TRadioGroup* RadioGroup2;  // Recall Mode
+  TComboBox *DTMFCombo, *PulseCombo, *LoopCombo, *EarthCombo, *RingingFreqCombo, *DialtoneCombo,
+      *PauseTimeCombo, *SuppressionCombo;
+  // Welcome page: the connect's log lines and progress.
+  TLabel* Label29;
+  TListBox* ListBox3;
+  TProgressBar* ProgressBar1;
+  // Status Message page: the controller's status lines.
+  TMemo* Memo2;
+  TEdit* Edit5;
+  TButton* Button11;               // Seek
+  TButton* btnSaveStatusMessages;  // Save Status Messages to File
+  TButton* Button12;               // Clear Status message list
+  plat::FileDialogRequest SaveDialogStatusMessages;
 
   TNicCardStatus FNicCardStatus;
   // Stores one part of a card status reply (the frame from its sequence byte
   // on, Len bytes): the solo or master part, or the slave part.
   void StoreNicCardStatus(const std::uint8_t* Data, int Len);
 
-  // Message texts.
+  // ---- Handlers ----
+  void FormShow() override;
+  void FormClose(TCloseAction& action) override;
+  // Gives the Welcome page the focus: the connect loop runs within the call.
+  void FocusWelcomePage();
+  // The connect loop (entering the Welcome page). Does nothing while it runs.
+  void TabSheet1Enter();
+  bool ConnectLoopRunning() const { return FInConnectLoop; }
+  void PageControl1Changing(bool& allow);
+  void PageControl1Change();
+  void Preferences1Click();
+  void UploadBackup1Click();
+  void Phone1Click();
+  void Debug1Click();
+  void ImpedanceSetup1Click();
+  void StatusMessageLevelClick(int Level);
+  void StatusMessageLevel01Click() { StatusMessageLevelClick(0); }
+  void StatusMessageLevel11Click() { StatusMessageLevelClick(1); }
+  void StatusMessageLevel21Click() { StatusMessageLevelClick(2); }
+  void StatusMessageLevel31Click() { StatusMessageLevelClick(3); }
+  void ViewCurrentStatusLevel1Click();
+  void QuickReference1Click();
+  void Language1Click();
+  void about1Click();
+  void Exit1Click();
+  void Button11Click();
+  void Button12Click();
+  void btnSaveStatusMessagesClick();
+
+  // The working pages and menus are usable only while a device model exists:
+  // off while the model is gone (a controller restart), on after a connect.
+  void SetWorkingState(bool On);
+  bool WorkingState() const { return FWorking; }
+  // The controller restarted and the device model was released.
+  void DeviceModelGone() { SetWorkingState(false); }
+
+  // ---- Message texts ----
+  TLabel *Form1Qdv3, *Form1Qdv4, *Form1Qdv5, *Form1Qdv6, *Form1Qdv8, *Form1Qdv9, *Form1Qdv10, *Form1Qdv16,
+      *Form1Qdv17;
+  TLabel *Form1Iwu20, *Form1Iwu21, *Form1UsrText14, *Form1UsrText15;
+  TLabel *Form1text1, *Form1Text2, *Form1Text3, *Form1Text4, *Form1Text5, *Form1text6, *Form1Text7,
+      *Form1Text8, *Form1Text9, *Form1Text10;
+  TLabel* lblLinkTextMissing;
+  TLabel* lblPrgdefMissing;
+  TLabel* lblPrgdefBadCode;
+  TLabel* lblNoHelpViewer;
+  TLabel* lblHelpMissing;
+  TLabel* lblSaveFailed;
   TLabel* Form1lblError;
   TLabel* Form1lbl_ISDN_IWU_Error_01;
   TLabel* Form1lbl_ISDN_IWU_Error_02;
@@ -57,7 +161,33 @@ class TForm1 : public TForm {
   TLabel* Form1lbl_ISDN_IWU_Error_20;
   TLabel* Form1lbl_ISDN_IWU_Error_40;
   TLabel* Form1lbl_ISDN_IWU_Error_80;
-  TLabel* Form1Iwu21;
+
+ private:
+  void BuildMenu();
+  void BuildPages();
+  void BuildLabels();
+  void ConnectedSetup();
+  void FlashLoadSetup();
+  void ResetDeviceKindStates();
+  void ApplyDeviceKind();
+  bool FInConnectLoop = false;
+  bool FClosing = false;
+  bool FWorking = true;
 };
 
 extern TForm1* Form1;
+
+// The page to activate after a successful connect (none before the first).
+extern TTabSheet* FirstPage;
+// The translated captions of the Registration page's user button.
+extern QString CreateCaption;
+extern QString EditCaption;
+// The QDV page sends to a group of recipients.
+extern bool GroupRecipients;
+
+// The modem hang-up: one second of silence, "+++", one second of silence,
+// "ATH" CR LF, then DTR dropped. Does not run the message loop. The guard
+// time is scaled by the time-scale seam.
+void ModemHangUp();
+// The mouse cursor as one global value: hourglass or arrow.
+void SetHourglass(bool On);

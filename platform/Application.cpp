@@ -61,6 +61,9 @@ int TApplication::exec() {
   plat::gInMainLoop = true;
   const int result = QApplication::exec();
   plat::gInMainLoop = false;
+  // A quit request still queued (the last window closed as the loop ended)
+  // must not end a loop that runs later.
+  QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
   return result;
 }
 

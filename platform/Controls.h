@@ -546,6 +546,13 @@ class TProgressBar : public TProgressDisplay {
   void SetMin(int value) { SetLowest(value); }
   int Max() const { return Highest(); }
   void SetMax(int value) { SetHighest(value); }
+  int Step() const { return FStep; }
+  void SetStep(int value) { FStep = value; }
+  // Advances the position by Step.
+  void StepIt() { SetCurrent(Current() + FStep); }
+
+ private:
+  int FStep = 10;
 };
 
 // A status bar showing either one simple text (SimplePanel) or its panels.

@@ -13,8 +13,10 @@
 #include "device/ZOLT_Classes.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
+#include "frame/ProgramBlock.h"
 #include "mainwin/GUI.h"
 #include "platform/Dialogs.h"
+#include "platform/Forms.h"
 #include "platform/Pump.h"
 
 namespace {
@@ -66,6 +68,9 @@ class CommandApi : public ::testing::Test {
 
   void TearDown() override {
     CloseLink();
+    // Windows that the link opened (the command-mode window, the system
+    // message) would change how the next restart is handled.
+    for (TForm* form : ProgramForms()) form->Hide();
     FEmu.reset();
     UnsolicitedFramePath = nullptr;
     OnCmdLine = nullptr;
@@ -90,6 +95,7 @@ class CommandApi : public ::testing::Test {
   void Settle(int ms = 100) { plat::WaitFor(ms); }
 
   DeviceModel Model;
+  plat::ScriptedDialogs& Dialogs() { return *FDialogs; }
 
  private:
   std::unique_ptr<plat::ScriptedDialogs> FDialogs;
@@ -426,6 +432,9 @@ std::vector<FailCase> FailCases() {
 }
 
 TEST_F(CommandApi, SilenceGivesTheNoReplyResult) {
+  // Every case runs into the reply time-out: 0.1 s here.
+  plat::SetTimeScale(0.01);
+  Emu().SetTimeScale(0.01);
   for (const FailCase& c : FailCases()) {
     SCOPED_TRACE(c.name);
     Model.ClearOverrides();
@@ -544,6 +553,19 @@ TEST_F(CommandApi, ShortAndMalformedReplies) {
     RestartExpected = false;
     Settle(20);
   }
+}
+
+TEST_F(CommandApi, RequestsThatDoNotFitAFrameAreRefused) {
+  Dialogs().ClearRecords();
+  EXPECT_EQ(WriteExchangeCode(QString(300, QLatin1Char('1'))), -1);
+  EXPECT_EQ(WriteIwuLine(0, 1, QString(130, 'S'), QString(130, 'L'), "N", "", "", ""), -1);
+  ASSERT_EQ(Dialogs().Records().size(), 2u);
+  EXPECT_EQ(Dialogs().Records()[0].text, FrameTooLongText());
+  // An empty ringing mode has nothing to send.
+  EXPECT_EQ(WriteRingingMode(""), -1);
+  EXPECT_EQ(Dialogs().Records().size(), 2u);
+  Settle(20);
+  EXPECT_EQ(RequestCount(), 0u);
 }
 
 TEST_F(CommandApi, NonBcdDateRaises) {

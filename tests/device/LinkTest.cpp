@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "device/ZOLT_Classes.h"
 #include "frame/STDMesg.h"
 #include "frame/Upstart.h"
 #include "mainwin/GUI.h"

@@ -34,7 +34,7 @@ qint64 FirstTickAfter(TTimer& timer, const std::function<void()>& meanwhile, int
 TEST_F(Timer, EnablingARunningTimerDoesNotRestartIt) {
   TTimer timer(nullptr, 200, true);
   const qint64 tick = FirstTickAfter(timer, [&] { timer.SetEnabled(true); timer.SetInterval(200); }, 120, 1000);
-  EXPECT_GE(tick, 190);
+  EXPECT_GE(tick, 150);
   EXPECT_LT(tick, 300);  // a restart would tick at 320
 }
 

@@ -1,0 +1,469 @@
+#include "device/Func_Layer.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include "device/DialogsTranslation.h"
+#include "frame/Password_GUI.h"
+#include "frame/STDMesg.h"
+#include "frame/Unit6.h"
+#include "frame/language.h"
+#include "mainwin/GUI.h"
+#include "platform/Controls.h"
+#include "platform/Encoding.h"
+#include "platform/Forms.h"
+#include "platform/Pump.h"
+#include "service/GUI2.h"
+#include "service/Iwu_Option.h"
+#include "service/ZOLT_Com.h"
+
+bool LoginCancelled = false;
+QString LanguageFile;
+QString ModemTone;
+QString ModemPulse;
+QString ModemWait;
+
+namespace {
+
+// ---- Texts and the Welcome page ----
+
+QString CaptionOf(const TForm* form, const QString& label) {
+  if (!form) return QString();
+  const auto* l = form->Component<TLabel>(label);
+  return l ? l->Caption() : QString();
+}
+
+QString FuncText(int n) { return CaptionOf(Form14, QStringLiteral("FuncText%1").arg(n)); }
+
+QString Form9Text2() { return CaptionOf(Form9, QStringLiteral("Form9Text2")); }
+
+void Log(const QString& line) {
+  if (!Form1) return;
+  if (auto* list = Form1->Component<TListBox>(QStringLiteral("ListBox3"))) list->Items().Add(line);
+}
+
+void StepProgress() {
+  if (!Form1) return;
+  if (auto* bar = Form1->Component<TProgressBar>(QStringLiteral("ProgressBar1"))) bar->StepIt();
+}
+
+QString Reading(const QString& what) { return FuncText(11) + QLatin1Char(' ') + what; }
+
+QString ReadingZolt(const QString& what) { return Reading(FuncText(12) + QLatin1Char(' ') + what); }
+
+QString CardReadLine(int c) { return Reading(Form9Text2() + QLatin1Char(' ') + QString::number(c)); }
+
+QString CardErrorLine(int c) { return FuncText(16) + QLatin1Char(' ') + CardReadLine(c); }
+
+QString NoCommunicationText() { return FuncText(2) + QStringLiteral(" ! ") + FuncText(3) + QStringLiteral(" ! "); }
+
+QString AtSlaveText() {
+  return FuncText(5) + QStringLiteral(". ") + FuncText(6) + QStringLiteral(". ") + FuncText(7);
+}
+
+// ---- The identity list ----
+
+// Field n (1-based) of a text of fields each followed by ';'; "" when the
+// list does not contain it.
+class TFieldList {
+ public:
+  explicit TFieldList(const QString& text) : FFields(text.split(QLatin1Char(';'))) {
+    FFields.removeLast();  // what follows the last ';'
+  }
+  int Count() const { return static_cast<int>(FFields.size()); }
+  QString operator[](int n) const { return n >= 1 && n <= Count() ? FFields[n - 1] : QString(); }
+
+ private:
+  QStringList FFields;
+};
+
+bool ParseMode(const QString& field, int& mode) {
+  bool ok = false;
+  mode = field.toInt(&ok);
+  return ok;
+}
+
+// ---- The model ----
+
+// The card of the current model, stored empty when the slot is empty; null
+// without a model.
+TIWUCard* ModelCard(int card) { return ZoltSystem ? ZoltSystem->EnsureCard(card) : nullptr; }
+
+// A line reply "status;card;linecode;fields..." as the user record text it
+// carries; false for no reply or a status other than "0" (user) or "1" (none).
+bool LineRecord(const QString& reply, QString& record) {
+  QString status;
+  if (!SplitReplyStatus(reply, status, record)) return false;
+  if (status == QLatin1String("0") || status == QLatin1String("1")) return true;
+  record.clear();
+  return false;
+}
+
+// Reads one line of a card into the model; an unreadable line is stored
+// empty. True when the controller gave the line.
+bool ReadLineIntoModel(int card, int line) {
+  QString reply;
+  ReadIwuLine(card, line, reply);
+  QString record;
+  const bool ok = LineRecord(reply, record);
+  if (TIWUCard* c = ModelCard(card)) c->SetUser(line, record);
+  return ok;
+}
+
+// Reads all lines of a card into the model (logging each read line when
+// asked) and sets the card's FUsersLoaded from the outcome.
+void ReadCardUsers(int card, bool logLines) {
+  bool allRead = true;
+  for (int line = 0; line < IwuLineCount; ++line) {
+    const bool ok = ReadLineIntoModel(card, line);
+    if (ok && logLines) Log(Reading(FuncText(17) + QLatin1Char(' ') + QString::number(line)));
+    allRead = allRead && ok;
+  }
+  if (TIWUCard* c = ModelCard(card)) c->FUsersLoaded = allRead;
+}
+
+// Reads card c's versions into the model. A reply that names another card
+// counts as no reply. False when the card is stored as an absent card.
+bool ReadCard(int c) {
+  QString reply;
+  ReadIwuVersions(c, reply);
+  QString status, rest;
+  bool ok = SplitReplyStatus(reply, status, rest);
+  QString info;
+  if (ok) {
+    const qsizetype sep = rest.indexOf(QLatin1Char(';'));
+    ok = sep > 0 && rest.left(sep) == QString::number(c);
+    info = rest.mid(sep + 1);
+  }
+  if (!ZoltSystem) return ok;
+  ZoltSystem->SetCard(c, ok ? info : AbsentCardInfo);
+  return ok;
+}
+
+// ---- The connect steps ----
+
+// The connect probe and the login road; the identity list in S when it was
+// read. Returns true to go on, or false with the connect result in result.
+bool ProbeAndLogin(QString& S, int& result) {
+  OnEventFrame = StatusLineToWelcomeList;
+  Log(FuncText(1));
+  const int r = ProbeLinkMode(IgnoreLine);
+  if (r == -1) {
+    if (TranslatedMessageDlg(NoCommunicationText(), mtWarning, mbYes | mbNo) == mrYes) {
+      if (VACom) VACom->Close();
+      if (Form6) Form6->ShowModal();
+      result = ConnectChangePort;
+    } else {
+      result = ConnectFailed;
+    }
+    return false;
+  }
+  if (r == 2) {
+    if (Sio) {
+      Sio->resize(350, 250);
+      for (const char* name : {"Memo1", "Edit1", "Button8", "Button9", "Button2", "Button11"})
+        if (auto* w = Sio->Component<QWidget>(QString::fromLatin1(name))) w->setVisible(false);
+      if (auto* w = Sio->Component<QWidget>(QStringLiteral("Button5"))) w->setVisible(true);
+      Sio->Show();
+    }
+    result = ConnectCommandMode;
+    return false;
+  }
+  S.clear();
+  ReadSystemInfo(S);
+  if (S.isEmpty()) ReadSystemInfo(S);
+  if (S.isEmpty() && Form5) {
+    LoginCancelled = false;
+    Form5->ShowModal();
+    if (LoginCancelled) {
+      result = ConnectFailed;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Shows FuncText4, ends the program.
+int CriticalError() {
+  TranslatedShowMessage(FuncText(4));
+  plat::Terminate();
+  return ConnectFailed;
+}
+
+// Stores the identity list in the new model. Returns true to go on, or false
+// with the connect result in result.
+bool StoreIdentity(const TFieldList& f, int& result) {
+  TZOLT& sys = *ZoltSystem;
+  sys.SetPartNumber(f[1]);
+  ApplyDeviceKind(f[1], sys);
+  sys.SetFlashEdition(f[2]);
+  sys.SetBootEdition(f[3]);
+  sys.SetSystemAri(f[4]);
+  sys.SetSystemMode(0);
+  if (SmallSystem) {
+    if (f.Count() > 4) {
+      sys.FDate2 = f[5];
+      sys.FTime2 = f[6];
+    }
+    return true;
+  }
+  if (f.Count() <= 4) return true;
+  int mode = 0;
+  if (!ParseMode(f[5], mode)) {
+    result = CriticalError();
+    return false;
+  }
+  sys.SetSystemMode(mode);
+  if (mode == 2) {
+    TranslatedMessageDlg(AtSlaveText(), mtError, mbOK);
+    result = ConnectFailed;
+    return false;
+  }
+  sys.SetDateTime(f[6] + f[7]);
+  if (mode == 1) {
+    ZoltSlave = std::make_unique<TZOLTSlave>();
+    TZOLTSlave& slave = *ZoltSlave;
+    slave.SetPartNumber(f[8]);
+    slave.SetFlashEdition(f[9]);
+    slave.SetBootEdition(f[10]);
+    slave.SetOwnAri(f[11]);
+    int slaveMode = 0;
+    if (!ParseMode(f[12], slaveMode)) {
+      result = CriticalError();
+      return false;
+    }
+    slave.SetSystemMode(slaveMode);
+    slave.SetDateTime(f[13] + f[14]);
+    slave.SetSystemAri(sys.GetSystemAri());
+  }
+  return true;
+}
+
+void ShowSystemMessage(int mode) {
+  if (!STD_Mesg || (mode != 0 && mode != 1)) return;
+  STD_Mesg->Label1->SetCaption(mode == 1 ? FuncText(10) : SmallSystem ? FuncText(8) : FuncText(9));
+  STD_Mesg->Label2->SetCaption(QString());
+  STD_Mesg->Label3->SetCaption(QString());
+  STD_Mesg->setEnabled(false);
+  STD_Mesg->Show();
+}
+
+void ClearCardList() {
+  if (!Form1) return;
+  if (auto* combo = Form1->Component<TComboBox>(QStringLiteral("ZOLTIWUCombo"))) combo->Items().Clear();
+}
+
+// Exchange code and ringing mode.
+void ReadSystemSettings() {
+  Log(ReadingZolt(FuncText(13)));
+  QString s;
+  ReadExchangeCode(s);
+  if (ZoltSystem) ZoltSystem->SetExchangeCode(s);
+  Log(ReadingZolt(FuncText(14)));
+  s.clear();
+  ReadRingingMode(s);
+  if (ZoltSystem) ZoltSystem->SetRingingMode(s);
+}
+
+QString StatusLevelLine() { return CaptionOf(Form1, QStringLiteral("Form1Iwu21")); }
+
+QString SubscriptionLine(const QString& state) {
+  return CaptionOf(Form2, QStringLiteral("Form2Text2")) + QLatin1Char(' ') + CaptionOf(Form2, state);
+}
+
+int ReadSmallSystem() {
+  ReadSystemSettings();
+  StepProgress();
+  Log(StatusLevelLine());
+  SetStatusMessageLevel(0, StatusLineToMemo);
+  Log(Reading(FuncText(15)));
+  SendSubscriptionMode(QLatin1Char('A'));
+  Log(SubscriptionLine(QStringLiteral("Form2Text3")));
+  StepProgress();
+  ClearCardList();
+  if (ReadCard(0))
+    Log(CardReadLine(0));
+  else
+    TranslatedShowMessage(CardErrorLine(0));
+  ReadCardUsers(0, true);
+  StepProgress();
+  return ConnectDone;
+}
+
+int ReadStandardSystem() {
+  ReadSystemSettings();
+  Log(StatusLevelLine() + QStringLiteral(" 0"));
+  SetStatusMessageLevel(0, StatusLineToWelcomeList);
+  StepProgress();
+  Log(Reading(FuncText(15)));
+  SendSubscriptionMode(QLatin1Char('D'));
+  Log(SubscriptionLine(QStringLiteral("Form2Text4")));
+  StepProgress();
+  ClearCardList();
+  const int cards = ZoltSlave ? IwuCardSlots : IwuLineCount;
+  for (int c = 0; c < cards; ++c) {
+    Log(ReadCard(c) ? CardReadLine(c) : CardErrorLine(c));
+    if (!ZoltSystem) return ConnectDone;  // a restart replaced the model
+  }
+  StepProgress();
+  ReadCardUsers(0, true);
+  for (int c = 1; c < IwuLineCount; ++c)
+    if (TIWUCard* card = ModelCard(c))
+      for (int line = 0; line < IwuLineCount; ++line) card->SetUser(line, QString());
+  StepProgress();
+  return ConnectDone;
+}
+
+QString UserRecordText(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
+                       const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
+  TUser user;
+  user.FIwu = Card;
+  user.FChannel = Line;
+  user.SetFields(Name, LocalNo, StandbyText, PresentationText, SerialNo, AcNo);
+  return user.RecordText();
+}
+
+// The model part of a move: the user's record goes to the new place, the old
+// line is read again.
+void MoveInModel(int Card, int Line, int NewCard, int NewLine) {
+  TIWUCard* from = ModelCard(Card);
+  TIWUCard* to = ModelCard(NewCard);
+  if (from && to) {
+    const QString record = from->GetUserRecord(Line);
+    to->SetUser(NewLine, record);
+    to->SetUserPosition(NewCard, NewLine);
+    from->DeleteUser(Line);
+  }
+  ReadLineIntoModel(Card, Line);
+}
+
+}  // namespace
+
+int Connect(bool Full) {
+  QString S;
+  if (Full) {
+    int result = ConnectFailed;
+    if (!ProbeAndLogin(S, result)) return result;
+  }
+  if (CheckTimer) CheckTimer->SetEnabled(true);
+  if (S.isEmpty()) ReadSystemInfo(S);
+  if (S.isEmpty()) {
+    TranslatedShowMessage(NoCommunicationText());
+    return ConnectFailed;
+  }
+
+  ReleaseDeviceModel();
+  ZoltSystem = std::make_unique<TZOLT>();
+  ZoltSlave.reset();
+
+  int result = ConnectFailed;
+  if (!StoreIdentity(TFieldList(S), result)) return result;
+  ShowSystemMessage(ZoltSystem->GetSystemMode());
+
+  if (SmallSystem) return ReadSmallSystem();
+  if (IsdnVoipSystem) return ConnectDone;
+  if (FlashLoadOnly) return ConnectFlashLoad;
+  return ReadStandardSystem();
+}
+
+// ---- User transactions ----
+
+int CreateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
+                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
+  const int r = WriteIwuLine(Card, Line, SerialNo, LocalNo, Name, StandbyText, PresentationText, AcNo);
+  if (r == UserDone)
+    if (TIWUCard* card = ModelCard(Card)) {
+      card->SetUser(Line, UserRecordText(Card, Line, SerialNo, LocalNo, Name, StandbyText, PresentationText, AcNo));
+      card->FUsersLoaded = false;
+    }
+  return r;
+}
+
+int UpdateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
+                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
+  const int r = UpdateIwuLine(Card, Line, LocalNo, Name, StandbyText, PresentationText, AcNo);
+  if (r == UserDone)
+    if (TIWUCard* card = ModelCard(Card))
+      card->UpdateUser(Line, Name, LocalNo, StandbyText, PresentationText, SerialNo, AcNo);
+  return r;
+}
+
+int DeleteIwuUser(int Card, int Line) {
+  const int r = DeleteIwuLine(Card, Line);
+  if (r == UserDone) {
+    if (TIWUCard* card = ModelCard(Card)) card->DeleteUser(Line);
+    ReadLineIntoModel(Card, Line);
+  }
+  return r;
+}
+
+int RelocateIwuUser(int Card, int Line, int NewCard, int NewLine) {
+  int r = DeleteIwuLine(Card, Line);
+  if (r != UserDone) return r;
+  QString serial, local, name, standby, presentation, ac;
+  if (const TIWUCard* card = ModelCard(Card)) {
+    serial = card->GetUserSerialNo(Line);
+    local = card->GetUserLocalNo(Line);
+    name = card->GetUserName(Line);
+    standby = card->GetUserStandbyText(Line);
+    presentation = card->GetUserPresentationText(Line);
+    ac = card->GetUserAcNo(Line);
+  }
+  r = WriteIwuLine(NewCard, NewLine, serial, local, name, standby, presentation, ac);
+  if (r != UserDone) {
+    const int back = WriteIwuLine(Card, Line, serial, local, name, standby, presentation, ac);
+    if (back != UserDone) {
+      // The user is now at neither place: say so, and show what the
+      // controller really holds.
+      TranslatedShowMessage(QStringLiteral("The user could not be written back to IWU card %1, line %2.")
+                                .arg(Card)
+                                .arg(Line));
+      ReadCardUsers(Card, false);
+      ReadCardUsers(NewCard, false);
+    }
+    return r;
+  }
+  MoveInModel(Card, Line, NewCard, NewLine);
+  return UserDone;
+}
+
+int MoveIwuUser(int Card, int Line, int NewCard, int NewLine) {
+  const int r = MoveIwuLine(Card, Line, NewCard, NewLine);
+  if (r != UserDone) return r;
+  MoveInModel(Card, Line, NewCard, NewLine);
+  return UserDone;
+}
+
+// ---- Status lines ----
+
+QString StatusLineText(const std::uint8_t* Frame, int Count) {
+  if (!Frame || Count < 4) return QString();
+  const int n = std::min<int>(Frame[3], Count - 4);
+  return plat::FromCp1252(QByteArray(reinterpret_cast<const char*>(Frame + 4), n));
+}
+
+void StatusLineToMemo(const std::uint8_t* Frame, int Count) {
+  if (!Form1) return;
+  if (auto* memo = Form1->Component<TMemo>(QStringLiteral("Memo2"))) memo->Lines().Add(StatusLineText(Frame, Count));
+}
+
+void StatusLineToWelcomeList(const std::uint8_t* Frame, int Count) { Log(StatusLineText(Frame, Count)); }
+
+void IgnoreLine(const QString& /*Line*/) {}
+
+// ---- Wrappers ----
+
+void ReadSystemDateTime(QString& S) { ReadDateTimeHex(S); }
+int SendRingingMode(const QString& S) { return WriteRingingMode(S); }
+int SendExchangeCode(const QString& S) { return WriteExchangeCode(S); }
+int SendIwuCodes(int Card, int V1, int V2, int V3, int V4, int V5, int V6, int V7, int V8, int V9, int V10) {
+  return WriteIwuCodes(Card, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10);
+}
+int SendDateTime(const QString& Day, const QString& Month, const QString& Hour, const QString& Minute) {
+  return WriteDateTime(Day, Month, Hour, Minute);
+}
+int SendSubscriptionMode(QChar Mode) { return SetSubscriptionMode(Mode); }
+void GetStationStatus(QString& S) { ReadStationStatus(S); }
+void GetSlaveStationStatus(QString& S) { ReadSlaveStationStatus(S); }
+int StartCableDelayMeasurement() { return MeasureAllCableDelays(); }
+int SetStatusLevel(int Level) { return SetStatusMessageLevel(Level, StatusLineToMemo); }

@@ -1,0 +1,98 @@
+#pragma once
+// Unit Func_Layer: between the command API and the windows.
+//
+// - Connect finds the controller on the opened link, logs in when asked,
+//   identifies the controller by its part number, sets the device-kind flags
+//   (device/ZOLT_Classes.h), builds the device model and reads what the
+//   working pages need first. Its progress goes to the main window's Welcome
+//   page (Form1->ListBox3, Form1->ProgressBar1).
+// - The user transactions change one user line on the controller and, when the
+//   controller accepts, the model with it. They return a user result code.
+// - Thin wrappers of command API calls for the pages.
+// - The receivers of the controller's status lines.
+//
+// Everything runs on the GUI thread; every call pumps the message loop while
+// it waits for the controller.
+#include <QChar>
+#include <QString>
+#include <cstdint>
+
+#include "device/Comm_unit.h"
+#include "device/ZOLT_Classes.h"
+
+// Set by the login dialog when the user gave up at the password prompt.
+extern bool LoginCancelled;
+// The active language file ("" = the texts as designed), set at start-up.
+extern QString LanguageFile;
+// The modem dial prefixes of the dialler.
+extern QString ModemTone;
+extern QString ModemPulse;
+extern QString ModemWait;
+
+// Connect results.
+constexpr int ConnectFailed = 0;       // no identity, login given up, PC on the slave, port kept
+constexpr int ConnectDone = 1;         // connected and identified
+constexpr int ConnectChangePort = 2;   // the user chose to change the port settings
+constexpr int ConnectFlashLoad = 3;    // flash-loading model identified
+constexpr int ConnectCommandMode = -1; // the controller is in text command mode
+
+// User result codes of the line requests.
+constexpr int UserDone = 0;
+constexpr int UserNotExisting = 1;
+constexpr int UserPlaceTaken = 2;
+constexpr int UserBadSerial = 3;
+constexpr int UserLocalNoInUse = 4;
+constexpr int UserDataMissing = 5;
+constexpr int UserFull = 6;
+constexpr int UserDataInvalid = 7;
+constexpr int UserNoReply = -1;
+
+// The text of an absent card as it is stored in the model.
+inline const QString AbsentCardInfo = QStringLiteral("0;255;255;255;255;255;255;255;255;255;255");
+
+// Full: the first connect, and on the smaller model a connect after a
+// controller restart. Returns one of the connect results.
+int Connect(bool Full);
+
+// ---- User transactions (each returns a user result code) ----
+
+int CreateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
+                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo);
+// The serial number is not sent; a changed serial number is written by the
+// caller as a delete and a create.
+int UpdateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
+                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo);
+int DeleteIwuUser(int Card, int Line);
+// Moves a user between a master card (0-7) and a slave card (8-15): deleted at
+// the old place, written at the new one. When the new place refuses it, the
+// user is written back to the old place; when that fails too, the user is
+// told and both cards are marked for reading again.
+int RelocateIwuUser(int Card, int Line, int NewCard, int NewLine);
+// Moves a user within one controller.
+int MoveIwuUser(int Card, int Line, int NewCard, int NewLine);
+
+// ---- Status lines ----
+
+// The line a status frame carries (the frame from its sequence byte on,
+// Count bytes): its L data bytes as characters, clamped to what was received.
+QString StatusLineText(const std::uint8_t* Frame, int Count);
+// Add the line to the main window's Status Message page (Memo2) or to its
+// Welcome page list (ListBox3).
+void StatusLineToMemo(const std::uint8_t* Frame, int Count);
+void StatusLineToWelcomeList(const std::uint8_t* Frame, int Count);
+// The command-line receiver of the connect probe: does nothing.
+void IgnoreLine(const QString& Line);
+
+// ---- Wrappers of the command API ----
+
+void ReadSystemDateTime(QString& S);
+int SendRingingMode(const QString& S);
+int SendExchangeCode(const QString& S);
+int SendIwuCodes(int Card, int V1, int V2, int V3, int V4, int V5, int V6, int V7, int V8, int V9, int V10);
+int SendDateTime(const QString& Day, const QString& Month, const QString& Hour, const QString& Minute);
+int SendSubscriptionMode(QChar Mode);
+void GetStationStatus(QString& S);
+void GetSlaveStationStatus(QString& S);
+int StartCableDelayMeasurement();
+// -1 failed, 0 set (status lines then go to the Status Message page).
+int SetStatusLevel(int Level);

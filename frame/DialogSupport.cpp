@@ -1,0 +1,59 @@
+#include "frame/DialogSupport.h"
+
+#include <sys/stat.h>
+
+#include <QRegularExpression>
+
+#include "platform/Encoding.h"
+#include "platform/Forms.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+void EndDialog(TForm& form, int result) {
+  if (form.Modal())
+    form.SetModalResult(result);
+  else
+    form.Close();
+}
+
+bool PasswordTextAcceptable(const QString& password) {
+  if (password.size() > MaxPasswordLength) return false;
+  for (const QChar c : password) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0)) return false;
+    // Only what Windows-1252 holds reaches the controller unchanged.
+    if (u != '?' && plat::CharToCp1252(c) == '?') return false;
+  }
+  return true;
+}
+
+QString PasswordRefusedText() {
+  return QStringLiteral("The password may hold at most %1 characters and no control characters.")
+      .arg(MaxPasswordLength);
+}
+
+QString PortNameProblem(const QString& portName) {
+  static const QRegularExpression comName(QStringLiteral("^COM[1-9][0-9]{0,2}$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  if (comName.match(portName).hasMatch()) return QString();
+  const QString why = QStringLiteral("\"%1\" is not a serial port. Use COM1, COM2, ... or the path of a "
+                                     "serial device, such as /dev/ttyUSB0.")
+                          .arg(portName);
+  if (!portName.startsWith(QLatin1String("/dev/")) || portName.contains(QLatin1String("/../")))
+    return why;
+  struct stat info {};
+  if (::stat(portName.toLocal8Bit().constData(), &info) != 0 || !S_ISCHR(info.st_mode)) return why;
+  return QString();
+}
+
+QString SettingsFileName() { return plat::ProgramFile(QStringLiteral("ZOLT_Adm.ini")); }
+
+QString WriteComSettings(const QString& port, const QString& mode) {
+  TIniFile ini(SettingsFileName());
+  const QString section = QString::fromLatin1(SettingsSection);
+  if (ini.WriteString(section, QStringLiteral("Port"), port) &&
+      ini.WriteString(section, QStringLiteral("Mode"), mode))
+    return QString();
+  return QStringLiteral("The settings could not be saved in \"%1\": %2")
+      .arg(ini.FileName(), ini.LastError());
+}

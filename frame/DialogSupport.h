@@ -1,0 +1,28 @@
+#pragma once
+// Small pieces the frame's dialogs share: ending a dialog, the checks of
+// password and port-name fields, and the settings file.
+#include <QString>
+
+class TForm;
+
+// Ends a dialog: with the modal result when it runs modally, else closes it.
+void EndDialog(TForm& form, int result);
+
+// Password fields take at most this many characters: the login and the
+// change-password requests then always fit the request frame.
+constexpr int MaxPasswordLength = 32;
+// A password may hold no control characters and only characters the
+// controller's single-byte text can carry. Empty is acceptable.
+bool PasswordTextAcceptable(const QString& password);
+// The message shown for a password that is not acceptable.
+QString PasswordRefusedText();
+
+// A port name is "COMn" (any case) or the path of a serial device under /dev.
+// Returns an empty text when the name is acceptable, else why not.
+QString PortNameProblem(const QString& portName);
+
+// The settings file and its keys.
+QString SettingsFileName();
+inline constexpr const char* SettingsSection = "USER";
+// Writes the port and mode; an empty text when written, else the reason.
+QString WriteComSettings(const QString& port, const QString& mode);
