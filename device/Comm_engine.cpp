@@ -290,12 +290,14 @@ void RunRestartActions() {
   gPoll = true;
   RestartSeen = true;
   comm::ReleaseDeviceModelWhenFree();
+  if (Form1) Form1->DeviceModelGone();  // working pages off until the reconnect
   if (Form1 && Form1->Restarttimer) Form1->Restarttimer->SetEnabled(true);
   if (Form3 && Form3->Visible()) Form3->Hide();
   comm::CloseWorkingForms(true);
   comm::ShowWelcomeTab();
   CommandMode = false;
   CaptureMode = false;
+  EndCapture();
   comm::ShowSystemMessage();
 }
 
@@ -310,6 +312,15 @@ void TakeAsReply() {
   ReplyReady = true;
   std::copy_n(RcvBuf.begin() + 1, RcvCount, ReplyBuf.begin() + 1);
   ReplyLen = RcvCount;
+  comm::LogLine(QStringLiteral("--> ") + comm::DecBytes(RcvBuf.data() + 1, RcvCount) + QStringLiteral(" from ZOLT"),
+                QStringLiteral("--> ") + comm::HexBytes(RcvBuf.data() + 1, RcvCount) + QStringLiteral(" from ZOLT"));
+  const std::uint8_t seq = RcvBuf[1];
+  WriteAck(seq);
+  comm::LogLine(QStringLiteral("<-- %1 6 ACK To ZOLT").arg(seq), QStringLiteral("<-- %1 06 ACK To ZOLT").arg(ByteToHex(seq)));
+}
+
+// The reply's log lines and acknowledgement, without taking the frame as a reply.
+void LogAndAckUnsolicited() {
   comm::LogLine(QStringLiteral("--> ") + comm::DecBytes(RcvBuf.data() + 1, RcvCount) + QStringLiteral(" from ZOLT"),
                 QStringLiteral("--> ") + comm::HexBytes(RcvBuf.data() + 1, RcvCount) + QStringLiteral(" from ZOLT"));
   const std::uint8_t seq = RcvBuf[1];
@@ -363,7 +374,11 @@ void OnFrame(bool sumOk) {
     return;
   }
   if (cls == 0x21 && cmd == 0x2D) {
-    TakeAsReply();
+    // Taken like a reply, but it never ends the wait of another request.
+    if (comm::ReplyWaitActive())
+      LogAndAckUnsolicited();
+    else
+      TakeAsReply();
     HandToConsumer(TRxFrameKind::PpMenuReleased, true);
     return;
   }
@@ -542,6 +557,43 @@ int FindRestart(bool* trailingDle) {
   return -1;
 }
 
+// A log block that stays unfinished is dropped when its deadline passes, so
+// the bytes behind it are read as units of their own again.
+std::unique_ptr<TTimer> gBlockDeadline;
+
+bool UnfinishedLogBlock() {
+  if (gRaw.size() < 3 || !NoModeSet()) return false;
+  const std::size_t cls = gRaw[0] == DLE ? 2 : 1;  // a doubled DLE as the sequence byte
+  return gRaw.size() > cls + 1 && gRaw[cls] == 0x00 && gRaw[cls + 1] == 0x00;
+}
+
+void BlockDeadlinePassed() {
+  if (gBlockDeadline) gBlockDeadline->SetEnabled(false);
+  if (!DiagBlockOpen || gInEngine) return;
+  DiagBlockOpen = false;
+  if (RcvCount != gRcvMirror || gRaw.empty()) return;  // emptied meanwhile
+  Drop(gRaw.data(), static_cast<int>(gRaw.size()), "log block not completed in time, dropped");
+  gRaw.clear();
+  RcvCount = gCommitted;
+  gRcvMirror = RcvCount;
+  comm::RequestPoll();
+}
+
+void WatchLogBlock() {
+  const bool open = UnfinishedLogBlock();
+  if (open && !DiagBlockOpen) {
+    if (!gBlockDeadline) {
+      gBlockDeadline = std::make_unique<TTimer>(nullptr, DiagBlockDeadline, false);
+      gBlockDeadline->OnTimer = BlockDeadlinePassed;
+    }
+    gBlockDeadline->SetEnabled(false);
+    gBlockDeadline->SetEnabled(true);
+  } else if (!open && gBlockDeadline) {
+    gBlockDeadline->SetEnabled(false);
+  }
+  DiagBlockOpen = open;
+}
+
 void MirrorUnread() {
   RcvCount = gCommitted;
   DlePaired = gCommitted > 0;
@@ -586,10 +638,10 @@ void Intake(const std::uint8_t* chunk, int n) {
 
 }  // namespace
 
-TRxTextPath DialerTextPath;
-TRxTextPath CommandTextPath;
-TRxTextPath CapturePath;
-TRxFramePath UnsolicitedFramePath;
+TRxTextPath DialerTextPath = comm::StandardDialerText;
+TRxTextPath CommandTextPath = comm::StandardCommandText;
+TRxTextPath CapturePath = comm::StandardCapture;
+TRxFramePath UnsolicitedFramePath = comm::StandardUnsolicited;
 
 void AckRxFrame() {
   if (gFrameAcked) return;
@@ -613,6 +665,7 @@ void VAComRxChar(int Count) {
   const int n = std::max(0, VACom->ReadBuf(chunk.data(), want));
 
   Intake(chunk.data(), n);
+  WatchLogBlock();
   MirrorUnread();
   if (gPoll) comm::RequestPoll();
 }
@@ -628,6 +681,9 @@ void ResetEngine() {
   gGoAheadAwaited = false;
   gOtherFrameOpen = false;
   gFrameAcked = true;
+  DiagBlockOpen = false;
+  if (gBlockDeadline) gBlockDeadline->SetEnabled(false);
+  ResetStreams();
 }
 
 void SetGoAheadAwaited(bool on) { gGoAheadAwaited = on; }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+enum class TRxFrameKind;
+
 namespace comm {
 
 // Writes to the port; -1 when there is no open port or the write fails.
@@ -37,5 +39,13 @@ void RequestPoll();
 void CloseWorkingForms(bool restartOrder);
 void ShowSystemMessage();
 void ShowWelcomeTab();
+
+// The standard consumers of the engine (Comm_streams.cpp).
+int StandardDialerText(const std::uint8_t* bytes, int count);
+int StandardCommandText(const std::uint8_t* bytes, int count);
+int StandardCapture(const std::uint8_t* bytes, int count);
+void StandardUnsolicited(TRxFrameKind kind);
+// Back to the start: an open capture file is closed, held text state dropped.
+void ResetStreams();
 
 }  // namespace comm

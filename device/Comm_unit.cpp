@@ -652,6 +652,7 @@ void VAComRlsd() {
   comm::ShowWelcomeTab();
   CommandMode = false;
   CaptureMode = false;
+  EndCapture();
   RcvCount = 0;
   if (!Visible(STD_Mesg)) comm::ShowSystemMessage();
 }

@@ -314,6 +314,91 @@ using TRxFramePath = std::function<void(TRxFrameKind Kind)>;
 extern TRxFramePath UnsolicitedFramePath;
 void AckRxFrame();
 
+// ---------------------------------------------------------------------------
+// What the standard consumers (device/Comm_streams.cpp) keep and call.
+
+// Installs the standard consumers as DialerTextPath, CommandTextPath,
+// CapturePath and UnsolicitedFramePath (they are installed from the start;
+// tests that replace them call this to restore them).
+void InstallRxConsumers();
+
+// The last status line or card-status frame, from its sequence byte on, at
+// most 256 bytes of it.
+constexpr int EventBufSize = 256;
+extern std::array<std::uint8_t, EventBufSize> EventBuf;
+extern int EventLen;
+// The release type byte of the last QDV release frame.
+extern int QdvReleaseType;
+// The dialler's last list line was ended by LF.
+extern bool DialerLineDone;
+
+// Capture of a device dump into a file in the current folder.
+extern bool CaptureOpen;    // the name is settled and the controller was answered
+extern bool CaptureData;    // the file exists and data are being written
+extern bool CaptureRecEnd;  // a record end was seen in a named capture
+extern QString CaptureFileName;
+// Reduces a name sent by the controller to its last path component ('\\',
+// '/' and a leading drive "X:" separate); empty when nothing is left.
+QString PlainCaptureName(const QString& Name);
+// Whether a capture may create a file of this plain name: not empty, no dot
+// name, no control characters, none of the program's own files.
+bool CaptureNameAllowed(const QString& Name);
+// Closes an open capture file (restart, carrier change, reopening the port).
+void EndCapture();
+
+// The PC file of a diagnostic-log download or of a log streamed to the PC.
+// The Preferences form opens and closes it; the engine writes the blocks.
+// Write errors are kept (sticky) instead of being raised.
+class TDiagLogFile {
+ public:
+  bool Open(const QString& Path);  // created or emptied
+  void Close();
+  bool IsOpen() const;
+  // False when the file is not open or the write failed.
+  bool Write(const std::uint8_t* Data, int Count);
+  bool Failed() const { return FFailed; }
+  // An error happened since the last call.
+  bool ErrorSinceCheck();
+  QString LastError() const { return FError; }
+  TDiagLogFile();
+  ~TDiagLogFile();
+  TDiagLogFile(const TDiagLogFile&) = delete;
+  TDiagLogFile& operator=(const TDiagLogFile&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+  bool FFailed = false;
+  bool FNewError = false;
+  QString FError;
+};
+extern TDiagLogFile DiagLogFile;
+// Null until the Preferences form first starts a log that the controller
+// streams into a PC file; then &DiagLogFile.
+extern TDiagLogFile* DiagLogFileRef;
+extern int DiagHdr1, DiagHdr2;
+// A log download ended because its file was not open or a write failed
+// (DiagLogDone is set as well). Cleared by whoever starts the next download.
+extern bool DiagLogFailed;
+// A log block that does not complete within this time is dropped.
+constexpr int DiagBlockDeadline = 10000;
+
+// Receivers in windows of their own, installed by those windows. When one is
+// missing, its frame is consumed (and acknowledged) all the same.
+// One phone-book entry: the frame from its sequence byte on (Count bytes).
+extern std::function<void(const std::uint8_t* Frame, int Count)> PhBookAddEntry;
+// The QDV Status list: takes out the page call to this local number (the
+// number stored with the call), giving the time it was sent; false when none.
+extern std::function<bool(const QString& LocalNo, TQdvTimeStamp& Sent)> TakePageCall;
+// The QDV queue: the message in active slot 1, 2 or 3 was released normally
+// (release type 0). Not installed: the slot's release is added to the memo
+// and the slot is freed.
+extern std::function<void(int Slot)> OnQdvSlotReleased;
+
+// Times as the memo lines show them.
+QString TimeOfDayText(std::int32_t MsSinceMidnight);
+QString DateTimeText();
+
 // The window actions of a restart or a carrier change reach the forms through
 // their form variables; the device model is released by ReleaseDeviceModel
 // (device/ZOLT_Classes.h), deferred while a command holds the link so that no

@@ -127,6 +127,7 @@ void Emulator::ScheduleRestart() {
 
 void Emulator::Reset() {
   m_bootTimer.stop();
+  m_captureWrites.clear();
   DropTransaction();
   m_sender->Clear();
   m_recogniser.SetMode(Recogniser::Mode::Framed);
@@ -171,7 +172,25 @@ void Emulator::OnReadable() {
   const QByteArray bytes = m_pty->ReadAvailable();
   if (bytes.isEmpty()) return;
   m_received += bytes;
-  m_recogniser.Feed(bytes);
+  if (m_captureWrites.empty()) {
+    m_recogniser.Feed(bytes);
+    return;
+  }
+  // A capture runs: each 00 06 lets the next write go.
+  for (char b : bytes) {
+    if (m_captureZeroSeen && b == 0x06 && !m_captureWrites.empty()) {
+      Respond(m_captureWrites.front());
+      m_captureWrites.pop_front();
+    }
+    m_captureZeroSeen = b == 0x00;
+  }
+}
+
+void Emulator::SendCapture(const QList<QByteArray>& writes) {
+  if (writes.isEmpty()) return;
+  m_captureWrites.assign(writes.begin() + 1, writes.end());
+  m_captureZeroSeen = false;
+  Respond(writes.front());
 }
 
 void Emulator::Respond(const QByteArray& bytes, int tag) {

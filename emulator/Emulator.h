@@ -106,6 +106,12 @@ class Emulator {
   void Send(const QByteArray& unit);
   void SendCoalesced(const QList<QByteArray>& units);
   void SendRaw(const QByteArray& bytes);
+  // A capture as the controller sends it in command mode: the first write at
+  // once, each later one after the PC's 00 06 (for example: 10 01 20, the
+  // records each ended by 10 1E, then 10 04). While it runs the PC's bytes
+  // are recorded but not read as units.
+  void SendCapture(const QList<QByteArray>& writes);
+  bool CaptureRunning() const { return !m_captureWrites.empty(); }
 
   // State.
   Phase CurrentPhase() const { return m_phase; }
@@ -178,6 +184,9 @@ class Emulator {
 
   QByteArray m_received;
   std::vector<Unit> m_units;
+
+  std::deque<QByteArray> m_captureWrites;  // capture writes still to send
+  bool m_captureZeroSeen = false;           // the last byte read was 00
 };
 
 }  // namespace zemu

@@ -3,6 +3,19 @@
 TMessage* Message = nullptr;
 
 TMessage::TMessage()
-    : TForm("Message") {
+    : TForm("Message"),
+      Label1(new TLabel(this, "Label1", "Reading")),
+      Label2(new TLabel(this, "Label2", "Card No. :")),
+      Label3(new TLabel(this, "Label3", "CH No. :")),
+      Label4(new TLabel(this, "Label4", "0")),
+      Label5(new TLabel(this, "Label5", "0")),
+      Gauge1(new TGauge(this, "Gauge1")) {
   SetCaption("Message");
+  setFixedSize(300, 150);
+  Label1->move(20, 15);
+  Label2->move(20, 50);
+  Label4->move(110, 50);
+  Label3->move(160, 50);
+  Label5->move(240, 50);
+  Gauge1->setGeometry(20, 90, 260, 20);
 }

@@ -47,6 +47,9 @@ void CreateForm(T*& variable) {
   variable = raw;
   // The creation event runs once the window is fully constructed.
   if constexpr (requires { raw->Created(); }) raw->Created();
+  // The construction step that follows it (the main window's rescaling of
+  // the windows for large fonts).
+  if constexpr (requires { raw->AfterConstruction(); }) raw->AfterConstruction();
 }
 
 }  // namespace

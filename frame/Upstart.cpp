@@ -81,7 +81,10 @@ TForm3::TForm3()
       Label3(new TLabel(this, "Label3", "COM1")),
       Label4(new TLabel(this, "Label4", "DIRECT")),
       Button1(new TButton(this, "Button1", "Change Communications Configuration")),
-      Timer1(new TTimer(this, 500, true)) {
+      // Armed when the window is shown, which the program block does right
+      // after creating the windows; so windows made without being shown (as
+      // in tests) never run the start step on their own.
+      Timer1(new TTimer(this, 500, false)) {
   SetCaption("Welcome");
   Timer1->setObjectName("Timer1");
   setFixedSize(420, 330);
@@ -147,12 +150,13 @@ void TForm3::FormShow() {
     myDebugForm->Show();
   }
   FShown = true;
+  if (!FStartStepRan) Timer1->SetEnabled(true);
 }
 
 void TForm3::Timer1Timer() {
-  // The step belongs to the shown welcome window; until then it waits.
-  if (!FShown) return;
   Timer1->SetEnabled(false);
+  // The step belongs to the shown welcome window.
+  if (!FShown) return;
   if (FStartStepRan) return;
   FStartStepRan = true;
   const std::uint32_t t0 = plat::GetTickCount();

@@ -1,10 +1,15 @@
 // The program block.
+#include <QStringList>
+
 #include "frame/ProgramBlock.h"
 #include "frame/Upstart.h"
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
+  QStringList params = QCoreApplication::arguments();
+  if (!params.isEmpty()) params.removeFirst();
+  CommandLineParams = params;
   CreateForms();
   Form3->Show();
   const int result = app.exec();

@@ -1,8 +1,75 @@
 #include "frame/myDebug.h"
 
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
 TmyDebugForm* myDebugForm = nullptr;
 
 TmyDebugForm::TmyDebugForm()
-    : TForm("myDebugForm") {
+    : TForm("myDebugForm"),
+      Memo(new TMemo(this, "Memo")),
+      btnClear(new TButton(this, "btnClear", "Clear")),
+      btnHold(new TButton(this, "btnHold", "Hold")),
+      btnRelease(new TButton(this, "btnRelease", "Release")) {
   SetCaption("myDebugForm");
+  Memo->setGeometry(8, 8, 500, 300);
+  Memo->SetReadOnly(true);
+  Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  btnClear->setGeometry(8, 0, 75, 25);
+  btnHold->setGeometry(100, 0, 75, 25);
+  btnRelease->setGeometry(192, 0, 75, 25);
+  btnRelease->SetEnabled(false);
+  btnClear->OnClick = [this] { btnClearClick(); };
+  btnHold->OnClick = [this] { btnHoldClick(); };
+  btnRelease->OnClick = [this] { btnReleaseClick(); };
+  resize(528, 428);
+  FormResize();
+  TraceSink = this;
+}
+
+TmyDebugForm::~TmyDebugForm() {
+  if (TraceSink == this) TraceSink = nullptr;
+}
+
+void TmyDebugForm::btnHoldClick() {
+  btnHold->SetEnabled(false);
+  btnRelease->SetEnabled(true);
+}
+
+void TmyDebugForm::btnReleaseClick() {
+  btnHold->SetEnabled(true);
+  btnRelease->SetEnabled(false);
+}
+
+void TmyDebugForm::btnClearClick() {
+  Memo->Clear();
+  DebugLineCount = 0;
+  DebugPendingLine.clear();
+}
+
+void TmyDebugForm::FormResize() {
+  Memo->resize(width() - Memo->x() - 20, height() - Memo->y() - 100);
+  const int top = Memo->y() + Memo->height() + 20;
+  for (TButton* button : {btnClear, btnHold, btnRelease}) button->move(button->x(), top);
+}
+
+void TmyDebugForm::resizeEvent(QResizeEvent* e) {
+  TForm::resizeEvent(e);
+  FormResize();
+}
+
+bool TmyDebugForm::TraceActive() const { return Visible() && btnHold->Enabled(); }
+
+void TmyDebugForm::AddTraceLine(const QString& line) {
+  Memo->appendPlainText(line);
+  QTextDocument* document = Memo->document();
+  const int excess = document->blockCount() - MaxLines;
+  if (excess > 0) {
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+    cursor.removeSelectedText();
+  }
 }

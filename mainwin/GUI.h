@@ -4,6 +4,7 @@
 // sequence and the reconnect after a controller restart.
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -105,6 +106,10 @@ class TForm1 : public TForm {
   void StoreNicCardStatus(const std::uint8_t* Data, int Len);
 
   // ---- Handlers ----
+  // Runs once when the program block has created the window (the windows it
+  // sizes exist by then): the large-font adjustment.
+  void FormCreate() override { AfterConstruction(); }
+  void AfterConstruction();
   void FormShow() override;
   void FormClose(TCloseAction& action) override;
   // Gives the Welcome page the focus: the connect loop runs within the call.
@@ -171,6 +176,7 @@ class TForm1 : public TForm {
   void ResetDeviceKindStates();
   void ApplyDeviceKind();
   bool FInConnectLoop = false;
+  bool FFocusing = false;
   bool FClosing = false;
   bool FWorking = true;
 };
@@ -184,10 +190,16 @@ extern QString CreateCaption;
 extern QString EditCaption;
 // The QDV page sends to a group of recipients.
 extern bool GroupRecipients;
+// Ends the process at once, without any clean-up (the kill timer); tests replace it.
+extern std::function<void()> EndProcessNow;
 
 // The modem hang-up: one second of silence, "+++", one second of silence,
 // "ATH" CR LF, then DTR dropped. Does not run the message loop. The guard
 // time is scaled by the time-scale seam.
 void ModemHangUp();
+// The screen's resolution in pixels per inch (logical); tests set their own
+// value (0: the screen's again).
+int ScreenPixelsPerInch();
+void SetScreenPixelsPerInch(int Ppi);
 // The mouse cursor as one global value: hourglass or arrow.
 void SetHourglass(bool On);

@@ -43,7 +43,12 @@ void SetHelpFile(const QString& path) { gHelpFile = path; }
 
 }  // namespace plat
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The program ends when its main form closes or it is told to terminate,
+  // not when the last visible window happens to close (the welcome window
+  // hides itself while the main window is up, and small windows come and go).
+  setQuitOnLastWindowClosed(false);
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -1,7 +1,5 @@
 #include "platform/Timer.h"
 
-#include <QPointer>
-
 #include "platform/Application.h"
 #include "platform/Pump.h"
 

@@ -87,6 +87,9 @@ TEST_F(Pump, TerminateClosesModalDialogsAndEndsTheMainLoop) {
 }
 
 TEST_F(Pump, WaitForInputTellsInputFromTimeOut) {
+  // Events left over from earlier tests (deferred deletes, window events)
+  // are input too: let them settle before timing a quiet wait.
+  plat::WaitFor(30);
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(plat::WaitForInput(40));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include "frame/ProgramBlock.h"
+#include "frame/Upstart.h"
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   TApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   CreateForms();
+  // The welcome window's start timer runs from creation in the program; in
+  // tests the start-up cases arm it themselves, so the other cases run in a
+  // quiet event loop.
+  if (Form3) Form3->Timer1->SetEnabled(false);
   const int result = RUN_ALL_TESTS();
   FreeForms();
   return result;

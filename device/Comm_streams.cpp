@@ -1,0 +1,646 @@
+// The standard consumers of the receive engine: the frames the controller
+// sends on its own, the diagnostic-log blocks, the command-mode text, the
+// capture of a device dump and the modem text of the dialler.
+//
+// Each unsolicited frame arrives alone in RcvBuf[1..RcvCount] (de-doubled).
+// The text paths get the raw received bytes not yet handled and return how
+// many they took; bytes they hold back (a start sequence or a DLE pair that
+// is not complete yet) come again, with the next read behind them.
+//
+// Message boxes are shown after the engine has returned (a queued call), so
+// the controller is answered first and no box opens inside the engine.
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTime>
+#include <QTimer>
+#include <algorithm>
+
+#include "device/Comm_internal.h"
+#include "device/Comm_unit.h"
+#include "device/DialogsTranslation.h"
+#include "frame/Dialer.h"
+#include "frame/language.h"
+#include "mainwin/GUI.h"
+#include "platform/Controls.h"
+#include "platform/Encoding.h"
+#include "service/ZOLT_Com.h"
+
+std::array<std::uint8_t, EventBufSize> EventBuf{};
+int EventLen = 0;
+int QdvReleaseType = 0;
+bool DialerLineDone = false;
+bool CaptureOpen = false, CaptureData = false, CaptureRecEnd = false;
+QString CaptureFileName;
+TDiagLogFile DiagLogFile;
+TDiagLogFile* DiagLogFileRef = nullptr;
+int DiagHdr1 = 0, DiagHdr2 = 0;
+bool DiagLogFailed = false;
+std::function<void(const std::uint8_t* Frame, int Count)> PhBookAddEntry;
+std::function<bool(const QString& LocalNo, TQdvTimeStamp& Sent)> TakePageCall;
+std::function<void(int Slot)> OnQdvSlotReleased;
+
+// ---------------------------------------------------------------------------
+// The log file
+
+struct TDiagLogFile::Impl {
+  QFile file;
+};
+
+TDiagLogFile::TDiagLogFile() : FImpl(std::make_unique<Impl>()) {}
+TDiagLogFile::~TDiagLogFile() = default;
+
+bool TDiagLogFile::Open(const QString& Path) {
+  Close();
+  FFailed = FNewError = false;
+  FError.clear();
+  FImpl->file.setFileName(Path);
+  if (FImpl->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
+  FError = FImpl->file.errorString();
+  FFailed = FNewError = true;
+  return false;
+}
+
+void TDiagLogFile::Close() {
+  if (!FImpl->file.isOpen()) return;
+  if (!FImpl->file.flush()) {
+    FError = FImpl->file.errorString();
+    FFailed = FNewError = true;
+  }
+  FImpl->file.close();
+}
+
+bool TDiagLogFile::IsOpen() const { return FImpl->file.isOpen(); }
+
+bool TDiagLogFile::Write(const std::uint8_t* Data, int Count) {
+  if (!IsOpen()) {
+    FError = QStringLiteral("the file is not open");
+    FFailed = FNewError = true;
+    return false;
+  }
+  if (Count <= 0) return true;
+  if (FImpl->file.write(reinterpret_cast<const char*>(Data), Count) == Count) return true;
+  FError = FImpl->file.errorString();
+  FFailed = FNewError = true;
+  return false;
+}
+
+bool TDiagLogFile::ErrorSinceCheck() {
+  const bool e = FNewError;
+  FNewError = false;
+  return e;
+}
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+namespace {
+
+constexpr std::uint8_t ACK = 0x06, DLE = 0x10, EOT = 0x04, RS = 0x1E, SOH = 0x01, LF = 0x0A, CR = 0x0D;
+
+QString Text(TLabel* TForm14::*label, const char* fallback) {
+  if (Form14 && Form14->*label) return (Form14->*label)->Caption();
+  return QString::fromLatin1(fallback);
+}
+
+void ShowLater(const QString& message) {
+  QTimer::singleShot(0, QCoreApplication::instance(), [message] { TranslatedShowMessage(message); });
+}
+
+void AddQdvMemoLine(const QString& line) {
+  if (!Form1) return;
+  if (auto* memo = Form1->Component<TMemo>(QStringLiteral("Memo1"))) memo->Lines().Add(line);
+}
+
+QString ReasonText(std::uint8_t reason) {
+  switch (reason) {
+    case 0x00: return Text(&TForm14::CommText6, "Normally");
+    case 0x02: return Text(&TForm14::CommText7, "PP No answer");
+    case 0x03: return Text(&TForm14::CommText8, "PP Out of Range");
+    case 0x04: return Text(&TForm14::CommText9, "PP Busy");
+    case 0x05: return Text(&TForm14::CommText10, "PP User unknown");
+    case 0x06: return Text(&TForm14::CommText11, "PP unknown release reason");
+    default: return Text(&TForm14::CommText12, "Reason unknown ZOLT failure");
+  }
+}
+
+// The data of the frame in RcvBuf: data byte k is RcvBuf[5 + k].
+struct FrameData {
+  int L = 0;
+  int at(int k) const { return k < L ? RcvBuf[5 + k] : 0; }
+  // A NUL-ended text from data byte *k on; it also ends with the data.
+  QString text(int& k) const {
+    const int start = k;
+    while (k < L && RcvBuf[5 + k] != 0) ++k;
+    const QString t = plat::FromCp1252(RcvBuf.data() + 5 + start, static_cast<std::size_t>(k - start));
+    if (k < L) ++k;  // the NUL
+    return t;
+  }
+};
+
+FrameData Data() {
+  FrameData d;
+  d.L = std::clamp(std::min<int>(RcvBuf[4], RcvCount - 7), 0, 255);
+  return d;
+}
+
+bool LocalNumber(const QString& text, int& number) {
+  bool ok = false;
+  number = text.toInt(&ok);
+  return ok && !text.isEmpty();
+}
+
+// The active slot (1, 2, 3) that delivers a message to this destination.
+int SlotFor(int destination) {
+  const std::shared_ptr<TQdv_Msg>* active[] = {&QdvActive1, &QdvActive2, &QdvActive3};
+  for (int i = 0; i < 3; ++i) {
+    const TQdv_Msg* m = active[i]->get();
+    if (m && !m->FCreated.IsZero() && m->FDestination == destination) return i + 1;
+  }
+  return 0;
+}
+
+std::shared_ptr<TQdv_Msg>& Slot(int n) { return n == 1 ? QdvActive1 : n == 2 ? QdvActive2 : QdvActive3; }
+
+std::int32_t MsSinceMidnight() { return QTime::currentTime().msecsSinceStartOfDay(); }
+
+QString Duration(std::int32_t start) {
+  constexpr std::int32_t day = 24 * 60 * 60 * 1000;
+  return TimeOfDayText(((MsSinceMidnight() - start) % day + day) % day);
+}
+
+// ---------------------------------------------------------------------------
+// Unsolicited frames
+
+void QdvPartAcknowledged() {
+  FrameData d = Data();
+  int k = 0, number = 0;
+  if (!LocalNumber(d.text(k), number)) return;
+  if (const int n = SlotFor(number)) {
+    TQdv_Msg& m = *Slot(n);
+    if (m.FCurrentPart + 1 < std::min(m.FPartCount, 8)) {
+      ++m.FCurrentPart;
+      m.FSendPending = true;
+    }
+  }
+}
+
+void QdvStepped() {
+  FrameData d = Data();
+  int k = 0, number = 0;
+  if (!LocalNumber(d.text(k), number)) return;
+  const int direction = d.at(k);
+  if (const int n = SlotFor(number)) {
+    TQdv_Msg& m = *Slot(n);
+    if (direction == '<' && m.FCurrentPart > 0) {
+      --m.FCurrentPart;
+      m.FSendPending = true;
+    } else if (direction == '>' && m.FCurrentPart + 1 < std::min(m.FPartCount, 8)) {
+      ++m.FCurrentPart;
+      m.FSendPending = true;
+    }
+  }
+}
+
+QString ReleaseLine(std::uint8_t type, const QString& who, std::int32_t start) {
+  return Text(&TForm14::CommText5, "QDV Call released") + QLatin1Char(' ') + ReasonText(type) + QStringLiteral(", ") +
+         Text(&TForm14::CommText24, "PP released:") + QLatin1Char(' ') + who +
+         Text(&TForm14::CommText3, "Time:") + QLatin1Char(' ') + Duration(start) + QLatin1Char(' ') +
+         Text(&TForm14::CommText4, "Started") + QLatin1Char(' ') + TimeOfDayText(start);
+}
+
+void QdvReleased() {
+  FrameData d = Data();
+  int k = 0, number = 0;
+  const QString local = d.text(k);
+  const std::uint8_t type = static_cast<std::uint8_t>(d.at(k));
+  QdvReleaseType = type;
+  if (!LocalNumber(local, number)) return;
+  if (const int n = SlotFor(number)) {
+    if (type != 0) {
+      Slot(n)->FSendPending = true;
+    } else if (OnQdvSlotReleased) {
+      OnQdvSlotReleased(n);
+    } else {
+      AddQdvMemoLine(ReleaseLine(0, QString::number(Slot(n)->FDestination) + QLatin1Char(' '),
+                                 Slot(n)->FCreated.Time));
+      Slot(n) = std::make_shared<TQdv_Msg>();
+    }
+    return;
+  }
+  TQdvTimeStamp sent;
+  if (!TakePageCall || !TakePageCall(local, sent)) sent = TQdvTimeStamp{};
+  AddQdvMemoLine(ReleaseLine(type, QString(), sent.Time));
+}
+
+void PpMenuReleased() {
+  const FrameData d = Data();
+  const std::uint8_t reason = d.L > 0 ? static_cast<std::uint8_t>(d.at(d.L - 1)) : 0;
+  ShowLater(Text(&TForm14::CommText31, "PP load of Menu released, ") + QLatin1Char(' ') + ReasonText(reason));
+}
+
+void OutgoingMessage() {
+  FrameData d = Data();
+  int k = 6;
+  const QString sender = d.text(k), destination = d.text(k), text = d.text(k), callback = d.text(k);
+  AddQdvMemoLine(Text(&TForm14::CommText29, "Outgoing Mesg:") + QLatin1Char(' ') +
+                 Text(&TForm14::CommText25, "Sender") + QStringLiteral(": ") + sender + QLatin1Char(' ') +
+                 Text(&TForm14::CommText26, "Destination") + QStringLiteral(": ") + destination + QLatin1Char(' ') +
+                 Text(&TForm14::CommText27, "Text") + QStringLiteral(": ") + text + QLatin1Char(' ') +
+                 Text(&TForm14::CommText28, "Callback No.") + QStringLiteral(": ") + callback);
+}
+
+void LogFinished() {
+  AckRxFrame();
+  if (DiagLogFileRef) {
+    DiagLogFinished = true;
+    DiagLogFileRef->Close();  // the streamed log is complete
+  }
+  ShowLater(Text(&TForm14::CommText13, "The Diagnostic log is finished"));
+}
+
+int CopyToEventBuf() {
+  const int n = std::clamp(RcvCount, 0, EventBufSize);
+  std::copy_n(RcvBuf.begin() + 1, n, EventBuf.begin());
+  return n;
+}
+
+void StatusLine() {
+  AckRxFrame();
+  EventLen = CopyToEventBuf();
+  if (OnEventFrame) OnEventFrame(EventBuf.data(), EventLen);
+}
+
+void NicCardStatus() {
+  const int n = CopyToEventBuf();
+  if (Form1) Form1->StoreNicCardStatus(EventBuf.data(), n);
+  EventLen = n;
+}
+
+void AlarmEvent() {
+  AckRxFrame();
+  AddQdvMemoLine(QStringLiteral("Alarm or In/Out of Charger at %1!").arg(DateTimeText()));
+}
+
+void NotAvailable() {
+  AckRxFrame();
+  ShowLater(Text(&TForm14::CommText14, "This function is not available in this Flash Software"));
+}
+
+// A log block: one record in the file - the two header bytes of the log's
+// block 0, the log data and the frame's own DLE RS and sum byte.
+void DiagLogBlock() {
+  const FrameData d = Data();
+  const int block = d.at(0) | d.at(1) << 8;
+  const int last = d.at(2) | d.at(3) << 8;
+  if (d.L < (block == 0 ? 12 : 4)) {
+    comm::TraceLine(QStringLiteral("--> ") + comm::HexBytes(RcvBuf.data() + 1, RcvCount) +
+                    QStringLiteral(" log block too short, dropped"));
+    return;
+  }
+  if (block == 0) {
+    DiagHdr1 = d.at(10);
+    DiagHdr2 = d.at(11);
+  }
+  const int from = block == 0 ? 17 : 9;
+  if (!DiagLogFailed) {
+    const std::uint8_t hdr[2] = {static_cast<std::uint8_t>(DiagHdr1), static_cast<std::uint8_t>(DiagHdr2)};
+    const bool written = DiagLogFile.Write(hdr, 2) && DiagLogFile.Write(RcvBuf.data() + from, RcvCount - from + 1);
+    if (!written) {
+      DiagLogFailed = true;
+      DiagLogDone = true;  // the download ends here
+      comm::TraceLine(QStringLiteral("log block not written: ") + DiagLogFile.LastError());
+      AckRxFrame();
+      ShowLater(Text(&TForm14::CommText2, "File not available"));
+      return;
+    }
+  }
+  if ((DiagHdr1 == 0x20 || DiagHdr1 == 0x22) && block >= last) DiagLogDone = true;
+}
+
+void Unsolicited(TRxFrameKind kind) {
+  switch (kind) {
+    case TRxFrameKind::QdvPartAck: QdvPartAcknowledged(); break;
+    case TRxFrameKind::QdvStep: QdvStepped(); break;
+    case TRxFrameKind::QdvRelease: QdvReleased(); break;
+    case TRxFrameKind::PpMenuReleased: PpMenuReleased(); break;
+    case TRxFrameKind::OutgoingMessage: OutgoingMessage(); break;
+    case TRxFrameKind::DiagLogFinished: LogFinished(); break;
+    case TRxFrameKind::PhoneBookEntry:
+      if (PhBookAddEntry) PhBookAddEntry(RcvBuf.data() + 1, RcvCount);
+      break;
+    case TRxFrameKind::StatusLine: StatusLine(); break;
+    case TRxFrameKind::NicCardStatus: NicCardStatus(); break;
+    case TRxFrameKind::AlarmEvent: AlarmEvent(); break;
+    case TRxFrameKind::NotAvailable: NotAvailable(); break;
+    case TRxFrameKind::DiagLogBlock: DiagLogBlock(); break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Dialler text
+
+int DialerText(const std::uint8_t* bytes, int count) {
+  TListBox* list = Form8 ? Form8->Component<TListBox>(QStringLiteral("ListBox1")) : nullptr;
+  QString line;
+  // The last line continues; after a line end it is the empty line that
+  // stands for the line to come.
+  if (list && list->Count() > 0) {
+    const QString last = list->Items().Strings(list->Count() - 1);
+    if (!DialerLineDone || last.isEmpty()) {
+      line = DialerLineDone ? QString() : last;
+      list->Items().Delete(list->Count() - 1);
+    }
+  }
+  const auto add = [&] {
+    if (list) list->Items().Add(line);
+    line.clear();
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t b = bytes[i];
+    if (b == LF) {
+      add();
+      DialerLineDone = true;
+    } else if (b != CR) {
+      line += plat::FromCp1252(&b, 1);
+      DialerLineDone = false;
+    }
+  }
+  add();
+  return count;
+}
+
+// ---------------------------------------------------------------------------
+// Command-mode text
+
+struct {
+  bool afterLf = false;  // the last byte handled was LF: a DLE behind it starts something
+  bool skipCr = false;   // a CR behind the last line end belongs to it
+} gCmd;
+
+QFile gCaptureFile;
+bool gCaptureDiscard = false;  // a refused name or a failed file: acknowledge, write nothing
+bool gCaptureNamed = false;    // the capture was started by LF DLE 00
+QByteArray gCaptureName;       // the name bytes collected so far
+
+void DeliverLine(const QString& line, bool open) {
+  if (OnCmdLine) OnCmdLine(line);
+  CmdLineOpen = open;
+}
+
+void WriteAck0Raw() {
+  const std::uint8_t ack0[2] = {0x00, ACK};
+  comm::WritePort(ack0, 2);
+}
+
+void CaptureFailed(const QString& why) {
+  comm::TraceLine(QStringLiteral("capture file ") + CaptureFileName + QStringLiteral(": ") + why);
+  gCaptureFile.close();
+  gCaptureDiscard = true;
+  ShowLater(QStringLiteral("The capture file \"%1\" could not be written: %2").arg(CaptureFileName, why));
+}
+
+bool CreateCaptureFile() {
+  gCaptureFile.setFileName(QDir::current().filePath(CaptureFileName));
+  if (gCaptureFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
+  CaptureFailed(gCaptureFile.errorString());
+  return false;
+}
+
+void StartCapture(bool named, const QString& name) {
+  CaptureMode = true;
+  CommandMode = false;
+  CaptureRecEnd = false;
+  gCaptureNamed = named;
+  gCaptureDiscard = false;
+  gCaptureName.clear();
+  if (named) {
+    CaptureOpen = CaptureData = false;
+    return;
+  }
+  CaptureFileName = name;
+  CaptureData = true;
+  CreateCaptureFile();
+  WriteAck0Raw();
+  CaptureOpen = true;
+}
+
+int CommandText(const std::uint8_t* bytes, int count) {
+  QString line;
+  int i = 0;
+  int taken = count;
+  bool modeEnded = false;
+  while (i < count) {
+    const std::uint8_t b = bytes[i];
+    const bool skipCr = gCmd.skipCr;
+    gCmd.skipCr = false;
+    if (b == DLE && (gCmd.afterLf || (i + 1 < count && bytes[i + 1] == SOH) || i + 1 == count)) {
+      // A start sequence, LF DLE x or DLE SOH x, or the beginning of one.
+      const bool viaLf = gCmd.afterLf;
+      const int need = viaLf ? 2 : 3;
+      if (i + need > count) {
+        taken = i;  // wait for the rest of it
+        break;
+      }
+      if (viaLf || bytes[i + 1] == SOH) {
+        const std::uint8_t x = bytes[i + need - 1];
+        gCmd.afterLf = false;
+        i += need;
+        if (!line.isEmpty()) DeliverLine(line, true), line.clear();
+        if (viaLf && x == 0x00) {
+          StartCapture(true, QString());
+        } else if (viaLf) {
+          if (Sio && Sio->Timer1) {
+            Sio->Timer1->SetInterval(5000);
+            Sio->Timer1->SetEnabled(true);
+          }
+        } else if (x == 0x20 || x == 0x21) {
+          StartCapture(false, QString::fromLatin1(x == 0x20 ? "Debug.dmp" : "zolt.log"));
+        }
+        if (CaptureMode) {
+          taken = i;
+          modeEnded = true;
+          break;
+        }
+        continue;
+      }
+    }
+    gCmd.afterLf = false;
+    if (b == LF || b == CR) {
+      if (b == CR && skipCr) {
+        ++i;
+        continue;
+      }
+      DeliverLine(line, false);
+      line.clear();
+      gCmd.afterLf = b == LF;
+      gCmd.skipCr = true;
+    } else {
+      line += plat::FromCp1252(&b, 1);
+    }
+    ++i;
+  }
+  if (!modeEnded && !line.isEmpty()) DeliverLine(line, true);
+  return taken;
+}
+
+// ---------------------------------------------------------------------------
+// Capture
+
+void CloseCaptureFile() {
+  if (gCaptureFile.isOpen() && !gCaptureFile.flush()) comm::TraceLine(gCaptureFile.errorString());
+  gCaptureFile.close();
+}
+
+void CaptureEnded() {
+  CloseCaptureFile();
+  CaptureMode = false;
+  CommandMode = true;
+}
+
+// The name of a named capture: a leading byte, the name, NUL.
+int CaptureNaming(const std::uint8_t* bytes, int count) {
+  if (gCaptureName.isEmpty() && bytes[0] == DLE) {
+    if (count < 2) return 0;
+    if (bytes[1] == RS) {
+      if (!CaptureNameAllowed(CaptureFileName)) {
+        comm::TraceLine(QStringLiteral("capture without a usable name; the dump is not written"));
+        gCaptureDiscard = true;
+      }
+      WriteAck0Raw();
+      CaptureOpen = true;
+    } else if (bytes[1] == EOT) {
+      CaptureMode = false;
+      CommandMode = true;
+    } else {
+      comm::TraceLine(QStringLiteral("--> ") + comm::HexBytes(bytes, 2) + QStringLiteral(" capture name expected"));
+    }
+    return 2;
+  }
+  constexpr int MaxNameBytes = 256;
+  for (int i = 0; i < count; ++i) {
+    if (bytes[i] != 0x00 || gCaptureName.isEmpty()) {
+      gCaptureName.append(static_cast<char>(bytes[i]));
+      if (gCaptureName.size() > MaxNameBytes) {
+        comm::TraceLine(QStringLiteral("capture name too long, dropped"));
+        gCaptureName.clear();
+      }
+      continue;
+    }
+    const QString name = PlainCaptureName(plat::FromCp1252(gCaptureName.mid(1)));
+    gCaptureName.clear();
+    if (CaptureNameAllowed(name)) {
+      CaptureFileName = name;
+    } else {
+      comm::TraceLine(QStringLiteral("capture name \"%1\" refused; the dump is not written").arg(name));
+      gCaptureDiscard = true;
+    }
+    WriteAck0Raw();
+    CaptureOpen = true;
+    return i + 1;
+  }
+  return count;
+}
+
+int CaptureBytes(const std::uint8_t* bytes, int count) {
+  if (!CaptureOpen) return CaptureNaming(bytes, count);
+  if (!CaptureData) {
+    CaptureData = true;
+    if (!gCaptureDiscard) CreateCaptureFile();
+  }
+  QByteArray out;
+  int i = 0;
+  bool ended = false;
+  while (i < count) {
+    const std::uint8_t b = bytes[i];
+    if (b != DLE) {
+      out.append(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    if (i + 1 == count) break;  // held until its partner comes
+    const std::uint8_t next = bytes[i + 1];
+    if (next == DLE) {
+      out.append(static_cast<char>(DLE));
+      i += 2;
+    } else if (next == RS) {
+      i += 2;
+      if (gCaptureFile.isOpen() && !out.isEmpty() && gCaptureFile.write(out) != out.size())
+        CaptureFailed(gCaptureFile.errorString());
+      out.clear();
+      SendAck0();
+      CaptureRecEnd = true;
+    } else if (next == EOT && (!gCaptureNamed || CaptureRecEnd)) {
+      i += 2;
+      ended = true;
+      break;
+    } else {
+      out.append(static_cast<char>(DLE));
+      ++i;
+    }
+  }
+  if (gCaptureFile.isOpen() && !out.isEmpty() && gCaptureFile.write(out) != out.size())
+    CaptureFailed(gCaptureFile.errorString());
+  if (ended) CaptureEnded();
+  return i;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+QString PlainCaptureName(const QString& Name) {
+  QString n = Name;
+  if (n.size() >= 2 && n[1] == QLatin1Char(':') && n[0].isLetter()) n = n.mid(2);
+  const qsizetype cut = std::max(n.lastIndexOf(QLatin1Char('\\')), n.lastIndexOf(QLatin1Char('/')));
+  return cut >= 0 ? n.mid(cut + 1) : n;
+}
+
+bool CaptureNameAllowed(const QString& Name) {
+  if (Name.isEmpty() || Name == QStringLiteral(".") || Name == QStringLiteral("..")) return false;
+  for (QChar c : Name)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+        c == QLatin1Char(':'))
+      return false;
+  static const char* const own[] = {"ZOLT_Adm.ini", "Flash.qzm", "Wheeee.txt", "SYSTEM"};
+  for (const char* f : own)
+    if (Name.compare(QString::fromLatin1(f), Qt::CaseInsensitive) == 0) return false;
+  return true;
+}
+
+void EndCapture() {
+  CloseCaptureFile();
+  gCaptureName.clear();
+  gCaptureDiscard = false;
+  CaptureOpen = CaptureData = CaptureRecEnd = false;
+}
+
+QString TimeOfDayText(std::int32_t MsSinceMidnight) {
+  return QTime::fromMSecsSinceStartOfDay(MsSinceMidnight).toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString DateTimeText() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+void InstallRxConsumers() {
+  DialerTextPath = DialerText;
+  CommandTextPath = CommandText;
+  CapturePath = CaptureBytes;
+  UnsolicitedFramePath = Unsolicited;
+}
+
+namespace comm {
+
+int StandardDialerText(const std::uint8_t* bytes, int count) { return DialerText(bytes, count); }
+int StandardCommandText(const std::uint8_t* bytes, int count) { return CommandText(bytes, count); }
+int StandardCapture(const std::uint8_t* bytes, int count) { return CaptureBytes(bytes, count); }
+void StandardUnsolicited(TRxFrameKind kind) { Unsolicited(kind); }
+
+void ResetStreams() {
+  EndCapture();
+  gCmd = {};
+}
+
+}  // namespace comm

@@ -1,0 +1,119 @@
+#pragma once
+// The program's link opened on the emulator's pty, with the device model of
+// the emulator behind it, scripted dialogs and scaled time; the windows that
+// the connect writes to are reset before and after each case.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <memory>
+
+#include "device/Comm_unit.h"
+#include "device/Func_Layer.h"
+#include "device/ZOLT_Classes.h"
+#include "emulator/DeviceKinds.h"
+#include "emulator/DeviceModel.h"
+#include "emulator/Emulator.h"
+#include "frame/ProgramBlock.h"
+#include "frame/STDMesg.h"
+#include "mainwin/GUI.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/Pump.h"
+
+namespace ctltest {
+
+class EmulatedController : public ::testing::Test {
+ protected:
+  static constexpr double Scale = 0.05;  // a 10 s reply time-out takes 0.5 s
+
+  void SetUp() override {
+    plat::ResetTerminated();
+    plat::SetTimeScale(Scale);
+    FDialogs = std::make_unique<plat::ScriptedDialogs>();
+    FEmu = std::make_unique<zemu::Emulator>();
+    FEmu->SetTimeScale(Scale);
+    FFront = std::make_unique<zemu::ControllerFront>(*FEmu, Model);
+    LinkPortOpener = nullptr;
+    BaudSelect = 1;
+    LogEnabled = false;
+    ResetProgramState();
+    InstallRxConsumers();  // other cases may have replaced the engine's consumers
+  }
+
+  void TearDown() override {
+    CloseLink();
+    FFront.reset();
+    FEmu.reset();
+    ResetProgramState();
+    FDialogs.reset();
+    plat::SetTimeScale(1.0);
+    plat::ResetTerminated();
+  }
+
+  void ResetProgramState() {
+    for (TForm* form : ProgramForms()) form->Hide();
+    if (STD_Mesg) STD_Mesg->setEnabled(true);
+    if (Form1) {
+      Form1->ListBox3->Clear();
+      Form1->Memo2->Clear();
+      Form1->ProgressBar1->SetMax(44);
+      Form1->ProgressBar1->SetStep(4);
+      Form1->ProgressBar1->SetPosition(0);
+      Form1->Restarttimer->SetEnabled(false);
+    }
+    OnCmdLine = nullptr;
+    OnEventFrame = nullptr;
+    LoginCancelled = false;
+    FlashLoadOnly = SmallSystem = IsdnVoipSystem = false;
+    ReleaseDeviceModel();
+  }
+
+  // Opens the link on the emulator and connects.
+  int OpenAndConnect(bool full = true) {
+    OpenLink(FEmu->SlavePath());
+    return Connect(full);
+  }
+
+  QStringList WelcomeLines() const { return Form1->ListBox3->Items().ToStringList(); }
+
+  // The requests the controller answered, each as "class cmd data..." in hex.
+  QStringList Requests() const {
+    QStringList out;
+    for (const zemu::Unit& u : Model.Requests()) {
+      QByteArray head;
+      head.append(static_cast<char>(u.cls)).append(static_cast<char>(u.cmd));
+      out << zemu::Hex(head + u.data);
+    }
+    return out;
+  }
+
+  // Messages shown, as their texts.
+  QStringList MessageTexts() const {
+    QStringList out;
+    for (const plat::DialogRecord& r : FDialogs->Records())
+      if (r.kind == plat::DialogRecord::Kind::Message) out << r.text;
+    return out;
+  }
+
+  zemu::Emulator& Emu() const { return *FEmu; }
+  zemu::ControllerFront& Front() { return *FFront; }
+  plat::ScriptedDialogs& Dialogs() { return *FDialogs; }
+
+  zemu::DeviceModel Model;
+
+ private:
+  std::unique_ptr<plat::ScriptedDialogs> FDialogs;
+  std::unique_ptr<zemu::Emulator> FEmu;
+  std::unique_ptr<zemu::ControllerFront> FFront;
+};
+
+// The request texts of the standard connect after the identity list.
+inline QStringList StandardReads(int cards) {
+  QStringList r{"24 21", "24 25", "25 22 00", "24 20 44"};
+  for (int c = 0; c < cards; ++c)
+    r << QStringLiteral("23 20 %1").arg(c <= 7 ? 0x30 + c : 0x80 + c, 2, 16, QLatin1Char('0')).toUpper();
+  for (int l = 0; l < 8; ++l) r << QStringLiteral("22 22 30 3%1").arg(l);
+  return r;
+}
+
+}  // namespace ctltest

@@ -1,0 +1,484 @@
+// The engine's standard consumers over the port's fake mode: the frames the
+// controller sends on its own, the log and statistics streams, command-mode
+// text, captures and the dialler's modem text. Every stream is fed whole,
+// byte by byte and in random splits, and must give the same outcome.
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimer>
+#include <random>
+#include <vector>
+
+#include "device/Comm_commands.h"
+#include "device/Func_Layer.h"
+#include "device/STD_Protocol_impl.h"
+#include "emulator/Wire.h"
+#include "frame/Dialer.h"
+#include "mainwin/GUI.h"
+#include "platform/Controls.h"
+#include "platform/Encoding.h"
+#include "platform/Files.h"
+#include "service/ZOLT_Com.h"
+#include "tests/device/LinkFixture.h"
+
+using linktest::Bytes;
+
+namespace {
+
+QByteArray Frm(int seq, int cls, int cmd, const QByteArray& data) {
+  zemu::Frame f;
+  f.cls = static_cast<std::uint8_t>(cls);
+  f.cmd = static_cast<std::uint8_t>(cmd);
+  f.data = data;
+  return zemu::EncodeFrame(static_cast<std::uint8_t>(seq), f);
+}
+QByteArray Hex(const char* text) { return zemu::FromHex(QString::fromLatin1(text)); }
+
+// What the receivers got.
+struct Seen {
+  QStringList cmdLines;  // command-mode lines, pieces joined as CmdLineOpen says
+  std::vector<QByteArray> events;
+  std::vector<QByteArray> phoneBook;
+  QStringList messages;
+} gSeen;
+
+TMemo* QdvMemo() {
+  auto* memo = Form1->Component<TMemo>(QStringLiteral("Memo1"));
+  return memo ? memo : new TMemo(Form1, QStringLiteral("Memo1"));
+}
+TListBox* DialerList() {
+  auto* list = Form8->Component<TListBox>(QStringLiteral("ListBox1"));
+  return list ? list : new TListBox(Form8, QStringLiteral("ListBox1"));
+}
+
+QByteArray FileBytes(const QString& name) {
+  QFile f(name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void ActiveMessage(std::shared_ptr<TQdv_Msg>& slot, int destination, int parts, int current) {
+  slot = std::make_shared<TQdv_Msg>();
+  slot->FDestination = destination;
+  slot->FPartCount = parts;
+  slot->FCurrentPart = current;
+  slot->FCreated.Time = 1000;
+  slot->FCreated.Date = 1;
+}
+
+struct StreamCase {
+  const char* name;
+  std::function<void()> setup;
+  QByteArray stream;
+  QByteArray writes;
+  std::function<void()> check;
+};
+
+// The solo log of the controller's documentation: blocks 0, 1, 2 of 2.
+const QByteArray LogBlock0 = Hex("01 00 00 16 00 00 02 00 00 00 00 00 00 00 20 20 01 00 05 00 02 00 07 00 00 00 10 1E 67");
+const QByteArray LogBlock1 = Hex("02 00 00 0E 01 00 02 00 02 00 05 00 01 00 03 00 00 00 10 1E 1C");
+const QByteArray LogBlock2 = Hex("03 00 00 0E 02 00 02 00 FF 00 00 00 00 00 00 00 00 00 10 1E 11");
+const QByteArray SoloLogRecords = Hex("20 20 01 00 05 00 02 00 07 00 00 00 10 1E 67"
+                                      " 20 20 02 00 05 00 01 00 03 00 00 00 10 1E 1C"
+                                      " 20 20 FF 00 00 00 00 00 00 00 00 00 10 1E 11");
+const QByteArray StatFrame1 = Hex("01 27 24 0A 20 20 0A 00 02 00 07 00 05 00 10 1E AD");
+
+QByteArray Block(int seq, int number, int last, const QByteArray& rest) {
+  QByteArray d = Bytes({number & 0xFF, number >> 8, last & 0xFF, last >> 8});
+  return Frm(seq, 0x00, 0x00, d + rest);
+}
+QByteArray Block0(int seq, int last, int hdr1, int hdr2, const QByteArray& data) {
+  return Block(seq, 0, last, Bytes({0, 0, 0, 0, 0, 0, hdr1, hdr2}) + data);
+}
+
+void OpenLog() { ASSERT_TRUE(DiagLogFile.Open(QStringLiteral("diag.log"))); }
+QByteArray LogRecords() {
+  DiagLogFile.Close();
+  return FileBytes(QStringLiteral("diag.log"));
+}
+
+const QString Now = QStringLiteral(R"(\d\d:\d\d:\d\d)");
+
+const StreamCase Cases[] = {
+    // ---- Unsolicited frames ----
+    {"a status line reaches its handler after its acknowledgement", [] {},
+     Hex("07 25 24 0B \"Link 3 down\" 10 1E 0D"), Hex("07 06"),
+     [] {
+       ASSERT_EQ(gSeen.events.size(), 1u);
+       EXPECT_EQ(gSeen.events[0], Hex("07 25 24 0B \"Link 3 down\" 10 1E 0D"));
+     }},
+    {"a long status line is handed over with at most 256 bytes", [] {},
+     Frm(2, 0x25, 0x24, QByteArray(255, 'x')), Hex("02 06"),
+     [] {
+       ASSERT_EQ(gSeen.events.size(), 1u);
+       EXPECT_EQ(gSeen.events[0].size(), 256);
+       EXPECT_EQ(StatusLineText(EventBuf.data(), EventLen), QString(252, QLatin1Char('x')));
+     }},
+    {"the slave part of the card status is stored", [] {},
+     Hex("05 22 46 0C 01 02 20 00 00 00 00 00 00 00 00 00 10 1E 97"), Hex("05 06"),
+     [] {
+       EXPECT_EQ(EventLen, 19);
+       EXPECT_EQ(EventBuf[5], 0x02);
+       EXPECT_TRUE(Form1->FNicCardStatus.FSlaveRead);
+       EXPECT_EQ(Form1->FNicCardStatus.FSlaveUsers, 32);
+     }},
+    {"an alarm adds its memo line", [] {}, Hex("03 21 38 00 10 1E 59"), Hex("03 06"),
+     [] {
+       ASSERT_GE(QdvMemo()->Lines().Count(), 1);
+       EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Alarm or In/Out of Charger at \d\d\.\d\d\.\d{4} )") + Now +
+                                      QStringLiteral("!$"))
+                       .match(QdvMemo()->Lines().Strings(0))
+                       .hasMatch())
+           << QdvMemo()->Lines().Strings(0).toStdString();
+     }},
+    {"not available is acknowledged, then reported", [] {}, Hex("03 20 55 03 41 42 43 10 1E 3E"), Hex("03 06"),
+     [] { EXPECT_EQ(gSeen.messages, QStringList{"This function is not available in this Flash Software"}); }},
+    {"a not-available frame of another length is consumed", [] {},
+     Frm(3, 0x20, 0x55, "AB") + Hex("15 00"), Hex("03 06"), [] { EXPECT_TRUE(gSeen.messages.isEmpty()); }},
+    {"the PP menu release names its reason", [] {}, Hex("05 21 2D 03 41 00 03 10 1E 95"), Hex("05 06"),
+     [] { EXPECT_EQ(gSeen.messages, QStringList{"PP load of Menu released,  PP Out of Range"}); }},
+    {"an outgoing message adds its memo line", [] {},
+     Hex("05 21 30 15 00 00 00 00 00 00 \"201\" 00 \"202\" 00 \"Hi\" 00 \"203\" 00 10 1E D3"), Hex("05 06"),
+     [] {
+       EXPECT_EQ(QdvMemo()->Lines().Strings(0),
+                 "Outgoing Mesg: Sender: 201 Destination: 202 Text: Hi Callback No.: 203");
+     }},
+    {"a phone-book entry and the end of the book reach the phone book", [] {},
+     Hex("04 29 23 0E \"Bo\" 00 \"Zelk\" 00 \"123\" 00 07 00 10 1E 3E") + Hex("04 29 23 05 00 00 00 00 00 10 1E 51"),
+     Hex("04 06 04 06"),
+     [] {
+       ASSERT_EQ(gSeen.phoneBook.size(), 2u);
+       EXPECT_EQ(gSeen.phoneBook[0], Hex("04 29 23 0E \"Bo\" 00 \"Zelk\" 00 \"123\" 00 07 00 10 1E 3E"));
+     }},
+
+    // ---- QDV frames ----
+    {"a part acknowledgement moves its slot on", [] { ActiveMessage(QdvActive2, 201, 3, 0); },
+     Frm(5, 0x21, 0x27, Hex("\"201\" 00")), Hex("05 06"),
+     [] {
+       EXPECT_EQ(QdvActive2->FCurrentPart, 1);
+       EXPECT_TRUE(QdvActive2->FSendPending);
+     }},
+    {"a part acknowledgement at the last part changes nothing", [] { ActiveMessage(QdvActive1, 201, 3, 2); },
+     Frm(5, 0x21, 0x27, Hex("\"0201\" 00")), Hex("05 06"),
+     [] {
+       EXPECT_EQ(QdvActive1->FCurrentPart, 2);
+       EXPECT_FALSE(QdvActive1->FSendPending);
+     }},
+    {"a part acknowledgement for no number is only acknowledged", [] { ActiveMessage(QdvActive1, 0, 3, 0); },
+     Frm(5, 0x21, 0x27, Hex("\"abc\" 00")), Hex("05 06"), [] { EXPECT_EQ(QdvActive1->FCurrentPart, 0); }},
+    {"back at the first part changes nothing, forward steps", [] { ActiveMessage(QdvActive3, 202, 3, 0); },
+     Frm(1, 0x21, 0x25, Hex("\"202\" 00 3C")) + Frm(2, 0x21, 0x25, Hex("\"202\" 00 3E")), Hex("01 06 02 06"),
+     [] {
+       EXPECT_EQ(QdvActive3->FCurrentPart, 1);
+       EXPECT_TRUE(QdvActive3->FSendPending);
+     }},
+    {"a release with another type sends the part again", [] { ActiveMessage(QdvActive1, 201, 3, 1); },
+     Hex("05 21 26 05 32 30 31 00 04 10 1E E3"), Hex("05 06"),
+     [] {
+       EXPECT_TRUE(QdvActive1->FSendPending);
+       EXPECT_EQ(QdvReleaseType, 4);
+     }},
+    {"a normal release frees the slot", [] { ActiveMessage(QdvActive1, 201, 3, 1); },
+     Frm(5, 0x21, 0x26, Hex("\"201\" 00 00")), Hex("05 06"),
+     [] {
+       EXPECT_TRUE(QdvActive1->FCreated.IsZero());
+       EXPECT_TRUE(QdvMemo()->Lines().Strings(0).startsWith("QDV Call released Normally, PP released: 201 Time: "));
+     }},
+    {"a page call's release names the reason and the call's time",
+     [] {
+       TakePageCall = [](const QString& local, TQdvTimeStamp& sent) {
+         if (local != "201") return false;
+         sent.Time = QTime::currentTime().msecsSinceStartOfDay() - 65000;
+         return true;
+       };
+     },
+     Hex("05 21 26 05 32 30 31 00 04 10 1E E3"), Hex("05 06"),
+     [] {
+       EXPECT_TRUE(QRegularExpression(QStringLiteral("^QDV Call released PP Busy, PP released: Time: 00:01:0[56] Started ") +
+                                      Now + QStringLiteral("$"))
+                       .match(QdvMemo()->Lines().Strings(0))
+                       .hasMatch())
+           << QdvMemo()->Lines().Strings(0).toStdString();
+     }},
+    {"release types 01 and 09 are unknown failures", [] {},
+     Frm(1, 0x21, 0x26, Hex("\"7\" 00 01")) + Frm(2, 0x21, 0x26, Hex("\"7\" 00 09")), Hex("01 06 02 06"),
+     [] {
+       ASSERT_EQ(QdvMemo()->Lines().Count(), 2);
+       for (int i = 0; i < 2; ++i)
+         EXPECT_TRUE(QdvMemo()->Lines().Strings(i).startsWith(
+             "QDV Call released Reason unknown ZOLT failure, PP released: Time: "));
+     }},
+
+    // ---- Diagnostic log ----
+    {"a solo log of three blocks", OpenLog, LogBlock0 + LogBlock1 + LogBlock2, Hex("01 06 02 06 03 06"),
+     [] {
+       EXPECT_TRUE(DiagLogDone);
+       EXPECT_EQ(LogRecords().toHex(' '), SoloLogRecords.toHex(' '));
+     }},
+    {"a master's part does not end the download, the slave's part does", OpenLog,
+     Block0(1, 1, 0x21, 0x20, "ab") + Block(2, 1, 1, "cd") + Block0(3, 1, 0x22, 0x20, "ef") + Block(4, 1, 1, "gh"),
+     Hex("01 06 02 06 03 06 04 06"),
+     [] {
+       EXPECT_TRUE(DiagLogDone);
+       const auto record = [](int hdr1, const char* text, const QByteArray& frame) {
+         return Bytes({hdr1, 0x20}) + text + Hex("10 1E") + frame.right(1);
+       };
+       EXPECT_EQ(LogRecords().toHex(' '),
+                 (record(0x21, "ab", Block0(1, 1, 0x21, 0x20, "ab")) + record(0x21, "cd", Block(2, 1, 1, "cd")) +
+                  record(0x22, "ef", Block0(3, 1, 0x22, 0x20, "ef")) + record(0x22, "gh", Block(4, 1, 1, "gh")))
+                     .toHex(' '));
+     }},
+    {"a log block with doubled DLEs is written as received, up to its sum", OpenLog,
+     Block0(1, 0, 0x20, 0x20, Hex("10 1E 05")),
+     Hex("01 06"),
+     [] {
+       EXPECT_TRUE(DiagLogDone);
+       QByteArray sum;
+       sum.append(char(0x00 + 0x00 + 15 + 0x20 + 0x20 + 0x10 + 0x1E + 0x05));
+       EXPECT_EQ(LogRecords().toHex(' '), (Hex("20 20 10 1E 05 10 1E") + sum).toHex(' '));
+     }},
+    {"a malformed frame inside a log does not stop the blocks behind it", OpenLog,
+     LogBlock0 + Hex("09 00 00 05 01 02 10 1E 08") + LogBlock1 + LogBlock2, Hex("01 06 02 06 03 06"),
+     [] {
+       EXPECT_TRUE(DiagLogDone);
+       EXPECT_EQ(LogRecords().toHex(' '), SoloLogRecords.toHex(' '));
+     }},
+    {"a log without an open file ends the download with a message", [] { DiagLogFile.Close(); },
+     LogBlock0 + LogBlock1, Hex("01 06 02 06"),
+     [] {
+       EXPECT_TRUE(DiagLogDone);
+       EXPECT_TRUE(DiagLogFailed);
+       EXPECT_EQ(gSeen.messages, QStringList{"File not available"});
+     }},
+    {"the log-finished frame closes the streamed log and reports",
+     [] {
+       OpenLog();
+       DiagLogFileRef = &DiagLogFile;
+     },
+     Hex("05 27 22 01 00 10 1E 4A"), Hex("05 06"),
+     [] {
+       EXPECT_TRUE(DiagLogFinished);
+       EXPECT_FALSE(DiagLogFile.IsOpen());
+       EXPECT_EQ(gSeen.messages, QStringList{"The Diagnostic log is finished"});
+     }},
+
+    // ---- Statistics ----
+    {"a statistics stream: each frame acknowledged with its own sequence byte",
+     [] { BulkRead = BulkMode = true; },
+     StatFrame1 + Frm(2, 0x27, 0x24, Hex("20 20 10 17 00")) + Hex("15 00") + Frm(3, 0x27, 0x24, Hex("20 20")) +
+         Hex("10 17 00"),
+     Hex("01 06 02 06 03 06"),
+     [] {
+       EXPECT_TRUE(BulkReadDone);
+       EXPECT_FALSE(BulkMode);
+       const QByteArray expected = Hex("01 27 24 0A 20 20 0A 00 02 00 07 00 05 00 10 1E AD") +
+                                   Hex("02 27 24 05 20 20 10 17 00 10 1E") + char(0x27 + 0x24 + 5 + 0x40 + 0x27) +
+                                   Hex("03 27 24 02 20 20 10 1E 8D 10 17 00");
+       EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(RcvBuf.data() + 1), RcvCount).toHex(' '),
+                 expected.toHex(' '));
+     }},
+
+    // ---- Command-mode text ----
+    {"lines and pieces of command-mode text", [] { CommandMode = true; },
+     QByteArray("abc") + "def\n" + "x\r\n" + "y\n\r" + "z", {},
+     [] {
+       EXPECT_EQ(gSeen.cmdLines, (QStringList{"abcdef", "x", "", "y", "z"}));
+       EXPECT_TRUE(CmdLineOpen);
+     }},
+    {"LF DLE x starts the automatic flash download", [] { CommandMode = true; },
+     QByteArray("ab\n\x10\x05") + "cd", {},
+     [] {
+       EXPECT_TRUE(Sio->Timer1->Enabled());
+       EXPECT_EQ(Sio->Timer1->Interval(), 5000);
+       EXPECT_EQ(gSeen.cmdLines, (QStringList{"ab", "cd"}));
+     }},
+    {"with CmdLinesOff the text reaches nobody", [] { CommandMode = CmdLinesOff = true; }, QByteArray("abc\n"), {},
+     [] { EXPECT_TRUE(gSeen.cmdLines.isEmpty()); }},
+
+    // ---- Captures ----
+    {"DLE SOH 20 captures into Debug.dmp", [] { CommandMode = true; },
+     Hex("10 01 20") + Hex("41 10 10 42 10 1E 43 10 1E 10 04") + "ok\n", Hex("00 06 00 06 00 06"),
+     [] {
+       EXPECT_EQ(FileBytes("Debug.dmp"), Hex("41 10 42 43"));
+       EXPECT_TRUE(CommandMode);
+       EXPECT_FALSE(CaptureMode);
+       EXPECT_EQ(gSeen.cmdLines, QStringList{"ok"});
+     }},
+    {"DLE SOH 21 captures into zolt.log", [] { CommandMode = true; }, Hex("10 01 21 58 10 1E 10 04"),
+     Hex("00 06 00 06"), [] { EXPECT_EQ(FileBytes("zolt.log"), QByteArray("X")); }},
+    {"a named capture takes the plain name", [] { CommandMode = true; },
+     Hex("0A 10 00") + Hex("01 \"C:\\\\XY.BIN\" 00") + Hex("10 04 41 10 1E") + Hex("42 10 04"), Hex("00 06 00 06"),
+     [] {
+       EXPECT_EQ(FileBytes("XY.BIN"), Hex("10 04 41 42"));
+       EXPECT_TRUE(CommandMode);
+     }},
+    {"a capture name of a program file is refused and nothing is touched",
+     [] {
+       CommandMode = true;
+       ASSERT_TRUE(plat::WriteFileAtomic("ZOLT_Adm.ini", "keep"));
+     },
+     Hex("0A 10 00") + Hex("01 \"..\\\\zolt_adm.INI\" 00") + Hex("41 10 1E 10 04"), Hex("00 06 00 06"),
+     [] {
+       EXPECT_EQ(FileBytes("ZOLT_Adm.ini"), QByteArray("keep"));
+       EXPECT_EQ(FileBytes("zolt_adm.INI"), QByteArray("<missing>"));
+       EXPECT_TRUE(CommandMode);
+     }},
+    {"DLE EOT while naming returns to command mode", [] { CommandMode = true; },
+     Hex("0A 10 00") + Hex("10 04") + "hi\n", {},
+     [] {
+       EXPECT_TRUE(CommandMode);
+       EXPECT_FALSE(CaptureMode);
+       EXPECT_EQ(gSeen.cmdLines, (QStringList{"", "hi"}));
+     }},
+
+    // ---- Dialler ----
+    {"modem answers continue the dialler's list",
+     [] {
+       DialerMode = true;
+       DialerLineDone = false;
+       DialerList()->Items().Add("Connecting");
+     },
+     QByteArray("\r\nOK\r\nCONNECT 9600"), {},
+     [] { EXPECT_EQ(DialerList()->Items().ToStringList(), (QStringList{"Connecting", "OK", "CONNECT 9600"})); }},
+};
+
+class StreamsTest : public linktest::LinkFixture {
+ protected:
+  void SetUp() override {
+    linktest::LinkFixture::SetUp();
+    InstallRxConsumers();
+  }
+  void TearDown() override {
+    Reset();
+    linktest::LinkFixture::TearDown();
+  }
+
+  void Reset() {
+    OnCmdLine = nullptr;
+    OnEventFrame = nullptr;
+    PhBookAddEntry = nullptr;
+    TakePageCall = nullptr;
+    DiagLogFile.Close();
+    DiagLogFileRef = nullptr;
+    DiagLogFailed = DiagLogDone = DiagLogFinished = false;
+    DialerLineDone = true;
+    CmdLineOpen = false;
+    if (Sio) Sio->Timer1->SetEnabled(false);
+    QdvMemo()->Clear();
+    DialerList()->Clear();
+    plat::ProcessMessages();
+  }
+
+  void Run(const StreamCase& c, const std::vector<QByteArray>& pieces) {
+    Reset();
+    OpenLink(QStringLiteral("COM1"));
+    gSeen = {};
+    OnCmdLine = [](const QString& line) {
+      if (CmdLineOpen && !gSeen.cmdLines.isEmpty())
+        gSeen.cmdLines.last() += line;
+      else
+        gSeen.cmdLines << line;
+    };
+    OnEventFrame = [](const std::uint8_t* f, int n) {
+      gSeen.events.emplace_back(reinterpret_cast<const char*>(f), n);
+    };
+    PhBookAddEntry = [](const std::uint8_t* f, int n) {
+      gSeen.phoneBook.emplace_back(reinterpret_cast<const char*>(f), n);
+    };
+    c.setup();
+    Dialogs().ClearRecords();
+    for (const QByteArray& piece : pieces) Feed(piece);
+    const QByteArray writes = Written();
+    plat::ProcessMessages();  // the engine's messages come after it returns
+    for (const auto& r : Dialogs().Records()) gSeen.messages << r.text;
+    EXPECT_EQ(writes.toHex(' '), c.writes.toHex(' '));
+    c.check();
+    if (EnqTimer) EnqTimer->SetEnabled(false);
+  }
+};
+
+std::vector<std::vector<QByteArray>> Splits(const QByteArray& s) {
+  std::vector<std::vector<QByteArray>> all;
+  all.push_back({s});
+  std::vector<QByteArray> single;
+  for (char b : s) single.emplace_back(1, b);
+  all.push_back(single);
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::mt19937 rng(seed);
+    std::vector<QByteArray> v;
+    for (int pos = 0; pos < s.size();) {
+      const int len = std::uniform_int_distribution<int>(1, 6)(rng);
+      v.push_back(s.mid(pos, len));
+      pos += len;
+    }
+    all.push_back(v);
+  }
+  return all;
+}
+
+}  // namespace
+
+TEST_F(StreamsTest, EveryStreamGivesTheSameOutcomeHoweverItIsSplit) {
+  for (const StreamCase& c : Cases) {
+    int how = 0;
+    for (const auto& pieces : Splits(c.stream)) {
+      SCOPED_TRACE(std::string(c.name) + ", split " + std::to_string(how++));
+      Run(c, pieces);
+    }
+  }
+}
+
+TEST_F(StreamsTest, StatusLineIsAcknowledgedBeforeItsHandlerRuns) {
+  QByteArray before;
+  OnEventFrame = [&](const std::uint8_t*, int) { before = Written(); };
+  Feed(Hex("07 25 24 0B \"Link 3 down\" 10 1E 0D"));
+  EXPECT_EQ(before, Hex("07 06"));
+}
+
+TEST_F(StreamsTest, PpMenuReleaseEndsNoOtherWait) {
+  BuildReadExchangeCode(LinkMsg, 0);
+  QTimer::singleShot(0, [this] {
+    Feed(Hex("15 03 06 00 06"));
+    Feed(Hex("05 21 2D 03 41 00 03 10 1E 95"));
+    Feed(Hex("01 24 22 03 31 32 00 10 1E AC"));
+  });
+  std::array<std::uint8_t, 257> reply{};
+  ASSERT_TRUE(WaitReply(reply.data(), static_cast<int>(reply.size())));
+  EXPECT_EQ(LastWaitEnd, TWaitEnd::Reply);
+  EXPECT_EQ(reply[2], 0x24) << "the awaited reply, not the PP menu release";
+}
+
+TEST_F(StreamsTest, UnfinishedLogBlockIsDroppedAtItsDeadline) {
+  OpenLog();
+  Feed(LogBlock0.left(10));
+  EXPECT_TRUE(DiagBlockOpen);
+  EXPECT_TRUE(plat::WaitUntil([] { return !DiagBlockOpen; }, 2 * DiagBlockDeadline));
+  Feed(LogBlock1);
+  EXPECT_EQ(Written(), Hex("02 06")) << "the link reads frames again";
+}
+
+TEST_F(StreamsTest, ReopeningThePortClosesAnOpenCapture) {
+  CommandMode = true;
+  Feed(Hex("10 01 20 41 42"));
+  ASSERT_TRUE(CaptureMode);
+  OpenLink(QStringLiteral("COM1"));
+  EXPECT_EQ(FileBytes("Debug.dmp"), QByteArray("AB")) << "flushed and closed";
+  EXPECT_FALSE(CaptureMode);
+}
+
+TEST(CaptureNames, ReducedToAPlainNameAndChecked) {
+  const struct {
+    const char* sent;
+    const char* plain;
+    bool allowed;
+  } rows[] = {
+      {"C:\\XY.BIN", "XY.BIN", true},    {"a/b\\c.txt", "c.txt", true},  {"D:dump", "dump", true},
+      {"C:\\", "", false},               {"..", "..", false},            {"x\\.", ".", false},
+      {"wheeee.TXT", "wheeee.TXT", false}, {"Flash.qzm", "Flash.qzm", false}, {"system", "system", false},
+      {"a\tb", "a\tb", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.sent);
+    const QString plain = PlainCaptureName(QString::fromLatin1(r.sent));
+    EXPECT_EQ(plain, QString::fromLatin1(r.plain));
+    EXPECT_EQ(CaptureNameAllowed(plain), r.allowed);
+  }
+}

@@ -1,0 +1,127 @@
+// The trace window, the System Message window and the small search and
+// About windows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "frame/About.h"
+#include "frame/LocalNO_Search.h"
+#include "frame/STDMesg.h"
+#include "frame/Status_Sort.h"
+#include "frame/myDebug.h"
+#include "service/Back_Rest.h"
+#include "tests/frame/FrameFixture.h"
+
+namespace {
+
+class SmallWindowsTest : public test::FrameTest {
+ protected:
+  void TearDown() override {
+    RestartExpected = false;
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    FrameTest::TearDown();
+  }
+  QStringList TraceLines() const { return myDebugForm->Memo->Lines().Text().split("\r\n", Qt::SkipEmptyParts); }
+};
+
+TEST_F(SmallWindowsTest, TraceLinesAreNumberedAndDroppedOnHoldOrWhileHidden) {
+  DebugMonitorLine("hidden", true);  // the window is not shown
+  myDebugForm->Show();
+  EXPECT_FALSE(myDebugForm->btnRelease->Enabled());
+  DebugMonitorLine("<-- 5", false);
+  DebugMonitorLine("49", true);
+  myDebugForm->btnHold->Click();
+  EXPECT_FALSE(myDebugForm->btnHold->Enabled());
+  EXPECT_TRUE(myDebugForm->btnRelease->Enabled());
+  DebugMonitorLine("held", true);
+  myDebugForm->btnRelease->Click();
+  EXPECT_TRUE(myDebugForm->btnHold->Enabled());
+  DebugMonitorLine("second", true);
+  EXPECT_EQ(TraceLines(), (QStringList{"1\t<-- 5 49 ", "2\tsecond "}));
+
+  // Clear while a line is being assembled: its pieces go, numbering restarts.
+  DebugMonitorLine("pending", false);
+  myDebugForm->btnClear->Click();
+  DebugMonitorLine("after", true);
+  EXPECT_EQ(TraceLines(), QStringList{"1\tafter "});
+}
+
+TEST_F(SmallWindowsTest, TraceWindowKeepsTheLastTenThousandLines) {
+  myDebugForm->Show();
+  for (int i = 1; i <= TmyDebugForm::MaxLines + 5; ++i) myDebugForm->AddTraceLine(QString::number(i));
+  EXPECT_EQ(myDebugForm->Memo->Lines().Count(), TmyDebugForm::MaxLines);
+  EXPECT_EQ(myDebugForm->Memo->Lines().Strings(0), "6");
+}
+
+TEST_F(SmallWindowsTest, TraceWindowResizeLaysOutMemoAndButtons) {
+  myDebugForm->Show();
+  myDebugForm->resize(700, 500);
+  const TMemo* memo = myDebugForm->Memo;
+  EXPECT_EQ(memo->height(), 500 - memo->y() - 100);
+  EXPECT_EQ(memo->width(), 700 - memo->x() - 20);
+  for (const TButton* b : {myDebugForm->btnClear, myDebugForm->btnHold, myDebugForm->btnRelease})
+    EXPECT_EQ(b->y(), memo->y() + memo->height() + 20);
+}
+
+TEST_F(SmallWindowsTest, SystemMessageShowsTheHourglassHidesTheTransferAndPollsOnARestart) {
+  OpenLink("COM1");  // the fake port of the fixture
+  VACom->TakeWritten();
+  Form7->Show();
+  STD_Mesg->Show();
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  EXPECT_FALSE(Form7->Visible());
+  EXPECT_TRUE(VACom->TakeWritten().isEmpty());
+  STD_Mesg->Hide();
+
+  RestartExpected = true;
+  STD_Mesg->Show();
+  EXPECT_EQ(VACom->TakeWritten(), QByteArray("\x05\x31"));
+
+  // The window that opened it closes it.
+  STD_Mesg->Close();
+  EXPECT_FALSE(STD_Mesg->Visible());
+}
+
+TEST_F(SmallWindowsTest, UserSearchTakesTheTypedTextOrNone) {
+  struct Case {
+    const char* typed;
+    bool cancel;
+    const char* result;
+    bool closed;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", false, "", false, "This is not a valid Local No."},
+      {"1234", false, "1234", true, ""},
+      {"1234", true, "", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FDialogs->ClearRecords();
+    UserSearchText = "old";
+    Form18->Show();
+    Form18->Edit1->SetText(c.typed);
+    (c.cancel ? Form18->Button2 : Form18->Button1)->Click();
+    EXPECT_EQ(UserSearchText, c.result);
+    EXPECT_EQ(Form18->Visible(), !c.closed);
+    EXPECT_EQ(MessageTexts(), *c.message ? QStringList{c.message} : QStringList{});
+    Form18->Hide();
+  }
+  EXPECT_EQ(Form18->Form18text2->Caption(), "Local No to search for:");
+  EXPECT_EQ(Form18->Form18Text3->Caption(), "LID No. to Search for :");
+}
+
+TEST_F(SmallWindowsTest, SearchStatusCloseEmptiesItAndAboutDoneCloses) {
+  Form13->Show();
+  Form13->Memo1->Lines().Add("found");
+  Form13->Button1->Click();
+  EXPECT_FALSE(Form13->Visible());
+  EXPECT_EQ(Form13->Memo1->Lines().Count(), 0);
+  Form17->Show();
+  Form17->ListBox1->Items().Add("line");
+  Form17->Button1->Click();
+  EXPECT_FALSE(Form17->Visible());
+}
+
+}  // namespace

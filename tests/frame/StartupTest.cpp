@@ -1,0 +1,210 @@
+// Start-up: the settings file, the two roads, the "-Debug" switch, the splash
+// minimum and a port that will not open.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <vector>
+
+#include <QApplication>
+
+#include "device/DialogsTranslation.h"
+#include "frame/Dialer.h"
+#include "frame/DialogsUnit.h"
+#include "frame/Unit6.h"
+#include "frame/myDebug.h"
+#include "tests/frame/FrameFixture.h"
+
+namespace {
+
+using test::FrameTest;
+
+class StartupTest : public FrameTest {
+ protected:
+  // Shows the welcome window and runs the start step (the timer's first tick).
+  void Start() {
+    Form3->Show();
+    Form3->Timer1Timer();
+  }
+};
+
+struct TRoadCase {
+  const char* name;
+  QByteArray settings;  // empty: no settings file
+  QStringList params;
+  const char* port;     // shown and opened
+  const char* mode;
+  bool modemRoad;
+  bool traceShown;
+};
+
+TEST_F(StartupTest, SettingsDecideTheRoadAndTheSwitchShowsTheTraceWindow) {
+  const std::vector<TRoadCase> cases = {
+      {"no settings file", "", {}, "COM1", "DIRECT", false, false},
+      {"direct", "[USER]\r\nPort=COM3\r\nMode=DIRECT\r\n", {}, "COM3", "DIRECT", false, false},
+      {"modem", "[user]\r\nport = COM2 \r\nMODE=MODEM\r\n", {}, "COM2", "MODEM", true, false},
+      {"modem in lower case is direct", "[USER]\r\nMode=modem\r\n", {}, "COM1", "modem", false, false},
+      {"language file named but missing", "[USER]\r\nPort=COM4\r\nLanguage=/nowhere/Deutsch.lng\r\n",
+       {}, "COM4", "DIRECT", false, false},
+      {"-DEBUG in any case", "", {"-dEbUg"}, "COM1", "DIRECT", false, true},
+      {"-Debug only as the second parameter", "", {"x", "-Debug"}, "COM1", "DIRECT", false, false},
+      {"-Debug on the modem road", "[USER]\r\nMode=MODEM\r\n", {"-Debug"}, "COM1", "MODEM", true, true},
+  };
+  for (const TRoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshWindows();
+    FOpened.clear();
+    FDialogs->ClearRecords();
+    QFile::remove(QDir(FDir.path()).filePath("ZOLT_Adm.ini"));
+    if (!c.settings.isEmpty()) WriteSettings(c.settings);
+    CommandLineParams = c.params;
+
+    Start();
+
+    EXPECT_EQ(Form3->Label3->Caption(), c.port);
+    EXPECT_EQ(Form3->Label4->Caption(), c.mode);
+    EXPECT_EQ(FOpened, QStringList{QStringLiteral("\\\\.\\") + c.port});
+    EXPECT_EQ(ModemMode, c.modemRoad);
+    EXPECT_EQ(Form3->Visible(), c.modemRoad);
+    EXPECT_EQ(Form8->Visible(), c.modemRoad);
+    EXPECT_EQ(Form1->Visible(), !c.modemRoad);
+    EXPECT_EQ(FWelcomeEntered, c.modemRoad ? 0 : 1);
+    EXPECT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet1);
+    EXPECT_EQ(Form1->Caption(), "ZOLT Administration Program");
+    EXPECT_EQ(myDebugForm->Visible(), c.traceShown);
+    if (c.traceShown) {
+      EXPECT_EQ(myDebugForm->pos(), QPoint(0, 0));
+    }
+    EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join("|").toStdString();
+    EXPECT_EQ(plat::ApplicationTitle(), "ZOLT Administration");
+    EXPECT_FALSE(Form3->Timer1->Enabled());
+    CloseLink();
+  }
+}
+
+TEST_F(StartupTest, TheTimerRunsTheStepOnceAfterTheWelcomeWindowIsShown) {
+  EXPECT_EQ(Form3->Timer1->Interval(), 500);
+  EXPECT_FALSE(Form3->Timer1->Enabled());
+  Form3->Timer1Timer();  // not shown yet: nothing happens
+  EXPECT_TRUE(FOpened.isEmpty());
+  Form3->Show();
+  EXPECT_TRUE(Form3->Timer1->Enabled());
+  ASSERT_TRUE(plat::WaitUntil([&] { return Form1->Visible(); }, 5000));
+  EXPECT_FALSE(Form3->Timer1->Enabled());
+  Form3->Timer1->SetEnabled(true);
+  Form3->Timer1Timer();
+  EXPECT_EQ(FOpened.size(), 1);
+}
+
+TEST_F(StartupTest, TheSplashStaysAtLeastThreeSeconds) {
+  plat::SetTimeScale(0.1);
+  Form3->Show();
+  QElapsedTimer clock;
+  clock.start();
+  Form3->Timer1Timer();
+  EXPECT_GE(clock.elapsed(), 299);  // 3000 ms at a tenth of the time
+  EXPECT_EQ(Form3->ProgressBar1->Position(), 10000);
+  EXPECT_TRUE(Form1->Visible());
+}
+
+TEST_F(StartupTest, SplashPictureAndIconOfTheProgramFolder) {
+  // The shipped picture and icon, found whatever the case of the folder name.
+  plat::SetAppPath(ZOLT_PROGRAM_DIR);
+  Form3->Show();
+  EXPECT_EQ(Form3->Image1->Tag(), 1);
+  EXPECT_TRUE(Form3->Image1->Visible());
+  EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+TEST_F(StartupTest, AMissingOrUnreadablePictureIsSkipped) {
+  Form3->Show();
+  EXPECT_EQ(Form3->Image1->Tag(), 0);
+  EXPECT_FALSE(Form3->Image1->Visible());
+  Form3->Hide();
+
+  QDir(FDir.path()).mkdir("SYSTEM");
+  for (const char* name : {"SYSTEM/startup.bmp", "SYSTEM/Zelk.Ico"}) {
+    QFile f(QDir(FDir.path()).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+  }
+  FreshWindows();
+  Start();
+  EXPECT_EQ(Form3->Image1->Tag(), 0);
+  EXPECT_FALSE(Form3->Image1->Visible());
+  EXPECT_TRUE(MessageTexts().isEmpty());
+  EXPECT_TRUE(Form1->Visible());  // the settings were read and the road taken
+}
+
+TEST_F(StartupTest, APortThatWillNotOpenKeepsTheWelcomeWindowUntilComSettingsOpensOne) {
+  WriteSettings("[USER]\r\nPort=COM99\r\nMode=DIRECT\r\n");
+  LinkPortOpener = nullptr;  // the real device: /dev/ttyS98 does not exist
+  Start();
+  ASSERT_EQ(MessageTexts().size(), 1);
+  EXPECT_TRUE(MessageTexts()[0].contains("ttyS98")) << MessageTexts()[0].toStdString();
+  EXPECT_TRUE(Form3->Visible());
+  EXPECT_FALSE(Form1->Visible());
+  EXPECT_EQ(FWelcomeEntered, 0);
+  EXPECT_TRUE(Form3->RoadPending());
+
+  // Com Settings shows the settings in use and opens the chosen port.
+  UseFakePort();
+  QString shownPort;
+  FDialogs->AnswerForm([&](TForm&) {
+    shownPort = Form6->ComboBox1->Text();
+    Form6->ComboBox1->SetText("COM2");
+    Form6->Button1->Click();
+    return Form6->ModalResult();
+  });
+  Form3->Button1Click();
+  EXPECT_EQ(shownPort, "COM99");
+  EXPECT_EQ(FOpened, QStringList{"\\\\.\\COM2"});
+  EXPECT_FALSE(Form3->Visible());
+  EXPECT_TRUE(Form1->Visible());
+  EXPECT_EQ(FWelcomeEntered, 1);
+  EXPECT_TRUE(ReadFile("ZOLT_Adm.ini").contains("Port=COM2\r\n"));
+}
+
+TEST_F(StartupTest, ComSettingsDuringTheSplashChoosesThePortTheStepOpens) {
+  WriteSettings("[USER]\r\nPort=COM1\r\nMode=DIRECT\r\nLanguage=\r\n");
+  Form3->Show();
+  FDialogs->AnswerForm([&](TForm&) {
+    Form6->ComboBox1->SetText("com5");
+    Form6->ComboBox2->SetText("MODEM");
+    Form6->Button1->Click();
+    return Form6->ModalResult();
+  });
+  Form3->Button1Click();
+  EXPECT_TRUE(FOpened.isEmpty());
+  EXPECT_EQ(Form3->Label3->Caption(), "com5");
+  // Nothing is written before the port opened with the new values.
+  EXPECT_TRUE(ReadFile("ZOLT_Adm.ini").contains("Port=COM1\r\n"));
+  Form3->Timer1Timer();
+  EXPECT_EQ(FOpened, QStringList{"\\\\.\\com5"});
+  EXPECT_TRUE(ModemMode);
+  EXPECT_TRUE(Form8->Visible());
+  const QByteArray ini = ReadFile("ZOLT_Adm.ini");
+  EXPECT_TRUE(ini.contains("Port=com5\r\n")) << ini.toStdString();
+  EXPECT_TRUE(ini.contains("Mode=MODEM\r\n"));
+  EXPECT_TRUE(ini.contains("Language=\r\n"));
+}
+
+TEST_F(StartupTest, APortNameThatIsNoSerialDeviceIsRefused) {
+  WriteSettings("[USER]\r\nPort=../../etc/passwd\r\n");
+  Start();
+  EXPECT_TRUE(FOpened.isEmpty());
+  ASSERT_EQ(MessageTexts().size(), 1);
+  EXPECT_TRUE(MessageTexts()[0].contains("is not a serial port"));
+  EXPECT_TRUE(Form3->Visible());
+  EXPECT_FALSE(Form1->Visible());
+}
+
+TEST_F(StartupTest, DialogCaptionsAreHandedOnByTheStep) {
+  DialogsForm->lblYes->SetCaption("Ja");
+  Start();
+  EXPECT_EQ(DialogTexts.FYes, "Ja");
+  DialogsForm->lblYes->SetCaption("Yes");
+  Form3->LoadDialogCaptions();
+  EXPECT_EQ(DialogTexts.FYes, "Yes");
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#pragma once
+// The main window connected to the controller emulator over a pty, in a
+// scratch program folder whose SYSTEM\prgdef.ini each test writes, with
+// scripted dialogs and scaled time.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+
+#include "device/Comm_unit.h"
+#include "device/Func_Layer.h"
+#include "device/ZOLT_Classes.h"
+#include "emulator/DeviceModel.h"
+#include "emulator/Emulator.h"
+#include "frame/STDMesg.h"
+#include "frame/Upstart.h"
+#include "mainwin/GUI.h"
+#include "platform/Dialogs.h"
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+#include "platform/Pump.h"
+#include "service/Debug.h"
+#include "service/GUI2.h"
+
+namespace mainwintest {
+
+using TSwitches = std::map<QString, QString>;
+
+// Every switch of section "System" on.
+inline TSwitches AllOn() {
+  TSwitches s;
+  for (const char* key : {"O", "SM", "CLIPPBX", "FREQHOP", "RFPMAN", "PPPCS", "RFPDATA", "RFPFLASH", "MENUDEBUG", "M",
+                          "C", "S", "R", "AO", "IV", "BS", "PC", "D", "CS", "OD", "LS", "NIC"})
+    s[QString::fromLatin1(key)] = QStringLiteral("ON");
+  return s;
+}
+
+inline void WriteFile(const QString& path, const QString& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(plat::ToCp1252(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
+}
+
+class MainWindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    FOldCurrent = QDir::currentPath();
+    QDir::setCurrent(FDir.path());
+    plat::SetAppPath(FDir.path());
+    plat::ResetTerminated();
+    plat::SetTimeScale(Scale);
+    FDialogs = std::make_unique<plat::ScriptedDialogs>();
+    EndProcessNow = [this] { ++ProcessEnds; };
+    LinkPortOpener = nullptr;
+    BaudSelect = 1;
+    LogEnabled = false;
+    ModemMode = false;
+    WriteFile(FDir.filePath(QStringLiteral("SYSTEM/LinkText.txt")), QStringLiteral("Link line 1\nLink line 2\n"));
+    WritePrgdef(AllOn());
+    Emu = std::make_unique<zemu::Emulator>();
+    Emu->SetTimeScale(Scale);
+    Model.Attach(*Emu);
+    OpenLink(Emu->SlavePath());
+    Form1->Memo2->Clear();
+    Form1->ListBox3->Clear();
+  }
+
+  void TearDown() override {
+    Form1->KillApplicationTimer->SetEnabled(false);
+    Form1->Restarttimer->SetEnabled(false);
+    Form1->Timer1->SetEnabled(false);
+    CloseLink();
+    Emu.reset();
+    for (TForm* form : {static_cast<TForm*>(Form1), static_cast<TForm*>(Form12), static_cast<TForm*>(STD_Mesg)})
+      if (form) form->Hide();
+    Form1->setEnabled(true);
+    FDialogs.reset();
+    EndProcessNow = nullptr;
+    ModemMode = false;
+    plat::SetTimeScale(1.0);
+    plat::ResetTerminated();
+    QDir::setCurrent(FOldCurrent);
+  }
+
+  void WritePrgdef(const TSwitches& switches, const QString& extra = QString()) {
+    QString text = QStringLiteral("[System]\n");
+    for (const auto& [key, value] : switches) text += key + QLatin1Char('=') + value + QLatin1Char('\n');
+    text += QStringLiteral(
+        "SoftwareVersion=4.2\nSoftwareFirm=ZOLT Systems\nCopyright=2026\n"
+        "[Ringing]\nNormal=A\nDistinct=B\n"
+        "[Dialmode]\nDTMF=1\n[Recall]\nLoopbreak=0\n"
+        "[DTMFTiming]\nT70=01\nT100=02=3\n"
+        "[AlarmType]\nNone=0\nBeep=1\n"
+        "[Statistic]\nCalls=1\nDuration=2\n");
+    text += extra;
+    WriteFile(FDir.filePath(QStringLiteral("SYSTEM/prgdef.ini")), text);
+  }
+
+  void UsePart(const char* part, zemu::DeviceModel::Layout layout = zemu::DeviceModel::Layout::Solo) {
+    Model.identity.partNumber = part;
+    Model.layout = layout;
+  }
+
+  // Shows the window and enters the Welcome page, as the start step does.
+  void ConnectWindow() {
+    Form1->Show();
+    Form1->FocusWelcomePage();
+  }
+
+  // The requests the emulator answered, as "class cmd data" in hexadecimal.
+  QStringList RequestCodes() const {
+    QStringList codes;
+    for (const zemu::Unit& u : Model.Requests())
+      codes << QStringLiteral("%1 %2 %3")
+                   .arg(u.cls, 2, 16, QLatin1Char('0'))
+                   .arg(u.cmd, 2, 16, QLatin1Char('0'))
+                   .arg(QString::fromLatin1(u.data.toHex()))
+                   .trimmed();
+    return codes;
+  }
+
+  plat::ScriptedDialogs& Dialogs() { return *FDialogs; }
+  QString Folder() const { return FDir.path(); }
+
+  double Scale = 0.01;
+  int ProcessEnds = 0;
+  zemu::DeviceModel Model;
+  std::unique_ptr<zemu::Emulator> Emu;
+
+ private:
+  QTemporaryDir FDir;
+  QString FOldCurrent;
+  std::unique_ptr<plat::ScriptedDialogs> FDialogs;
+};
+
+}  // namespace mainwintest
