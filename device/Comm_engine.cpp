@@ -682,7 +682,7 @@ void ResetEngine() {
   gOtherFrameOpen = false;
   gFrameAcked = true;
   DiagBlockOpen = false;
-  if (gBlockDeadline) gBlockDeadline->SetEnabled(false);
+  gBlockDeadline.reset();
   ResetStreams();
 }
 

@@ -59,9 +59,9 @@ class ControllerFront {
   void SetCommandMode(bool on);
   bool CommandMode() const { return FCommandMode; }
 
-  // Requests that match are left unanswered (recorded by the model all the
-  // same); null answers everything again. While a match is installed the
-  // model's command-mode answers (AnswerInCommandMode) are silent too.
+  // Requests that match are left unanswered (the model still records and
+  // takes them); null answers everything again. While a match is installed
+  // the model's command-mode answers (AnswerInCommandMode) are silent too.
   void SilenceWhen(std::function<bool(const Unit&)> match);
 
  private:

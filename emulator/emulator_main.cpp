@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "emulator/DeviceKinds.h"
+#include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
 
 namespace {
@@ -41,6 +43,18 @@ bool ParseChunking(const QString& text, zemu::Chunking& out) {
   return true;
 }
 
+bool ParseKind(const QString& text, zemu::DeviceKind& out) {
+  using zemu::DeviceKind;
+  for (DeviceKind kind : {DeviceKind::Solo, DeviceKind::MasterSlave, DeviceKind::AtSlave, DeviceKind::Reduced,
+                          DeviceKind::Small, DeviceKind::IsdnVoip, DeviceKind::FlashLoadOnly, DeviceKind::UnknownPart}) {
+    if (text.compare(QLatin1String(zemu::DeviceKindName(kind)), Qt::CaseInsensitive) == 0) {
+      out = kind;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,7 +69,12 @@ int main(int argc, char** argv) {
                                     "mode", "unit");
   const QCommandLineOption bootDelay("boot-delay", "Restart time in milliseconds before 10 04 (default 1000).", "ms",
                                      "1000");
-  parser.addOptions({delay, chunking, bootDelay});
+  const QCommandLineOption kind("kind",
+                                "Device kind: Solo, MasterSlave, AtSlave, Reduced, Small, IsdnVoip, FlashLoadOnly "
+                                "or UnknownPart (default MasterSlave).",
+                                "kind", "MasterSlave");
+  const QCommandLineOption users("users", "Users on each present IWU card, 0 to 8 (default 5).", "n", "5");
+  parser.addOptions({delay, chunking, bootDelay, kind, users});
   parser.process(app);
 
   bool ok = false;
@@ -76,6 +95,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  zemu::DeviceKind deviceKind{};
+  if (!ParseKind(parser.value(kind), deviceKind)) {
+    std::fprintf(stderr, "zolt-emulator: invalid kind \"%s\"\n", qPrintable(parser.value(kind)));
+    return 2;
+  }
+  const int usersPerCard = parser.value(users).toInt(&ok);
+  if (!ok || usersPerCard < 0 || usersPerCard > 8) {
+    std::fprintf(stderr, "zolt-emulator: invalid users \"%s\" (0 to 8)\n", qPrintable(parser.value(users)));
+    return 2;
+  }
   if (!InstallSignalPipe()) {
     std::perror("zolt-emulator: signal handling");
     return 1;
@@ -93,6 +122,16 @@ int main(int argc, char** argv) {
     emulator.SetReplyDelayMs(delayMs);
     emulator.SetChunking(mode);
     emulator.SetBootDelayMs(bootMs);
+    // The controller's own state: identity, cards and users of the chosen kind.
+    zemu::DeviceModel model;
+    zemu::ApplyKind(model, deviceKind);
+    const bool withSlave = deviceKind == zemu::DeviceKind::MasterSlave;
+    for (int card : {0, 1, 8}) {
+      if (card == 8 && !withSlave) continue;
+      if (card == 1 && deviceKind == zemu::DeviceKind::Small) continue;
+      if (usersPerCard > 0) zemu::FillUsers(model, card, usersPerCard);
+    }
+    model.Attach(emulator);
     std::printf("%s\n", qPrintable(emulator.SlavePath()));
     std::fflush(stdout);
     app.exec();

@@ -203,7 +203,11 @@ void TForm3::TakeRoad() {
 }
 
 void TForm3::ContinueRoad() {
-  if (!FRoadPending || !VACom || !VACom->Active()) return;
+  if (!FRoadPending) return;
+  if (!VACom || !VACom->Active()) {
+    TakeRoad();  // no port was opened yet: open the one the labels name
+    return;
+  }
   ModemMode = Label4->Caption() == QLatin1String("MODEM");
   FollowRoad();
 }

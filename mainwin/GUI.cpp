@@ -523,6 +523,10 @@ void TForm1::FlashLoadSetup() {
   ResetDeviceKindStates();
   setEnabled(true);
   SetWorkingState(true);
+  // The program definition is not applied here: only the QDV pages are offered.
+  QDV->SetTabVisible(true);
+  Status->SetTabVisible(true);
+  TabSheet3->SetTabVisible(false);
   TabSheet1->SetTabVisible(false);
   ZOLT->SetTabVisible(false);
   Registration->SetTabVisible(false);
@@ -545,9 +549,9 @@ void TForm1::ResetDeviceKindStates() {
   Registration->SetEnabled(true);
   ZOLT->SetEnabled(true);
   if (Form2) {
-    static QString clearMasterCaption;
-    if (clearMasterCaption.isEmpty()) clearMasterCaption = Form2->Button28->Caption();
-    Form2->Button28->SetCaption(clearMasterCaption);
+    // The caption as the first connect found it (translated by then).
+    if (FClearMasterCaption.isEmpty()) FClearMasterCaption = Form2->Button28->Caption();
+    Form2->Button28->SetCaption(FClearMasterCaption);
     for (TTabSheet* tab : {Form2->TabSheet2, Form2->TabSheet3, Form2->TabSheet5, Form2->TabSheet6, Form2->TabSheet8})
       tab->SetEnabled(true);
     for (TButton* b : {Form2->Button3, Form2->Button4, Form2->Button5, Form2->Button6, Form2->Button24,
@@ -638,6 +642,9 @@ void TForm1::RestarttimerTimer() {
   Restarttimer->SetEnabled(false);
   CloseSystemMessage();
   SetHourglass(false);
+  // Only a window in use reconnects (not one still waiting for its start, nor
+  // one the command-mode window has replaced).
+  if (!isVisible()) return;
   if (FlashLoadOnly) {
     // No reconnect on this model: the QDV Status page is all it offers.
     PageControl1->SetActivePage(Status);

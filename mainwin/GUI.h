@@ -179,6 +179,7 @@ class TForm1 : public TForm {
   bool FFocusing = false;
   bool FClosing = false;
   bool FWorking = true;
+  QString FClearMasterCaption;
 };
 
 extern TForm1* Form1;

@@ -61,9 +61,6 @@ class CommandApi : public ::testing::Test {
     CheckTimer->SetEnabled(true);
     SendEnq();
     SmallSystem = false;
-    UnsolicitedFramePath = [](TRxFrameKind kind) {
-      if (kind == TRxFrameKind::NicCardStatus && Form1) Form1->StoreNicCardStatus(&RcvBuf[1], RcvCount);
-    };
   }
 
   void TearDown() override {
@@ -72,7 +69,6 @@ class CommandApi : public ::testing::Test {
     // message) would change how the next restart is handled.
     for (TForm* form : ProgramForms()) form->Hide();
     FEmu.reset();
-    UnsolicitedFramePath = nullptr;
     OnCmdLine = nullptr;
     OnEventFrame = nullptr;
     SmallSystem = false;
@@ -665,8 +661,12 @@ TEST_F(CommandApi, ReadUserOnUnknownLocalNumber) {
 }
 
 TEST_F(CommandApi, NicCardStatusWithoutSlavePart) {
-  Model.nicMaster = true;
-  UnsolicitedFramePath = nullptr;  // the slave part is never stored
+  // A master's part, and the slave's part never comes.
+  Frame master;
+  master.cls = 0x22;
+  master.cmd = 0x46;
+  master.data = Bytes({1, 1, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Model.ReplyWith(0x22, 0x45, master);
   EXPECT_EQ(ReadNicCardStatus(), -1);
   EXPECT_TRUE(Form1->FNicCardStatus.FMasterRead);
 }

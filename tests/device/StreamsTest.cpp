@@ -13,6 +13,7 @@
 #include "device/STD_Protocol_impl.h"
 #include "emulator/Wire.h"
 #include "frame/Dialer.h"
+#include "frame/STDMesg.h"
 #include "mainwin/GUI.h"
 #include "platform/Controls.h"
 #include "platform/Encoding.h"
@@ -455,13 +456,27 @@ TEST_F(StreamsTest, UnfinishedLogBlockIsDroppedAtItsDeadline) {
   EXPECT_EQ(Written(), Hex("02 06")) << "the link reads frames again";
 }
 
-TEST_F(StreamsTest, ReopeningThePortClosesAnOpenCapture) {
-  CommandMode = true;
-  Feed(Hex("10 01 20 41 42"));
-  ASSERT_TRUE(CaptureMode);
-  OpenLink(QStringLiteral("COM1"));
-  EXPECT_EQ(FileBytes("Debug.dmp"), QByteArray("AB")) << "flushed and closed";
-  EXPECT_FALSE(CaptureMode);
+TEST_F(StreamsTest, RestartCarrierChangeAndReopeningCloseAnOpenCapture) {
+  const std::pair<const char*, std::function<void()>> ends[] = {
+      {"reopen", [] { OpenLink(QStringLiteral("COM1")); }},
+      {"carrier change", [] { VAComRlsd(); }},
+      {"restart", [this] {
+         RestartExpected = true;
+         Feed(Hex("10 04"));
+       }},
+  };
+  for (const auto& [how, end] : ends) {
+    SCOPED_TRACE(how);
+    OpenLink(QStringLiteral("COM1"));
+    CommandMode = true;
+    Feed(Hex("10 01 20 41 42"));
+    ASSERT_TRUE(CaptureMode);
+    end();
+    EXPECT_EQ(FileBytes("Debug.dmp"), QByteArray("AB")) << "flushed and closed";
+    EXPECT_FALSE(CaptureMode);
+    Form1->Restarttimer->SetEnabled(false);
+    if (STD_Mesg) STD_Mesg->Hide();
+  }
 }
 
 TEST(CaptureNames, ReducedToAPlainNameAndChecked) {

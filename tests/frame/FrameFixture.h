@@ -41,7 +41,8 @@ class FrameTest : public ::testing::Test {
     CloseLink();
     LinkPortOpener = nullptr;
     FDialogs.reset();
-    FreshWindows();
+    FreeForms();  // the next case finds the windows in their design state
+    CreateForms();
     LogEnabled = false;
     BaudSelect = 1;
     ModemMode = false;

@@ -196,6 +196,17 @@ TEST_F(StartupTest, APortNameThatIsNoSerialDeviceIsRefused) {
   EXPECT_TRUE(MessageTexts()[0].contains("is not a serial port"));
   EXPECT_TRUE(Form3->Visible());
   EXPECT_FALSE(Form1->Visible());
+
+  // No port was opened: Com Settings' choice is opened and the road goes on.
+  FDialogs->AnswerForm([&](TForm&) {
+    Form6->ComboBox1->SetText("COM2");
+    Form6->Button1->Click();
+    return Form6->ModalResult();
+  });
+  Form3->Button1Click();
+  EXPECT_EQ(FOpened, QStringList{"\\\\.\\COM2"});
+  EXPECT_TRUE(Form1->Visible());
+  EXPECT_TRUE(ReadFile("ZOLT_Adm.ini").contains("Port=COM2\r\n"));
 }
 
 TEST_F(StartupTest, DialogCaptionsAreHandedOnByTheStep) {

@@ -35,6 +35,8 @@ const KindCase Kinds[] = {
 
 class DeviceKindTest : public MainWindowFixture, public ::testing::WithParamInterface<KindCase> {};
 
+void PrintTo(const KindCase& k, std::ostream* os) { *os << k.name; }
+
 }  // namespace
 
 TEST_P(DeviceKindTest, PagesMenusAndServiceButtonsFollowTheDeviceKind) {
@@ -193,4 +195,25 @@ TEST_F(ConnectLoopTest, FailedConnectHangsUpInModemModeAndEnds) {
   plat::WaitFor(50);
   EXPECT_TRUE(Emu->Received().endsWith("+++ATH\r\n")) << Emu->Received().toHex().toStdString();
   EXPECT_FALSE(VACom->DTR());
+}
+
+TEST_F(ConnectLoopTest, FlashLoadingModelOffersOnlyTheQdvPagesAndTheFlashLoad) {
+  UsePart("71640021");
+  WritePrgdef({{"M", "ON"}});  // not applied on this model
+  ConnectWindow();
+  ASSERT_FALSE(plat::Terminated());
+  EXPECT_TRUE(Form1->isEnabled());
+  EXPECT_TRUE(Form1->QDV->TabVisible());
+  EXPECT_TRUE(Form1->Status->TabVisible());
+  for (TTabSheet* hidden : {Form1->Registration, Form1->ZOLT, Form1->TabSheet1, Form1->TabSheet3})
+    EXPECT_FALSE(hidden->TabVisible()) << hidden->objectName().toStdString();
+  EXPECT_TRUE(Form12->Visible());
+  EXPECT_EQ(Form12->PageControl1->ActivePage(), Form12->TabSheet3);
+  for (TTabSheet* hidden : {Form12->TabSheet1, Form12->TabSheet2, Form12->TabSheet4})
+    EXPECT_FALSE(hidden->TabVisible()) << hidden->objectName().toStdString();
+  // A restart on this model does not reconnect: the QDV Status page is shown.
+  Model.ClearRequests();
+  Form1->RestarttimerTimer();
+  EXPECT_EQ(Form1->PageControl1->ActivePage(), Form1->Status);
+  EXPECT_TRUE(Model.Requests().empty());
 }

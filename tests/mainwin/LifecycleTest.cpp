@@ -189,3 +189,12 @@ TEST_F(LifecycleTest, MissingHelpFileAndAboutText) {
   EXPECT_EQ(Form17->ListBox1->Items().ToStringList(), (QStringList{"Line A", "Line B"}));
   Form17->Hide();
 }
+
+TEST_F(LifecycleTest, HiddenWindowDoesNotReconnect) {
+  Form1->Hide();
+  Form1->Restarttimer->SetEnabled(true);
+  Form1->RestarttimerTimer();
+  EXPECT_FALSE(Form1->Restarttimer->Enabled());
+  EXPECT_TRUE(Model.Requests().empty());
+  EXPECT_FALSE(Form1->Visible());
+}

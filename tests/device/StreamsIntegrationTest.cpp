@@ -1,0 +1,188 @@
+// The engine's consumers against the controller emulator over a real pty, in
+// each of the emulator's chunking modes: unsolicited frames reach the main
+// window, a capture file is written and closed, a diagnostic log and a
+// statistics stream arrive complete, and a malformed frame inside a stream
+// does not stop the frames behind it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "device/Comm_commands.h"
+#include "device/Comm_unit.h"
+#include "device/STD_Protocol_impl.h"
+#include "emulator/Emulator.h"
+#include "frame/STDMesg.h"
+#include "mainwin/GUI.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Pump.h"
+#include "service/ZOLT_Com.h"
+
+namespace {
+
+QByteArray Hex(const char* text) { return zemu::FromHex(QString::fromLatin1(text)); }
+
+zemu::Frame F(int cls, int cmd, const QByteArray& data) {
+  zemu::Frame f;
+  f.cls = static_cast<std::uint8_t>(cls);
+  f.cmd = static_cast<std::uint8_t>(cmd);
+  f.data = data;
+  return f;
+}
+
+// A log block: block number, last block number, then the rest of its data.
+zemu::Frame LogBlock(int number, int last, const QByteArray& rest) {
+  QByteArray d;
+  for (int v : {number & 0xFF, number >> 8, last & 0xFF, last >> 8}) d.append(static_cast<char>(v));
+  return F(0x00, 0x00, d + rest);
+}
+
+class StreamsOverPty : public ::testing::TestWithParam<zemu::Chunking> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    FOldCurrent = QDir::currentPath();
+    QDir::setCurrent(FDir.path());
+    plat::ResetTerminated();
+    plat::SetTimeScale(Scale);
+    FDialogs = std::make_unique<plat::ScriptedDialogs>();
+    LinkPortOpener = nullptr;
+    BaudSelect = 1;
+    LogEnabled = false;
+    InstallRxConsumers();
+    FEmu = std::make_unique<zemu::Emulator>();
+    FEmu->SetTimeScale(Scale);
+    FEmu->SetChunking(GetParam());
+    OpenLink(FEmu->SlavePath());
+    CheckTimer->SetEnabled(true);
+    FMemo = Form1->Component<TMemo>(QStringLiteral("Memo1"));
+    if (!FMemo) FMemo = new TMemo(Form1, QStringLiteral("Memo1"));
+    FMemo->Clear();
+  }
+  void TearDown() override {
+    CloseLink();
+    FEmu.reset();
+    OnEventFrame = nullptr;
+    OnCmdLine = nullptr;
+    DiagLogFile.Close();
+    DiagLogDone = DiagLogFailed = false;
+    FDialogs.reset();
+    if (Form1) Form1->Restarttimer->SetEnabled(false);
+    if (STD_Mesg) STD_Mesg->Hide();
+    plat::SetTimeScale(1.0);
+    plat::ResetTerminated();
+    QDir::setCurrent(FOldCurrent);
+  }
+
+  bool WaitFor(const std::function<bool()>& done) { return plat::WaitUntil(done, 20000); }
+  void Poll() { SendEnq(); }
+
+  double Scale = 0.1;
+  std::unique_ptr<zemu::Emulator> FEmu;
+  TMemo* FMemo = nullptr;
+  QTemporaryDir FDir;
+  QString FOldCurrent;
+  std::unique_ptr<plat::ScriptedDialogs> FDialogs;
+};
+
+TEST_P(StreamsOverPty, UnsolicitedFramesReachTheMainWindow) {
+  QStringList statusLines;
+  OnEventFrame = [&](const std::uint8_t* f, int n) {
+    statusLines << QString::fromLatin1(reinterpret_cast<const char*>(f + 4), std::min<int>(f[3], n - 4));
+  };
+  Form1->FNicCardStatus = {};
+  FEmu->QueueUnsolicited(F(0x25, 0x24, "Link 3 down"));
+  FEmu->QueueUnsolicited(F(0x21, 0x26, Hex("\"201\" 00 04")));
+  FEmu->QueueUnsolicited(F(0x22, 0x46, Hex("01 02 20 00 00 00 00 00 00 00 00 00")));
+  Poll();
+  ASSERT_TRUE(WaitFor([&] { return Form1->FNicCardStatus.FSlaveRead && FEmu->CountOf(zemu::UnitKind::Ack) >= 3; }));
+  EXPECT_EQ(statusLines, QStringList{"Link 3 down"});
+  ASSERT_EQ(FMemo->Lines().Count(), 1);
+  EXPECT_TRUE(FMemo->Lines().Strings(0).startsWith("QDV Call released PP Busy, PP released: Time: "));
+  EXPECT_EQ(Form1->FNicCardStatus.FSlaveUsers, 32);
+  EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 3u) << "each frame acknowledged once";
+}
+
+TEST_P(StreamsOverPty, CaptureFileHoldsTheControllersBytesAndIsClosed) {
+  QStringList lines;
+  OnCmdLine = [&](const QString& line) {
+    if (CmdLineOpen && !lines.isEmpty())
+      lines.last() += line;  // the rest of a line that came in pieces
+    else
+      lines << line;
+  };
+  CommandMode = true;
+  FEmu->SendRaw(Hex("0A 10 00"));
+  FEmu->SendCapture({Hex("01 \"C:\\\\XY.BIN\" 00"), Hex("41 10 10 42 10 1E"), Hex("43 44 10 1E"),
+                     Hex("10 04") + QByteArray("done\r\n")});
+  ASSERT_TRUE(WaitFor([&] { return lines.contains("done"); }))
+      << zemu::Hex(FEmu->Received()).toStdString() << " / " << zemu::Hex(FEmu->Sent()).toStdString();
+  QFile f(QStringLiteral("XY.BIN"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), Hex("41 10 42 43 44"));
+  EXPECT_FALSE(CaptureMode);
+  EXPECT_TRUE(CommandMode);
+}
+
+TEST_P(StreamsOverPty, DiagnosticLogOfSeveralBlocksArrivesCompleteDespiteAMalformedFrame) {
+  ASSERT_TRUE(DiagLogFile.Open(QStringLiteral("diag.log")));
+  DiagLogDone = false;
+  const QByteArray hdr = Hex("00 00 00 00 00 00 20 21");
+  FEmu->QueueUnsolicited(LogBlock(0, 3, hdr + "first"));
+  zemu::Frame bad = F(0x00, 0x00, Hex("01 00 03 00 AA"));
+  bad.length = 9;  // does not fit its trailer
+  FEmu->QueueUnsolicited(bad);
+  FEmu->QueueUnsolicited(LogBlock(1, 3, "second"));
+  FEmu->QueueUnsolicited(LogBlock(2, 3, Hex("10 10 1E")));
+  FEmu->QueueUnsolicited(LogBlock(3, 3, "last"));
+  Poll();
+  ASSERT_TRUE(WaitFor([] { return DiagLogDone; }));
+  EXPECT_FALSE(DiagLogFailed);
+  DiagLogFile.Close();
+  QFile f(QStringLiteral("diag.log"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray file = f.readAll();
+  EXPECT_TRUE(file.startsWith(Hex("20 21 \"first\" 10 1E")));
+  EXPECT_TRUE(file.contains(Hex("20 21 \"second\" 10 1E")));
+  EXPECT_TRUE(file.contains(Hex("20 21 10 10 1E 10 1E")));
+  EXPECT_TRUE(file.contains(Hex("20 21 \"last\" 10 1E")));
+  EXPECT_EQ(file.size(), 4 * 5 + 5 + 6 + 3 + 4) << "four records, each up to its sum byte";
+}
+
+TEST_P(StreamsOverPty, StatisticsStreamArrivesComplete) {
+  std::vector<zemu::Frame> frames;
+  for (int i = 0; i < 6; ++i) frames.push_back(F(0x27, 0x24, Hex("20 20 0A 00 02 00 07 00 05 00")));
+  frames[3].data = Hex("20 20 10 17 00 10 17 00");  // stream end bytes as data
+  FEmu->SetRequestHandler([&](const zemu::Unit& u) {
+    return u.cls == 0x27 ? zemu::Answer::WithFrames(frames) : zemu::DefaultAnswer(u);
+  });
+  CheckTimer->SetEnabled(false);  // no keep-alive poll inside the stream
+  std::array<std::uint8_t, 1024> buf{};
+  int n = 0;
+  {
+    TCommandGuard guard;
+    BuildReadStatistics(LinkMsg, TxSeq, 0x20);
+    Poll();
+    n = WaitBulkRead(buf.data(), static_cast<int>(buf.size()));
+  }
+  ASSERT_EQ(LastWaitEnd, TWaitEnd::StreamEnd) << zemu::Hex(FEmu->Received()).toStdString() << " / "
+                                              << zemu::Hex(FEmu->Sent()).toStdString();
+  EXPECT_EQ(n, 5 * 17 + 15 + 3) << "six frames and the DLE ETB";
+  EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunking, StreamsOverPty,
+                         ::testing::Values(zemu::Chunking::UnitPerWrite, zemu::Chunking::ByteByByte,
+                                           zemu::Chunking::Coalesced),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case zemu::Chunking::UnitPerWrite: return std::string("UnitPerWrite");
+                             case zemu::Chunking::ByteByByte: return std::string("ByteByByte");
+                             default: return std::string("Coalesced");
+                           }
+                         });
+
+}  // namespace
