@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "bench/BenchSupport.h"
 #include "device/Comm_unit.h"
 #include "device/Func_Layer.h"
 #include "device/ZOLT_Classes.h"
@@ -24,49 +25,6 @@
 #include "platform/Dialogs.h"
 
 namespace {
-
-double CpuSeconds(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// The controller: a master with its slave, every card full.
-class EmulatorThread : public QThread {
- public:
-  QString WaitForPath() {
-    QMutexLocker lock(&FMutex);
-    while (FPath.isEmpty()) FReady.wait(&FMutex);
-    return FPath;
-  }
-  std::atomic<int> Requests{0};
-
- protected:
-  void run() override {
-    zemu::Emulator emulator;
-    emulator.SetReplyDelayMs(0);
-    emulator.SetByteGapMs(0);
-    emulator.SetChunking(zemu::Chunking::UnitPerWrite);
-    zemu::DeviceModel model;
-    zemu::ApplyKind(model, zemu::DeviceKind::MasterSlave);
-    for (int card = 0; card < IwuCardSlots; ++card) zemu::FillUsers(model, card, IwuLineCount);
-    model.Attach(emulator);
-    emulator.SetUnitObserver([this](const zemu::Unit& u) {
-      if (u.kind == zemu::UnitKind::Request) ++Requests;
-    });
-    {
-      QMutexLocker lock(&FMutex);
-      FPath = emulator.SlavePath();
-      FReady.wakeAll();
-    }
-    exec();
-  }
-
- private:
-  QMutex FMutex;
-  QWaitCondition FReady;
-  QString FPath;
-};
 
 // Reads the users of cards 1-15 into the model; the number of lines that
 // held a user.
@@ -92,7 +50,18 @@ int main(int argc, char** argv) {
   CreateForms();
   plat::ScriptedDialogs dialogs;  // any box is answered at once and counted
 
-  EmulatorThread controller;
+  std::atomic<int> requestCount{0};
+  // The controller: a master with its slave, every card full.
+  bench::EmulatorThread controller([&requestCount](zemu::Emulator& emulator, const std::function<void()>& serve) {
+    zemu::DeviceModel model;
+    zemu::ApplyKind(model, zemu::DeviceKind::MasterSlave);
+    for (int card = 0; card < IwuCardSlots; ++card) zemu::FillUsers(model, card, IwuLineCount);
+    model.Attach(emulator);
+    emulator.SetUnitObserver([&requestCount](const zemu::Unit& u) {
+      if (u.kind == zemu::UnitKind::Request) ++requestCount;
+    });
+    serve();
+  });
   controller.start();
   OpenLink(controller.WaitForPath());
 
@@ -100,18 +69,18 @@ int main(int argc, char** argv) {
   int users = 0;
   QElapsedTimer wall;
   wall.start();
-  const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (int round = 0; round < rounds; ++round) {
     if (Connect(round == 0) != ConnectDone) ++failures;
     const TIWUCard* card0 = ZoltSystem ? ZoltSystem->Card(0) : nullptr;
     users = ReadRemainingUsers() + (card0 && card0->FUsersLoaded ? IwuLineCount : 0);
   }
-  const double cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+  const double cpu = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
   const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
   CloseLink();
   controller.quit();
   controller.wait();
-  const int requests = controller.Requests.load();
+  const int requests = requestCount.load();
   FreeForms();
 
   std::printf("%d rounds (connect + all users of 16 cards), %d failed, %d users in the last, %zu dialogs\n",

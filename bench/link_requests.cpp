@@ -13,56 +13,18 @@
 #include <ctime>
 #include <memory>
 
+#include "bench/BenchSupport.h"
 #include "device/Comm_unit.h"
 #include "device/STD_Protocol_impl.h"
 #include "emulator/Emulator.h"
 #include "platform/Application.h"
-
-namespace {
-
-double CpuSeconds(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// The controller, answering at once, in its own event loop.
-class EmulatorThread : public QThread {
- public:
-  QString WaitForPath() {
-    QMutexLocker lock(&FMutex);
-    while (FPath.isEmpty()) FReady.wait(&FMutex);
-    return FPath;
-  }
-
- protected:
-  void run() override {
-    zemu::Emulator emulator;
-    emulator.SetReplyDelayMs(0);
-    emulator.SetByteGapMs(0);
-    emulator.SetChunking(zemu::Chunking::UnitPerWrite);
-    {
-      QMutexLocker lock(&FMutex);
-      FPath = emulator.SlavePath();
-      FReady.wakeAll();
-    }
-    exec();
-  }
-
- private:
-  QMutex FMutex;
-  QWaitCondition FReady;
-  QString FPath;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
 
-  EmulatorThread controller;
+  bench::EmulatorThread controller;
   controller.start();
   OpenLink(controller.WaitForPath());
   CheckTimer->SetEnabled(true);
@@ -72,13 +34,13 @@ int main(int argc, char** argv) {
   int failures = 0;
   QElapsedTimer wall;
   wall.start();
-  const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (int i = 0; i < count; ++i) {
     TCommandGuard guard;
     BuildReadExchangeCode(LinkMsg, TxSeq);
     if (!WaitReply(reply.data(), static_cast<int>(reply.size()))) ++failures;
   }
-  const double cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+  const double cpu = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
   const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
   CloseLink();
   controller.quit();
