@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "tests/support/ChunkingParam.h"
 #include "device/Comm_unit.h"
 #include "device/STD_Protocol_impl.h"
 #include "device/ZOLT_Classes.h"
@@ -245,15 +246,6 @@ TEST_P(EmulatorLinkTest, UnannouncedRestartOnlyMarksIt) {
   ZoltSystem.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Chunking, EmulatorLinkTest,
-                         ::testing::Values(zemu::Chunking::UnitPerWrite, zemu::Chunking::ByteByByte,
-                                           zemu::Chunking::Coalesced),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case zemu::Chunking::UnitPerWrite: return std::string("UnitPerWrite");
-                             case zemu::Chunking::ByteByByte: return std::string("ByteByByte");
-                             default: return std::string("Coalesced");
-                           }
-                         });
+INSTANTIATE_TEST_SUITE_P(Chunking, EmulatorLinkTest, test::AllChunkings, test::ChunkingName);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "tests/support/ChunkingParam.h"
 #include "device/Comm_commands.h"
 #include "device/Comm_unit.h"
 #include "device/STD_Protocol_impl.h"
@@ -174,15 +175,6 @@ TEST_P(StreamsOverPty, StatisticsStreamArrivesComplete) {
   EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 6u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chunking, StreamsOverPty,
-                         ::testing::Values(zemu::Chunking::UnitPerWrite, zemu::Chunking::ByteByByte,
-                                           zemu::Chunking::Coalesced),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case zemu::Chunking::UnitPerWrite: return std::string("UnitPerWrite");
-                             case zemu::Chunking::ByteByByte: return std::string("ByteByByte");
-                             default: return std::string("Coalesced");
-                           }
-                         });
+INSTANTIATE_TEST_SUITE_P(Chunking, StreamsOverPty, test::AllChunkings, test::ChunkingName);
 
 }  // namespace
