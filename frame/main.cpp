@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
+  TApplication::TerminateOnSignals();
   QStringList params = QCoreApplication::arguments();
   if (!params.isEmpty()) params.removeFirst();
   CommandLineParams = params;

@@ -173,6 +173,8 @@ TForm1::TForm1()
   BuildMenu();
   BuildPages();
   BuildLabels();
+  BuildSetupPage();
+  BuildRegistrationPage();
   PageControl1->OnChanging = [this](bool& allow) { PageControl1Changing(allow); };
   PageControl1->OnChange = [this] { PageControl1Change(); };
   FormShow();

@@ -3,6 +3,7 @@
 // entering the Welcome page, the status-message level and log, the close
 // sequence and the reconnect after a controller restart.
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -12,6 +13,7 @@
 #include "platform/Timer.h"
 
 class QShortcut;
+class TIWUCard;
 
 // The ISDN/VoIP card status: the solo/master part and the slave part.
 struct TNicCardStatus {
@@ -88,6 +90,58 @@ class TForm1 : public TForm {
   TRadioGroup* RadioGroup2;  // Recall Mode
   TComboBox *DTMFCombo, *PulseCombo, *LoopCombo, *EarthCombo, *RingingFreqCombo, *DialtoneCombo,
       *PauseTimeCombo, *SuppressionCombo;
+  // ---- Registration page (mainwin/GUI_Registration.cpp) ----
+  TGroupBox* GroupBox2;  // "Current User Data"
+  TEdit *SerialTxt, *ACTxt, *UserTxt, *LocalTxt, *StandTxt, *PresentTxt;
+  TButton* EditBtn;
+  TButton* DelBtn;
+  TButton* MoveBtn;
+  // Label33 to Label40: the LID of each grid row for the card on show.
+  std::array<TLabel*, 8> LidLabels{};
+  TLabel *Form1Text11, *Form1UsrText1, *Form1UsrText2, *Form1UsrText3, *Form1UsrText4, *Form1UsrText5,
+      *Form1UsrText6, *Form1UsrText7, *Form1UsrText8, *Form1UsrText9, *Form1UsrText10, *Form1UsrText11,
+      *Form1UsrText12, *Form1UsrText13, *lblSerialNumberNotValid, *lblUserTextSeparator, *lblUserTextTooLong,
+      *lblUserNotWrittenBack;
+  // Reads the card's lines unless they are loaded, then shows them.
+  void ShowIwuUsers(int Card);
+  // Copies a grid row into the user fields and sets the buttons' states.
+  void ShowUserRow(int Row);
+  // Shows a user transaction's outcome; 0 shows the card and row again.
+  void ReportUserResult(int Code, int Card, int Row);
+  void RegistrationShow();
+  void RegistrationEnter();
+  void RegistrationExit();
+  void IWUComboChange();
+  void CHComboChange();
+  void UsergridClick();
+  void EditBtnClick();
+  void DelBtnClick();
+  void MoveBtnClick();
+  // ---- end of the Registration page ----
+  // ---- ZOLT Setup page (mainwin/GUI_Setup.cpp) ----
+  TGroupBox* ZOLT_Global;
+  TEdit* ExchcodeTxt;
+  TEdit *DddTxt, *Dmmtxt, *Thhtxt, *TmmTxt;
+  TButton* Button3;  // "Set Date/time"
+  TGroupBox* GroupBox7;
+  TLabel* Label25;
+  TButton* Button2;  // "Cancel Edits"
+  TLabel *Form1Iwu1, *Form1Iwu2, *Form1Iwu3, *Form1Iwu4, *Form1Iwu5, *Form1Iwu6, *Form1Iwu7, *Form1Iwu8,
+      *Form1Iwu9, *Form1Iwu10, *Form1Iwu11, *Form1Iwu12, *Form1Iwu13, *Form1Iwu14, *Form1Iwu15,
+      *Form1Iwu16, *Form1Iwu17, *Form1Iwu18, *Form1Iwu19, *Form1Text12, *lblCardNotConfigurated,
+      *lblSettingsLoaded;
+  // Reads the card's versions when needed, gives an unconfigured card its
+  // defaults and shows the card's settings.
+  void ShowIwuCardSettings(int Card);
+  void ZOLTShow();
+  void ZOLTEnter();
+  void ZOLTIWUComboChange();
+  void Button1Click();
+  void Button2Click();
+  void RingingModeChange();
+  void ExchcodeTxtExit();
+  void Button3Click();
+  // ---- end of the ZOLT Setup page ----
   // Welcome page: the connect's log lines and progress.
   TLabel* Label29;
   TListBox* ListBox3;
@@ -171,6 +225,19 @@ class TForm1 : public TForm {
   void BuildMenu();
   void BuildPages();
   void BuildLabels();
+  void BuildSetupPage();
+  void BuildRegistrationPage();
+  // Registration page helpers.
+  void ReadIwuCardLines(int Card);
+  void FillUserGrid(int Card);
+  void ShowRegistrationFileItems(bool Visible);
+  bool CheckUserTexts();
+  // ZOLT Setup page helpers.
+  TIWUCard* SetupCard(int Card) const;
+  void ShowDialSettings(const TIWUCard& C);
+  void ShowRecallSettings(const TIWUCard& C);
+  bool CheckEdition(TComboBox& Combo, const TLabel& Label, const TIWUCard& C, int& Code);
+  void SetSetupControlsEnabled(bool On);
   void ConnectedSetup();
   void FlashLoadSetup();
   void ResetDeviceKindStates();

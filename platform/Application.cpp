@@ -1,5 +1,11 @@
 #include "platform/Application.h"
 
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
 
@@ -74,4 +80,33 @@ int TApplication::exec() {
 
 void TApplication::EndMainLoop() {
   if (plat::gInMainLoop) QCoreApplication::exit(0);
+}
+
+namespace {
+int gSignalPipe[2] = {-1, -1};
+
+extern "C" void OnTerminationSignal(int) {
+  const int saved = errno;
+  const char b = 1;
+  [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &b, 1);
+  errno = saved;
+}
+}  // namespace
+
+void TApplication::TerminateOnSignals() {
+  if (gSignalPipe[0] >= 0) return;
+  if (::pipe2(gSignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    char buf[16];
+    while (::read(gSignalPipe[0], buf, sizeof buf) > 0) {
+    }
+    plat::Terminate();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
 }

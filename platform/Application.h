@@ -51,4 +51,7 @@ class TApplication : public QApplication {
   // Used by plat::Terminate(): ends the main loop when it runs (and with it
   // every nested loop); outside the main loop nothing happens.
   static void EndMainLoop();
+  // SIGINT and SIGTERM end the program through plat::Terminate, on the GUI
+  // thread, so a Ctrl-C in the starting terminal closes it cleanly.
+  static void TerminateOnSignals();
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and runs it against the controller emulator: the emulator
-# opens a pseudo-terminal, the program's settings point at it. Under Xvfb when
-# there is no display. Ctrl-C stops both.
+# opens a pseudo-terminal and the program's settings point at it. Under Xvfb
+# when there is no display. Ctrl-C stops the program, the emulator (and Xvfb).
+# Arguments go to the program (for example -Debug).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh"
@@ -9,37 +10,42 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 
 prog="$top/build/zolt-admin"
 emu_out=$(mktemp)
-"$top/build/zolt-emulator" >"$emu_out" &
-emu_pid=$!
+pids=()
 cleanup() {
-  kill "$emu_pid" 2>/dev/null || true
-  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+  trap - EXIT INT TERM
+  # The program first, so it ends while its display and its controller are still there.
+  [ -n "${app_pid:-}" ] && kill -TERM "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -f "$emu_out"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+# Children run in sessions of their own: a Ctrl-C reaches this script only,
+# which then stops them in order.
+setsid "$top/build/zolt-emulator" >"$emu_out" &
+pids+=($!)
 for _ in $(seq 50); do [ -s "$emu_out" ] && break; sleep 0.1; done
 pty=$(head -n 1 "$emu_out")
 [ -n "$pty" ] || { echo "The emulator did not start"; exit 1; }
 echo "Controller emulator on $pty"
 
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
+  setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  echo "Display $DISPLAY (Xvfb)"
+fi
+
 # Point the program folder's settings at the emulator's pty (direct mode).
 ini="$prog/ZOLT_Adm.ini"
-python3 - "$ini" "$pty" <<'PY' 2>/dev/null || sed -i "s|^Port=.*|Port=$2|" "$ini"
-import sys, re
-path, pty = sys.argv[1], sys.argv[2]
-text = open(path, 'rb').read().decode('cp1252')
-text = re.sub(r'(?im)^(Port\s*=).*$', lambda m: m.group(1) + pty, text)
-text = re.sub(r'(?im)^(Mode\s*=).*$', lambda m: m.group(1) + 'DIRECT', text)
-open(path, 'wb').write(text.encode('cp1252'))
-PY
+printf '[USER]\r\nPort=%s\r\nMode=DIRECT\r\nLanguage=\r\n' "$pty" >"$ini"
 
 cd "$prog"
-if [ -n "${DISPLAY:-}" ]; then
-  ./zolt-admin "$@" &
-else
-  xvfb-run -a -s "-screen 0 1280x1024x24" ./zolt-admin "$@" &
-fi
+setsid ./zolt-admin "$@" &
 app_pid=$!
-wait "$app_pid"
+wait "$app_pid" || true
+app_pid=

@@ -1,0 +1,398 @@
+// The Registration page of the main window: the eight user lines of one IWU
+// card, the user fields, and creating, editing and deleting a user.
+#include <QGuiApplication>
+#include <stdexcept>
+#include <utility>
+
+#include "device/Comm_commands.h"
+#include "device/DialogsTranslation.h"
+#include "device/Func_Layer.h"
+#include "device/ZOLT_Classes.h"
+#include "mainwin/GUI.h"
+
+namespace {
+
+constexpr int GridTop = 24;
+constexpr int GridLeft = 36;
+constexpr int GridRowHeight = 18;
+constexpr int ColumnWidths[8] = {28, 29, 105, 65, 110, 65, 91, 111};
+// The field that ends each text of a user record.
+constexpr QChar RecordSeparator = QLatin1Char(';');
+
+TLabel* RegLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
+  auto* label = new TLabel(parent, name, text);
+  label->move(x, y);
+  return label;
+}
+
+TEdit* UserEdit(QWidget* parent, const char* name, int maxLength, int x, int y, int w) {
+  auto* edit = new TEdit(parent, name);
+  edit->SetMaxLength(maxLength);
+  edit->setGeometry(x, y, w, 24);
+  return edit;
+}
+
+TLabel* Hidden(QWidget* form, const char* name, const char* text) { return new TLabel(form, name, text, false); }
+
+// The number a card or line list shows, -1 when it shows none.
+int ChosenNumber(const TComboBox& Combo) {
+  bool ok = false;
+  const int n = Combo.Text().trimmed().toInt(&ok);
+  return ok ? n : -1;
+}
+
+// Disables the window and shows the hourglass for its lifetime.
+class TBusyWindow {
+ public:
+  TBusyWindow(QWidget& window, QWidget& control) : FWindow(window), FControl(control) {
+    FControl.setEnabled(false);
+    FWindow.setEnabled(false);
+    SetHourglass(true);
+  }
+  ~TBusyWindow() {
+    FWindow.setEnabled(true);
+    FControl.setEnabled(true);
+    FControl.setFocus();
+    SetHourglass(false);
+  }
+  TBusyWindow(const TBusyWindow&) = delete;
+  TBusyWindow& operator=(const TBusyWindow&) = delete;
+
+ private:
+  QWidget& FWindow;
+  QWidget& FControl;
+};
+
+// The hourglass for its lifetime.
+class THourglass {
+ public:
+  THourglass() { SetHourglass(true); }
+  ~THourglass() { SetHourglass(false); }
+  THourglass(const THourglass&) = delete;
+  THourglass& operator=(const THourglass&) = delete;
+};
+
+// A user's six texts as the transactions take them.
+struct TUserTexts {
+  QString Serial, Local, Name, Standby, Presentation, Ac;
+};
+
+TIWUCard* ShownCard(int Card) { return ZoltSystem ? ZoltSystem->EnsureCard(Card) : nullptr; }
+
+}  // namespace
+
+void TForm1::BuildRegistrationPage() {
+  Usergrid->setGeometry(GridLeft, GridTop, 608, 8 * GridRowHeight + 4);
+  Usergrid->SetDefaultRowHeight(GridRowHeight);
+  const char* headings[8] = {"IWU", "Ch.", "Serial No.", "AC No.", "Name", "Local No.", "Standby Text",
+                             "Presentation Text"};
+  int x = GridLeft + 2;
+  for (int col = 0; col < 8; ++col) {
+    const QByteArray name = "Label" + QByteArray::number(col + 1);
+    RegLabel(Registration, name.constData(), QString::fromLatin1(headings[col]), x, 6);
+    x += ColumnWidths[col];
+  }
+  RegLabel(Registration, "Label32", QStringLiteral("LID"), 8, 6);
+  for (int row = 0; row < 8; ++row) {
+    const QByteArray name = "Label" + QByteArray::number(33 + row);
+    LidLabels[row] = RegLabel(Registration, name.constData(), QString::number(row), 8,
+                              GridTop + 3 + row * GridRowHeight);
+  }
+
+  MoveBtn = new TButton(Registration, "MoveBtn", QStringLiteral("Move"));
+  MoveBtn->setGeometry(336, 194, 56, 27);
+  RegLabel(Registration, "lblDeleteUser", QStringLiteral("Delete User"), 530, 176);
+  DelBtn = new TButton(Registration, "DelBtn", QStringLiteral("Delete"));
+  DelBtn->setGeometry(530, 194, 80, 27);
+
+  GroupBox2 = new TGroupBox(Registration, "GroupBox2", QStringLiteral("Current User Data"));
+  GroupBox2->setGeometry(8, 230, 636, 136);
+  RegLabel(GroupBox2, "lblSerialNo", QStringLiteral("Serial No."), 8, 20);
+  SerialTxt = UserEdit(GroupBox2, "SerialTxt", 13, 8, 38, 130);
+  RegLabel(GroupBox2, "lblAcNo", QStringLiteral("AC No."), 146, 20);
+  ACTxt = UserEdit(GroupBox2, "ACTxt", 8, 146, 38, 80);
+  RegLabel(GroupBox2, "lblUsername", QStringLiteral("Username"), 234, 20);
+  UserTxt = UserEdit(GroupBox2, "UserTxt", 10, 234, 38, 110);
+  RegLabel(GroupBox2, "lblLocalNo", QStringLiteral("Local No."), 352, 20);
+  LocalTxt = UserEdit(GroupBox2, "LocalTxt", 12, 352, 38, 110);
+  RegLabel(GroupBox2, "lblStandbyText", QStringLiteral("Standby text"), 8, 70);
+  StandTxt = UserEdit(GroupBox2, "StandTxt", 24, 8, 88, 210);
+  RegLabel(GroupBox2, "lblPresentationText", QStringLiteral("Presentation text"), 226, 70);
+  PresentTxt = UserEdit(GroupBox2, "PresentTxt", 32, 226, 88, 260);
+  EditBtn = new TButton(GroupBox2, "EditBtn", QStringLiteral("Create"));
+  EditBtn->setGeometry(530, 87, 90, 27);
+
+  Form1Text11 = Hidden(this, "Form1Text11", "Nonexisting User");
+  Form1UsrText1 = Hidden(this, "Form1UsrText1", "The user doesn't exist in the ZOLT !");
+  Form1UsrText2 = Hidden(this, "Form1UsrText2", "There is allready an user at the current location !");
+  Form1UsrText3 = Hidden(this, "Form1UsrText3", "The serial No. is not valid !");
+  Form1UsrText4 = Hidden(this, "Form1UsrText4", "The local No. is allready in use !");
+  Form1UsrText5 = Hidden(this, "Form1UsrText5", "The ZOLT cant handle more users");
+  Form1UsrText6 = Hidden(this, "Form1UsrText6", "Check that all the Data is present !");
+  Form1UsrText7 = Hidden(this, "Form1UsrText7", "Data invalid, Check the Data and try again !");
+  Form1UsrText8 = Hidden(this, "Form1UsrText8", "User data not changed please try again !");
+  Form1UsrText9 = Hidden(this, "Form1UsrText9", "Are you sure you want to delete user :");
+  Form1UsrText10 = Hidden(this, "Form1UsrText10", "You are about to move a user from one ZOLT to another.");
+  Form1UsrText11 = Hidden(this, "Form1UsrText11", "This will cause the handset to be disconnected !");
+  Form1UsrText12 = Hidden(this, "Form1UsrText12", "No user with this No.");
+  Form1UsrText13 = Hidden(this, "Form1UsrText13", "Procedure stopped, Try again !");
+  lblSerialNumberNotValid = Hidden(this, "lblSerialNumberNotValid", "Serial No. (IPEI) not valid!!");
+  lblUserTextSeparator =
+      Hidden(this, "lblUserTextSeparator", "The character ; cannot be used in the user data. Field:");
+  lblUserTextTooLong = Hidden(this, "lblUserTextTooLong", "The text is too long for the field:");
+  lblUserNotWrittenBack = Hidden(this, "lblUserNotWrittenBack",
+                                 "The user could not be written back and is no longer on the ZOLT. Serial No.:");
+
+  Registration->OnShow = [this] { RegistrationShow(); };
+  Registration->OnEnter = [this] { RegistrationEnter(); };
+  Registration->OnExit = [this] { RegistrationExit(); };
+  IWUCombo->OnChange = [this] { IWUComboChange(); };
+  CHCombo->OnChange = [this] { CHComboChange(); };
+  Usergrid->OnClick = [this] { UsergridClick(); };
+  EditBtn->OnClick = [this] { EditBtnClick(); };
+  DelBtn->OnClick = [this] { DelBtnClick(); };
+  MoveBtn->OnClick = [this] { MoveBtnClick(); };
+}
+
+// ---------------------------------------------------------------- showing
+
+void TForm1::ReadIwuCardLines(int Card) {
+  bool allGood = true;
+  for (int line = 0; line < IwuLineCount; ++line) {
+    QString reply;
+    ReadIwuLine(Card, line, reply);
+    // A line reply carries its status first: 0 a user, 1 no user. Anything
+    // else (no reply included) is kept as an empty line of this place.
+    const bool good = reply.startsWith(QLatin1String("0;")) || reply.startsWith(QLatin1String("1;"));
+    allGood = allGood && good;
+    const QString record = good ? reply.mid(2) : QStringLiteral("%1;%2;").arg(Card).arg(line);
+    // The model may have gone while the controller was asked (a restart).
+    if (TIWUCard* card = ShownCard(Card)) card->SetUser(line, record);
+    else return;
+  }
+  if (TIWUCard* card = ShownCard(Card)) card->FUsersLoaded = allGood;
+}
+
+void TForm1::FillUserGrid(int Card) {
+  const TIWUCard* card = ShownCard(Card);
+  if (!card) return;
+  for (int row = 0; row < IwuLineCount; ++row) {
+    const QString serial = card->GetUserSerialNo(row);
+    const bool user = !serial.isEmpty();
+    const QString cells[8] = {QString::number(card->GetUserIwu(row)),
+                              QString::number(card->GetUserChannel(row)),
+                              serial,
+                              user ? card->GetUserAcNo(row) : QString(),
+                              user ? card->GetUserName(row) : Form1Text11->Caption(),
+                              user ? card->GetUserLocalNo(row) : QString(),
+                              user ? card->GetUserStandbyText(row) : QString(),
+                              user ? card->GetUserPresentationText(row) : QString()};
+    for (int col = 0; col < 8; ++col) Usergrid->SetCells(col, row, cells[col]);
+  }
+}
+
+void TForm1::ShowIwuUsers(int Card) {
+  if (IsdnVoipSystem) return;
+  try {
+    TIWUCard* card = ShownCard(Card);
+    if (!card) return;
+    if (!card->FUsersLoaded) ReadIwuCardLines(Card);
+    FillUserGrid(Card);
+    for (int row = 0; row < IwuLineCount; ++row) LidLabels[row]->SetCaption(QString::number(Card * 8 + row));
+  } catch (const std::exception&) {
+    // The page keeps what it showed.
+  }
+}
+
+void TForm1::ShowUserRow(int Row) {
+  SerialTxt->SetText(Usergrid->Cells(2, Row));
+  ACTxt->SetText(Usergrid->Cells(3, Row));
+  UserTxt->SetText(Usergrid->Cells(4, Row));
+  LocalTxt->SetText(Usergrid->Cells(5, Row));
+  StandTxt->SetText(Usergrid->Cells(6, Row));
+  PresentTxt->SetText(Usergrid->Cells(7, Row));
+  const bool user = !SerialTxt->Text().isEmpty();
+  EditBtn->SetCaption(user ? EditCaption : CreateCaption);
+  DelBtn->SetEnabled(user);
+  MoveBtn->SetEnabled(user);
+}
+
+void TForm1::ReportUserResult(int Code, int Card, int Row) {
+  const TLabel* texts[8] = {nullptr,       Form1UsrText1, Form1UsrText2, Form1UsrText3,
+                            Form1UsrText4, Form1UsrText6, Form1UsrText5, Form1UsrText7};
+  if (Code == UserDone) {
+    ShowIwuUsers(Card);
+    ShowUserRow(Row);
+    IWUCombo->SetText(QString::number(Card));
+  } else if (Code > 0 && Code < 8) {
+    TranslatedShowMessage(texts[Code]->Caption());
+  }
+}
+
+void TForm1::ShowRegistrationFileItems(bool Visible) {
+  for (TMenuItem* item : {Registration1, Open2, Save2, SaveAs2}) item->SetVisible(Visible);
+}
+
+// ---------------------------------------------------------------- events
+
+void TForm1::RegistrationShow() {
+  ShowIwuUsers(ChosenNumber(*IWUCombo));
+  ShowUserRow(ChosenNumber(*CHCombo));
+}
+
+void TForm1::RegistrationEnter() {
+  ShowRegistrationFileItems(true);
+  ReloadIWU1->SetVisible(true);
+  GetuserwithLID1->SetVisible(true);
+  // A standard system without the full service functions keeps it hidden,
+  // as the connect left it.
+  const bool reduced = ZoltSystem && !ZoltSystem->FFullFeatures && !SmallSystem && !IsdnVoipSystem;
+  UseronLocalNo1->SetVisible(!reduced);
+}
+
+void TForm1::RegistrationExit() {
+  ShowRegistrationFileItems(false);
+  for (TMenuItem* item : {ReloadIWU1, UseronLocalNo1, GetuserwithLID1}) item->SetVisible(false);
+}
+
+void TForm1::IWUComboChange() {
+  TBusyWindow busy(*this, *IWUCombo);
+  ShowIwuUsers(ChosenNumber(*IWUCombo));
+  ShowUserRow(Usergrid->Row());
+}
+
+void TForm1::CHComboChange() {
+  const int line = CHCombo->ItemIndex();
+  ShowUserRow(line);
+  Usergrid->SetRow(line);
+}
+
+void TForm1::UsergridClick() {
+  const int row = Usergrid->Row();
+  ShowUserRow(row);
+  CHCombo->SetItemIndex(row);
+}
+
+// ---------------------------------------------------------------- transactions
+
+// Every user text is one field of the user record text, ended by ';', and
+// must fit its request; within the fields' lengths both the write and the
+// update request fit one frame.
+bool TForm1::CheckUserTexts() {
+  const std::pair<const TEdit*, const char*> fields[] = {
+      {SerialTxt, "lblSerialNo"},       {ACTxt, "lblAcNo"},       {UserTxt, "lblUsername"},
+      {LocalTxt, "lblLocalNo"},         {StandTxt, "lblStandbyText"}, {PresentTxt, "lblPresentationText"}};
+  for (const auto& [edit, heading] : fields) {
+    const TLabel* label = GroupBox2->findChild<TLabel*>(QString::fromLatin1(heading));
+    const QString name = label ? label->Caption() : QString();
+    if (edit->Text().contains(RecordSeparator)) {
+      TranslatedMessageDlg(lblUserTextSeparator->Caption() + QLatin1Char(' ') + name, mtError, mbOK);
+      return false;
+    }
+    if (edit->MaxLength() > 0 && edit->Text().size() > edit->MaxLength()) {
+      TranslatedMessageDlg(lblUserTextTooLong->Caption() + QLatin1Char(' ') + name, mtError, mbOK);
+      return false;
+    }
+  }
+  return true;
+}
+
+void TForm1::EditBtnClick() {
+  struct TItemsShown {
+    TForm1& Form;
+    ~TItemsShown() { Form.ShowRegistrationFileItems(true); }
+  } itemsShown{*this};
+  if (SerialTxt->Text().size() != 13) {
+    TranslatedMessageDlg(lblSerialNumberNotValid->Caption(), mtError, mbOK);
+    return;
+  }
+  if (!CheckUserTexts()) return;
+  const int Card = ChosenNumber(*IWUCombo);
+  const int Line = ChosenNumber(*CHCombo);
+  const TUserTexts texts{SerialTxt->Text(), LocalTxt->Text(),   UserTxt->Text(),
+                         StandTxt->Text(),  PresentTxt->Text(), ACTxt->Text()};
+  const auto create = [&](const TUserTexts& t) {
+    return CreateIwuUser(Card, Line, t.Serial, t.Local, t.Name, t.Standby, t.Presentation, t.Ac);
+  };
+  int result = UserNoReply;
+  {
+    THourglass hourglass;
+    if (EditBtn->Caption() == CreateCaption) {
+      result = create(texts);
+    } else if (texts.Serial == Usergrid->Cells(2, Line)) {
+      result = UpdateIwuUser(Card, Line, texts.Serial, texts.Local, texts.Name, texts.Standby, texts.Presentation,
+                             texts.Ac);
+    } else {
+      // The update request carries no serial number: a new one is written as
+      // a delete and a create. The user as it was is kept to be written back.
+      TUserTexts old;
+      if (const TIWUCard* card = ShownCard(Card))
+        old = {card->GetUserSerialNo(Line),         card->GetUserLocalNo(Line),
+               card->GetUserName(Line),             card->GetUserStandbyText(Line),
+               card->GetUserPresentationText(Line), card->GetUserAcNo(Line)};
+      result = DeleteIwuUser(Card, Line);
+      if (result != UserDone) {
+        TranslatedShowMessage(Form1UsrText8->Caption());
+      } else {
+        result = create(texts);
+        ReportUserResult(result, Card, Line);
+        if (result != UserDone) {
+          result = create(old);
+          if (result != UserDone) {
+            ReportUserResult(result, Card, Line);
+            TranslatedShowMessage(lblUserNotWrittenBack->Caption() + QLatin1Char(' ') + old.Serial);
+            // Show what the controller holds now.
+            if (TIWUCard* card = ShownCard(Card)) card->FUsersLoaded = false;
+            result = UserDone;
+          }
+        }
+      }
+    }
+  }
+  ReportUserResult(result, Card, Line);
+}
+
+void TForm1::DelBtnClick() {
+  struct TItemsShown {
+    TForm1& Form;
+    ~TItemsShown() { Form.ShowRegistrationFileItems(true); }
+  } itemsShown{*this};
+  const QString question = Form1UsrText9->Caption() + QLatin1Char(' ') + UserTxt->Text();
+  if (TranslatedMessageDlg(question, mtWarning, mbYes | mbNo) != mrYes) return;
+  const int Card = ChosenNumber(*IWUCombo);
+  const int Line = ChosenNumber(*CHCombo);
+  int result = UserNoReply;
+  {
+    THourglass hourglass;
+    result = DeleteIwuUser(Card, Line);
+  }
+  ReportUserResult(result, Card, Line);
+}
+
+void TForm1::MoveBtnClick() {
+  struct TItemsShown {
+    TForm1& Form;
+    ~TItemsShown() { Form.ShowRegistrationFileItems(true); }
+  } itemsShown{*this};
+  const int Card = ChosenNumber(*IWUCombo);
+  const int Line = ChosenNumber(*CHCombo);
+  const int NewCard = ChosenNumber(*mIWUCombo);
+  const int NewLine = ChosenNumber(*mCHCombo);
+  // Cards 0-7 are the master's, 8-15 the slave's.
+  const bool sameUnit = (Card < 8) == (NewCard < 8);
+  if (!sameUnit) {
+    const QString question = Form1UsrText10->Caption() + QLatin1Char(' ') + Form1UsrText11->Caption();
+    if (TranslatedMessageDlg(question, mtWarning, mbYes | mbNo) != mrYes) return;
+  }
+  int result = UserNoReply;
+  {
+    THourglass hourglass;
+    result = sameUnit ? MoveIwuUser(Card, Line, NewCard, NewLine) : RelocateIwuUser(Card, Line, NewCard, NewLine);
+    if (result == UserDone) {
+      IWUCombo->SetText(QString::number(NewCard));
+      CHCombo->SetItemIndex(NewLine);
+      Usergrid->SetRow(NewLine);
+    }
+  }
+  ReportUserResult(result, NewCard, NewLine);
+}

@@ -1,0 +1,421 @@
+// The ZOLT Setup page of the main window: the ten settings of one IWU card,
+// the exchange code, the ringing mode and the controller's date and time.
+#include <QEvent>
+#include <QFocusEvent>
+#include <QObject>
+
+#include "device/DialogsTranslation.h"
+#include "device/Func_Layer.h"
+#include "device/ZOLT_Classes.h"
+#include "mainwin/GUI.h"
+#include "mainwin/Prgdef.h"
+
+namespace {
+
+// Runs a handler when the edit loses the focus to another control of the same
+// window (tab and button clicks included), not when the window is deactivated,
+// a popup opens or a message box appears.
+class TExitFilter : public QObject {
+ public:
+  TExitFilter(QObject* parent, std::function<void()> onExit) : QObject(parent), FOnExit(std::move(onExit)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && FOnExit) FOnExit();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> FOnExit;
+};
+
+TEdit* SetupEdit(QWidget* parent, const char* name, int maxLength, int x, int y, int w) {
+  auto* edit = new TEdit(parent, name);
+  edit->SetMaxLength(maxLength);
+  edit->setGeometry(x, y, w, 24);
+  return edit;
+}
+
+TLabel* SetupLabel(QWidget* parent, const char* name, const char* text, int x, int y) {
+  auto* label = new TLabel(parent, name, text);
+  label->move(x, y);
+  return label;
+}
+
+TLabel* HiddenText(QWidget* form, const char* name, const char* text) { return new TLabel(form, name, text, false); }
+
+// The value of a "name=value" item.
+QString ItemValue(const QString& Item) {
+  const qsizetype eq = Item.indexOf(QLatin1Char('='));
+  return eq < 0 ? QString() : Item.mid(eq + 1);
+}
+
+QString ItemName(const QString& Item) {
+  const qsizetype eq = Item.indexOf(QLatin1Char('='));
+  return eq < 0 ? Item : Item.left(eq);
+}
+
+// Selects the first item whose card code equals Code; without a match the
+// selection stays and false is returned.
+bool MatchCode(TComboBox& Combo, int Code) {
+  for (int i = 0; i < Combo.Items().Count(); ++i) {
+    TCardCode c;
+    if (ParseCardCode(ItemValue(Combo.Items().Strings(i)), c) && c.Code == Code) {
+      Combo.SetItemIndex(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The number a card list shows, or -1 when its text is no whole number.
+int ComboNumber(const TComboBox& Combo) {
+  bool ok = false;
+  const int n = Combo.Text().trimmed().toInt(&ok);
+  return ok && n >= 0 ? n : -1;
+}
+
+// Two decimal digits whose value lies in [Low, High].
+bool TwoDigits(const QString& Text, int Low, int High) {
+  if (Text.size() != 2 || !Text[0].isDigit() || !Text[1].isDigit()) return false;
+  const int v = Text.toInt();
+  return v >= Low && v <= High;
+}
+
+bool AllDigits(const QString& Text) {
+  for (QChar c : Text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
+class TCursorGuard {
+ public:
+  TCursorGuard() { SetHourglass(true); }
+  ~TCursorGuard() { SetHourglass(false); }
+  TCursorGuard(const TCursorGuard&) = delete;
+  TCursorGuard& operator=(const TCursorGuard&) = delete;
+};
+
+}  // namespace
+
+void TForm1::BuildSetupPage() {
+  GroupBox7 = new TGroupBox(ZOLT, "GroupBox7", "IWU Software Edition");
+  GroupBox7->setGeometry(330, 40, 306, 70);
+  Label25 = new TLabel(GroupBox7, "Label25");
+  Label25->move(12, 32);
+
+  // The save button belongs to this page.
+  Button1->setParent(ZOLT);
+  Button1->setGeometry(400, 256, 120, 27);
+  Button1->show();
+  Button1->OnClick = [this] { Button1Click(); };
+  Button2 = new TButton(ZOLT, "Button2", "Cancel Edits");
+  Button2->setGeometry(526, 256, 110, 27);
+  Button2->OnClick = [this] { Button2Click(); };
+
+  ZOLT_Global = new TGroupBox(ZOLT, "ZOLT_Global", "Global ZOLT Setup");
+  ZOLT_Global->setGeometry(8, 252, 380, 88);
+  SetupLabel(ZOLT_Global, "lblExchangeCode", "Exchange Code", 10, 26);
+  ExchcodeTxt = SetupEdit(ZOLT_Global, "ExchcodeTxt", 4, 110, 22, 60);
+  ExchcodeTxt->installEventFilter(new TExitFilter(ExchcodeTxt, [this] { ExchcodeTxtExit(); }));
+  SetupLabel(ZOLT_Global, "lblDate", "[dd    mm]", 10, 58);
+  DddTxt = SetupEdit(ZOLT_Global, "DddTxt", 2, 80, 54, 30);
+  Dmmtxt = SetupEdit(ZOLT_Global, "Dmmtxt", 2, 114, 54, 30);
+  SetupLabel(ZOLT_Global, "lblTime", "[hh    mm]", 150, 58);
+  Thhtxt = SetupEdit(ZOLT_Global, "Thhtxt", 2, 216, 54, 30);
+  TmmTxt = SetupEdit(ZOLT_Global, "TmmTxt", 2, 250, 54, 30);
+  Button3 = new TButton(ZOLT_Global, "Button3", "Set Date/time");
+  Button3->setGeometry(286, 52, 88, 27);
+  Button3->OnClick = [this] { Button3Click(); };
+
+  RadioGroup1->SetItemIndex(0);
+  RadioGroup2->SetItemIndex(0);
+  ZOLT->OnShow = [this] { ZOLTShow(); };
+  ZOLT->OnEnter = [this] { ZOLTEnter(); };
+  ZOLTIWUCombo->OnChange = [this] { ZOLTIWUComboChange(); };
+  RingingMode->OnChange = [this] { RingingModeChange(); };
+
+  Form1Iwu1 = HiddenText(this, "Form1Iwu1", "value is not allowed in this software edition !");
+  Form1Iwu2 = HiddenText(this, "Form1Iwu2", "This DTMF");
+  Form1Iwu3 = HiddenText(this, "Form1Iwu3", "This PULSE");
+  Form1Iwu4 = HiddenText(this, "Form1Iwu4", "This LOOP BREAK");
+  Form1Iwu5 = HiddenText(this, "Form1Iwu5", "This EARTH PULSE");
+  Form1Iwu6 = HiddenText(this, "Form1Iwu6", "This RINGING FREQ");
+  Form1Iwu7 = HiddenText(this, "Form1Iwu7", "This DIALTONE FILTER");
+  Form1Iwu8 = HiddenText(this, "Form1Iwu8", "This PAUSE TIME");
+  Form1Iwu9 = HiddenText(this, "Form1Iwu9", "This SUPPRESSION");
+  Form1Iwu10 = HiddenText(this, "Form1Iwu10", "The settings for IWU card No.");
+  Form1Iwu11 = HiddenText(this, "Form1Iwu11", "has been changed");
+  Form1Iwu12 = HiddenText(this, "Form1Iwu12", "Error in writing IWU data to ZOLT, Try again !");
+  Form1Iwu13 = HiddenText(this, "Form1Iwu13", "No Iwu Card Selected !");
+  Form1Iwu14 = HiddenText(this, "Form1Iwu14", "to the ZOLT, Try again !");
+  Form1Iwu15 = HiddenText(this, "Form1Iwu15", "Error writing");
+  Form1Iwu16 = HiddenText(this, "Form1Iwu16", "Ringing Mode");
+  Form1Iwu17 = HiddenText(this, "Form1Iwu17", "Exchange Code");
+  Form1Iwu18 = HiddenText(this, "Form1Iwu18", "No Letters Allowed !");
+  Form1Iwu19 = HiddenText(this, "Form1Iwu19", "The time change was not written to the ZOLT !");
+  Form1Text12 = HiddenText(this, "Form1Text12", "Not Present");
+  lblCardNotConfigurated = HiddenText(this, "lblCardNotConfigurated",
+                                      "This card is NOT configurated, Default settings will be loaded now !!!!");
+  lblSettingsLoaded = HiddenText(this, "lblSettingsLoaded", "Settings Loaded !!!");
+}
+
+// The model's card shown for a card number (the smaller model keeps its one
+// card in slot 0).
+TIWUCard* TForm1::SetupCard(int Card) const {
+  if (!ZoltSystem) return nullptr;
+  return ZoltSystem->Card(SmallSystem ? 0 : Card);
+}
+
+void TForm1::ShowDialSettings(const TIWUCard& C) {
+  if (C.GetDialMode() == 255) {
+    RadioGroup1->SetItemIndex(0);
+    if (!MatchCode(*DTMFCombo, C.GetDtmfTiming())) DTMFCombo->SetItemIndex(-1);
+  } else if (C.GetDialMode() == 0) {
+    RadioGroup1->SetItemIndex(1);
+    MatchCode(*PulseCombo, C.GetPulse());
+  }
+}
+
+void TForm1::ShowRecallSettings(const TIWUCard& C) {
+  if (C.GetRecallMode() == 255) {
+    RadioGroup2->SetItemIndex(0);
+    MatchCode(*LoopCombo, C.GetLoopBreak());
+  } else if (C.GetRecallMode() == 0) {
+    RadioGroup2->SetItemIndex(1);
+    MatchCode(*EarthCombo, C.GetEarthPulse());
+  }
+}
+
+void TForm1::SetSetupControlsEnabled(bool On) {
+  for (QWidget* w : std::initializer_list<QWidget*>{RadioGroup1, DTMFCombo, PulseCombo, RadioGroup2, LoopCombo,
+                                                    EarthCombo, RingingFreqCombo, DialtoneCombo, PauseTimeCombo,
+                                                    SuppressionCombo, Button1, Button2})
+    w->setEnabled(On);
+}
+
+void TForm1::ShowIwuCardSettings(int Card) {
+  if (!ZoltSystem) return;
+  const int slot = SmallSystem ? 0 : Card;
+  TIWUCard* card = ZoltSystem->EnsureCard(slot);
+  if (!card) return;
+  if (card->GetName() == QLatin1String("0") || card->GetName().isEmpty()) {
+    // Absent card: read again, at most three times per card number.
+    if (card->FReadCount < 3) {
+      const std::uint8_t count = card->FReadCount + 1;
+      card->FReadCount = count;
+      QString reply;
+      ReadIwuVersions(Card, reply);
+      QString status, rest;
+      if (SplitReplyStatus(reply, status, rest)) {
+        const qsizetype sep = rest.indexOf(QLatin1Char(';'));
+        bool ok = false;
+        const int number = sep < 0 ? -1 : rest.left(sep).toInt(&ok);
+        if (ok && number >= 0 && number < IwuCardSlots) {
+          ZoltSystem->SetCard(number, rest.mid(sep + 1));
+          if (!ZoltSystem) return;
+          // The count goes with the card number, not with the card object.
+          if (TIWUCard* fresh = ZoltSystem->Card(number)) fresh->FReadCount = std::max(fresh->FReadCount, count);
+        }
+      }
+      card = SetupCard(Card);
+      if (!card) return;
+    }
+  }
+  if (card->GetName() == QLatin1String("0") || card->GetName().isEmpty()) {
+    Label25->SetCaption(Form1Text12->Caption());
+    SetSetupControlsEnabled(false);
+    return;
+  }
+  Label25->SetCaption(QString());
+  SetSetupControlsEnabled(true);
+
+  const TIwuValues& v = card->GetValues();
+  bool unconfigured = true;
+  for (int i : {0, 2, 3, 5, 6, 7, 8, 9})
+    if (v[i] != IwuUnsetValue) unconfigured = false;
+  if (unconfigured) {
+    TranslatedShowMessage(lblCardNotConfigurated->Caption());
+    const int target = ComboNumber(*ZOLTIWUCombo);
+    if (target >= 0) {
+      const TIwuValues& d = IwuDefaultValues;
+      const int result = SendIwuCodes(SmallSystem ? SmallSystemCard : target, d[0], d[1], d[2], d[3], d[4], d[5],
+                                      d[6], d[7], d[8], d[9]);
+      if (!ZoltSystem) return;
+      if (result == 0) {
+        // Stored only as the controller accepted it.
+        if (TIWUCard* stored = ZoltSystem->EnsureCard(SmallSystem ? 0 : target)) stored->SetValues(d);
+        TranslatedShowMessage(lblSettingsLoaded->Caption());
+      } else {
+        TranslatedShowMessage(Form1Iwu12->Caption());
+      }
+      card = SetupCard(SmallSystem ? 0 : target);
+      if (!card) return;
+    }
+  }
+  Label25->SetCaption(card->GetName());
+  ShowDialSettings(*card);
+  ShowRecallSettings(*card);
+  MatchCode(*RingingFreqCombo, card->GetRingingFreq());
+  MatchCode(*DialtoneCombo, card->GetDialToneFilter());
+  MatchCode(*PauseTimeCombo, card->GetPauseTime());
+  MatchCode(*SuppressionCombo, card->GetSuppression());
+}
+
+void TForm1::ZOLTEnter() {
+  if (!ZoltSystem) return;
+  setEnabled(false);
+  {
+    TCursorGuard hourglass;
+    ShowIwuCardSettings(std::max(0, ComboNumber(*ZOLTIWUCombo)));
+  }
+  setEnabled(true);
+}
+
+void TForm1::ZOLTIWUComboChange() { ZOLTEnter(); }
+
+void TForm1::Button2Click() { ShowIwuCardSettings(std::max(0, ComboNumber(*ZOLTIWUCombo))); }
+
+bool TForm1::CheckEdition(TComboBox& Combo, const TLabel& Label, const TIWUCard& C, int& Code) {
+  TCardCode code;
+  const int index = Combo.ItemIndex();
+  const QString value =
+      index < 0 ? QString() : ValueOf(Combo.Items().ToStringList(), ItemName(Combo.Items().Strings(index)));
+  if (index < 0 || !ParseCardCode(value, code)) {
+    // Nothing chosen: nothing can be sent for this setting.
+    TranslatedShowMessage(Label.Caption() + QLatin1Char(' ') + Form1Iwu1->Caption());
+    return false;
+  }
+  if (code.Edition >= 0 && LeadingDecimal(C.GetName()) < code.Edition) {
+    TranslatedShowMessage(Label.Caption() + QLatin1Char(' ') + Form1Iwu1->Caption());
+    if (&Combo == DTMFCombo || &Combo == PulseCombo)
+      ShowDialSettings(C);
+    else if (&Combo == LoopCombo || &Combo == EarthCombo)
+      ShowRecallSettings(C);
+    else
+      MatchCode(Combo, &Combo == RingingFreqCombo ? C.GetRingingFreq()
+                       : &Combo == DialtoneCombo  ? C.GetDialToneFilter()
+                       : &Combo == PauseTimeCombo ? C.GetPauseTime()
+                                                  : C.GetSuppression());
+    return false;
+  }
+  Code = code.Code;
+  return true;
+}
+
+void TForm1::Button1Click() {
+  const int number = ComboNumber(*ZOLTIWUCombo);
+  if (number < 0) {
+    TranslatedShowMessage(Form1Iwu13->Caption());
+    return;
+  }
+  TIWUCard* card = SetupCard(number);
+  if (!card) return;
+  const int dialMode = RadioGroup1->ItemIndex() == 0 ? 255 : 0;
+  const int recallMode = RadioGroup2->ItemIndex() == 0 ? 255 : 0;
+  int dtmf = 0, pulse = 0, loop = 0, earth = 0, freq = 0, dialtone = 0, pause = 0, suppression = 0;
+  if (!CheckEdition(*DTMFCombo, *Form1Iwu2, *card, dtmf) || !CheckEdition(*PulseCombo, *Form1Iwu3, *card, pulse) ||
+      !CheckEdition(*LoopCombo, *Form1Iwu4, *card, loop) || !CheckEdition(*EarthCombo, *Form1Iwu5, *card, earth) ||
+      !CheckEdition(*RingingFreqCombo, *Form1Iwu6, *card, freq) ||
+      !CheckEdition(*DialtoneCombo, *Form1Iwu7, *card, dialtone) ||
+      !CheckEdition(*PauseTimeCombo, *Form1Iwu8, *card, pause) ||
+      !CheckEdition(*SuppressionCombo, *Form1Iwu9, *card, suppression))
+    return;
+  int result;
+  {
+    TCursorGuard hourglass;
+    result = SendIwuCodes(number, freq, recallMode, loop, earth, dialMode, dtmf, pulse, pause, dialtone, suppression);
+  }
+  if (result != 0) {
+    TranslatedShowMessage(Form1Iwu12->Caption());
+    return;
+  }
+  card = SetupCard(number);
+  if (!card) return;
+  card->SetValues(freq, recallMode, loop, earth, dialMode, dtmf, pulse, pause, dialtone, suppression);
+  ShowIwuCardSettings(number);
+  TranslatedShowMessage(Form1Iwu10->Caption() + QLatin1Char(' ') + QString::number(number) + QLatin1Char(' ') +
+                        Form1Iwu11->Caption());
+}
+
+void TForm1::ZOLTShow() {
+  if (!ZoltSystem) return;
+  ExchcodeTxt->SetText(ZoltSystem->GetExchangeCode());
+  const QString mode = ZoltSystem->GetRingingMode();
+  for (int i = 0; i < RingingMode->Items().Count(); ++i)
+    if (ItemValue(RingingMode->Items().Strings(i)) == mode) {
+      RingingMode->SetItemIndex(i);
+      break;
+    }
+  if (SmallSystem) {
+    Button3->SetEnabled(false);
+    return;
+  }
+  Button3->SetEnabled(true);
+  TCursorGuard hourglass;
+  QString s;
+  ReadSystemDateTime(s);
+  DddTxt->SetText(s.mid(0, 2));
+  Dmmtxt->SetText(s.mid(3, 2));
+  Thhtxt->SetText(s.mid(6, 2));
+  TmmTxt->SetText(s.mid(9, 2));
+}
+
+void TForm1::RingingModeChange() {
+  if (!ZoltSystem) return;
+  const int index = RingingMode->ItemIndex();
+  if (index < 0) return;
+  const QString value = ItemValue(RingingMode->Items().Strings(index));
+  if (SendRingingMode(value) != 0) {
+    TranslatedShowMessage(Form1Iwu15->Caption() + QLatin1Char(' ') + Form1Iwu16->Caption() + QLatin1Char(' ') +
+                          Form1Iwu14->Caption());
+    // The list goes back to what the controller holds.
+    if (!ZoltSystem) return;
+    const QString old = ZoltSystem->GetRingingMode();
+    for (int i = 0; i < RingingMode->Items().Count(); ++i)
+      if (ItemValue(RingingMode->Items().Strings(i)) == old) {
+        RingingMode->SetItemIndex(i);
+        break;
+      }
+    return;
+  }
+  if (ZoltSystem) ZoltSystem->SetRingingMode(value);
+}
+
+void TForm1::ExchcodeTxtExit() {
+  if (!ZoltSystem) return;
+  const QString text = ExchcodeTxt->Text();
+  if (text == ZoltSystem->GetExchangeCode()) return;
+  if (!AllDigits(text)) {
+    TranslatedShowMessage(Form1Iwu18->Caption());
+    return;
+  }
+  if (SendExchangeCode(text) != 0) {
+    TranslatedShowMessage(Form1Iwu15->Caption() + QLatin1Char(' ') + Form1Iwu17->Caption() + QLatin1Char(' ') +
+                          Form1Iwu14->Caption());
+    return;
+  }
+  if (ZoltSystem) ZoltSystem->SetExchangeCode(text);
+}
+
+void TForm1::Button3Click() {
+  const QString day = DddTxt->Text(), month = Dmmtxt->Text(), hour = Thhtxt->Text(), minute = TmmTxt->Text();
+  // Only a real date and time goes to the controller.
+  if (!TwoDigits(day, 1, 31) || !TwoDigits(month, 1, 12) || !TwoDigits(hour, 0, 23) || !TwoDigits(minute, 0, 59)) {
+    TranslatedShowMessage(Form1Iwu19->Caption());
+    return;
+  }
+  int result;
+  {
+    TCursorGuard hourglass;
+    result = SendDateTime(day, month, hour, minute);
+  }
+  if (result != 0) {
+    TranslatedShowMessage(Form1Iwu19->Caption());
+    return;
+  }
+  if (ZoltSystem) ZoltSystem->SetDateTime(day + ';' + month + ';' + hour + ';' + minute + ';');
+}
