@@ -1,3 +1,4 @@
+#include "platform/Placement.h"
 #include "mainwin/GUI.h"
 
 #include <QCursor>
@@ -60,22 +61,6 @@ constexpr int ModemDtrPause = 300;
 constexpr int LargeFontPpi = 110;
 constexpr double LargeFontColumnFactor = 1.26;
 constexpr double LargeFontRowFactor = 1.27;
-
-TLabel* MessageLabel(QWidget* form, const char* name, const char* text) {
-  return new TLabel(form, name, text, false);
-}
-
-TComboBox* PickList(QWidget* parent, const char* name, int x, int y, int w) {
-  auto* combo = new TComboBox(parent, name, TComboBoxStyle::csDropDownList);
-  combo->setGeometry(x, y, w, 24);
-  return combo;
-}
-
-TLabel* PageLabel(QWidget* parent, const char* name, const char* text, int x, int y) {
-  auto* label = new TLabel(parent, name, text);
-  label->move(x, y);
-  return label;
-}
 
 class TFlag {
  public:
@@ -243,8 +228,8 @@ void TForm1::BuildPages() {
   TabSheet2->SetTabVisible(false);
 
   // QDV page.
-  PageLabel(QDV, "lblAlarmType", "Alarm type", 8, 12);
-  AlertCombo = PickList(QDV, "AlertCombo", 100, 8, 200);
+  plat::PlacedLabel(QDV, "lblAlarmType", "Alarm type", 8, 12);
+  AlertCombo = plat::PlacedPickList(QDV, "AlertCombo", 100, 8, 200);
 
   // Registration page.
   Usergrid = new TStringGrid(Registration, "Usergrid");
@@ -257,12 +242,12 @@ void TForm1::BuildPages() {
   for (int col = 0; col < 8; ++col) Usergrid->SetColWidths(col, widths[col]);
   for (int row = 0; row < 8; ++row) Usergrid->SetRowHeights(row, 18);
   Usergrid->setGeometry(8, 8, 636, 8 * 18 + 4);
-  PageLabel(Registration, "lblChooseUser", "Choose User (At Location)", 8, 176);
-  IWUCombo = PickList(Registration, "IWUCombo", 8, 196, 60);
-  CHCombo = PickList(Registration, "CHCombo", 76, 196, 60);
-  PageLabel(Registration, "lblMoveUser", "Move User(To location)", 200, 176);
-  mIWUCombo = PickList(Registration, "mIWUCombo", 200, 196, 60);
-  mCHCombo = PickList(Registration, "mCHCombo", 268, 196, 60);
+  plat::PlacedLabel(Registration, "lblChooseUser", "Choose User (At Location)", 8, 176);
+  IWUCombo = plat::PlacedPickList(Registration, "IWUCombo", 8, 196, 60);
+  CHCombo = plat::PlacedPickList(Registration, "CHCombo", 76, 196, 60);
+  plat::PlacedLabel(Registration, "lblMoveUser", "Move User(To location)", 200, 176);
+  mIWUCombo = plat::PlacedPickList(Registration, "mIWUCombo", 200, 196, 60);
+  mCHCombo = plat::PlacedPickList(Registration, "mCHCombo", 268, 196, 60);
   for (int n = 0; n < 16; ++n) mIWUCombo->Items().Add(QString::number(n));
   for (int n = 0; n < 8; ++n) {
     CHCombo->Items().Add(QString::number(n));
@@ -277,10 +262,10 @@ void TForm1::BuildPages() {
   ISDNUserGrid->setGeometry(8, 8, 636, 300);
 
   // ZOLT Setup page.
-  PageLabel(ZOLT, "lblRingingMode", "Ringing Mode", 8, 12);
-  RingingMode = PickList(ZOLT, "RingingMode", 110, 8, 180);
-  PageLabel(ZOLT, "lblChooseIwu", "Choose IWU card:", 320, 12);
-  ZOLTIWUCombo = PickList(ZOLT, "ZOLTIWUCombo", 440, 8, 80);
+  plat::PlacedLabel(ZOLT, "lblRingingMode", "Ringing Mode", 8, 12);
+  RingingMode = plat::PlacedPickList(ZOLT, "RingingMode", 110, 8, 180);
+  plat::PlacedLabel(ZOLT, "lblChooseIwu", "Choose IWU card:", 320, 12);
+  ZOLTIWUCombo = plat::PlacedPickList(ZOLT, "ZOLTIWUCombo", 440, 8, 80);
   RadioGroup1 = new TRadioGroup(ZOLT, "RadioGroup1", "Dial Mode");
   RadioGroup1->Items().Add(QStringLiteral("DTMF"));
   RadioGroup1->Items().Add(QStringLiteral("Pulse"));
@@ -302,8 +287,8 @@ void TForm1::BuildPages() {
   for (const Row& row : rows) {
     const int x = index < 4 ? 8 : 330;
     const int y = 124 + (index % 4) * 32;
-    PageLabel(ZOLT, (QByteArray("lbl") + row.name).constData(), row.label, x, y + 4);
-    *row.combo = PickList(ZOLT, row.name, x + 130, y, 170);
+    plat::PlacedLabel(ZOLT, (QByteArray("lbl") + row.name).constData(), row.label, x, y + 4);
+    *row.combo = plat::PlacedPickList(ZOLT, row.name, x + 130, y, 170);
     ++index;
   }
 
@@ -344,46 +329,46 @@ void TForm1::BuildPages() {
 }
 
 void TForm1::BuildLabels() {
-  Form1Qdv3 = MessageLabel(this, "Form1Qdv3", "Restart Detected !!!");
-  Form1Qdv4 = MessageLabel(this, "Form1Qdv4", "Clear EEProm");
-  Form1Qdv5 = MessageLabel(this, "Form1Qdv5", "System Started");
-  Form1Qdv6 = MessageLabel(this, "Form1Qdv6", "All tabpages are invisible, the program will now terminate !");
-  Form1Qdv8 = MessageLabel(this, "Form1Qdv8", "Shuting Down system ");
-  Form1Qdv9 = MessageLabel(this, "Form1Qdv9", "Writing status message level");
-  Form1Qdv10 = MessageLabel(this, "Form1Qdv10", "Allowing Calls on the system");
-  Form1Qdv16 = MessageLabel(this, "Form1Qdv16", "Sure you want to clear the status message list ?");
-  Form1Qdv17 = MessageLabel(this, "Form1Qdv17", "Status message list not cleared !");
-  Form1Iwu20 = MessageLabel(this, "Form1Iwu20", "Status message level is current set to :");
-  Form1Iwu21 = MessageLabel(this, "Form1Iwu21", "Status message level set to :");
-  Form1UsrText14 = MessageLabel(this, "Form1UsrText14", "Create");
-  Form1UsrText15 = MessageLabel(this, "Form1UsrText15", "Edit");
-  Form1text1 = MessageLabel(this, "Form1text1", "Master ZOLT");
-  Form1Text2 = MessageLabel(this, "Form1Text2", "Slave ZOLT");
-  Form1Text3 = MessageLabel(this, "Form1Text3", "Flash Program");
-  Form1Text4 = MessageLabel(this, "Form1Text4", "Part No. :");
-  Form1Text5 = MessageLabel(this, "Form1Text5", "Edition :");
-  Form1text6 = MessageLabel(this, "Form1text6", "Boot Program Edition :");
-  Form1Text7 = MessageLabel(this, "Form1Text7", "System ARI :");
-  Form1Text8 = MessageLabel(this, "Form1Text8", "Time/Date :");
-  Form1Text9 = MessageLabel(this, "Form1Text9", "Solo ZOLT");
-  Form1Text10 = MessageLabel(this, "Form1Text10", "All");
+  Form1Qdv3 = plat::HiddenLabel(this, "Form1Qdv3", "Restart Detected !!!");
+  Form1Qdv4 = plat::HiddenLabel(this, "Form1Qdv4", "Clear EEProm");
+  Form1Qdv5 = plat::HiddenLabel(this, "Form1Qdv5", "System Started");
+  Form1Qdv6 = plat::HiddenLabel(this, "Form1Qdv6", "All tabpages are invisible, the program will now terminate !");
+  Form1Qdv8 = plat::HiddenLabel(this, "Form1Qdv8", "Shuting Down system ");
+  Form1Qdv9 = plat::HiddenLabel(this, "Form1Qdv9", "Writing status message level");
+  Form1Qdv10 = plat::HiddenLabel(this, "Form1Qdv10", "Allowing Calls on the system");
+  Form1Qdv16 = plat::HiddenLabel(this, "Form1Qdv16", "Sure you want to clear the status message list ?");
+  Form1Qdv17 = plat::HiddenLabel(this, "Form1Qdv17", "Status message list not cleared !");
+  Form1Iwu20 = plat::HiddenLabel(this, "Form1Iwu20", "Status message level is current set to :");
+  Form1Iwu21 = plat::HiddenLabel(this, "Form1Iwu21", "Status message level set to :");
+  Form1UsrText14 = plat::HiddenLabel(this, "Form1UsrText14", "Create");
+  Form1UsrText15 = plat::HiddenLabel(this, "Form1UsrText15", "Edit");
+  Form1text1 = plat::HiddenLabel(this, "Form1text1", "Master ZOLT");
+  Form1Text2 = plat::HiddenLabel(this, "Form1Text2", "Slave ZOLT");
+  Form1Text3 = plat::HiddenLabel(this, "Form1Text3", "Flash Program");
+  Form1Text4 = plat::HiddenLabel(this, "Form1Text4", "Part No. :");
+  Form1Text5 = plat::HiddenLabel(this, "Form1Text5", "Edition :");
+  Form1text6 = plat::HiddenLabel(this, "Form1text6", "Boot Program Edition :");
+  Form1Text7 = plat::HiddenLabel(this, "Form1Text7", "System ARI :");
+  Form1Text8 = plat::HiddenLabel(this, "Form1Text8", "Time/Date :");
+  Form1Text9 = plat::HiddenLabel(this, "Form1Text9", "Solo ZOLT");
+  Form1Text10 = plat::HiddenLabel(this, "Form1Text10", "All");
   lblLinkTextMissing =
-      MessageLabel(this, "lblLinkTextMissing", "SYSTEM\\LinkText.txt is missing! QDV-functions disabled!");
-  lblPrgdefMissing = MessageLabel(this, "lblPrgdefMissing", "The program definition file is missing:");
-  lblPrgdefBadCode = MessageLabel(this, "lblPrgdefBadCode",
+      plat::HiddenLabel(this, "lblLinkTextMissing", "SYSTEM\\LinkText.txt is missing! QDV-functions disabled!");
+  lblPrgdefMissing = plat::HiddenLabel(this, "lblPrgdefMissing", "The program definition file is missing:");
+  lblPrgdefBadCode = plat::HiddenLabel(this, "lblPrgdefBadCode",
                                   "These items of SYSTEM\\prgdef.ini have no hexadecimal code and are left out:");
-  lblNoHelpViewer = MessageLabel(this, "lblNoHelpViewer", "No help viewer is available for");
-  lblHelpMissing = MessageLabel(this, "lblHelpMissing", "The help file is missing:");
-  lblSaveFailed = MessageLabel(this, "lblSaveFailed", "Cannot write the file");
-  Form1lblError = MessageLabel(this, "Form1lblError", "Error!!");
-  Form1lbl_ISDN_IWU_Error_01 = MessageLabel(this, "Form1lbl_ISDN_IWU_Error_01", "Local number not found (Error 0x01)");
-  Form1lbl_ISDN_IWU_Error_02 = MessageLabel(this, "Form1lbl_ISDN_IWU_Error_02", "IPEI not found (Error 0x02)");
-  Form1lbl_ISDN_IWU_Error_04 = MessageLabel(this, "Form1lbl_ISDN_IWU_Error_04", "Internal use (Error 0x04)");
-  Form1lbl_ISDN_IWU_Error_08 = MessageLabel(this, "Form1lbl_ISDN_IWU_Error_08", "No more users allowed (Error 0x08)");
-  Form1lbl_ISDN_IWU_Error_10 = MessageLabel(this, "Form1lbl_ISDN_IWU_Error_10", "No card present (Error 0x10)");
-  Form1lbl_ISDN_IWU_Error_20 = MessageLabel(this, "Form1lbl_ISDN_IWU_Error_20", "Internal Use (Error 0x20)");
-  Form1lbl_ISDN_IWU_Error_40 = MessageLabel(this, "Form1lbl_ISDN_IWU_Error_40", "Local number not valid (Error 0x40)");
-  Form1lbl_ISDN_IWU_Error_80 = MessageLabel(this, "Form1lbl_ISDN_IWU_Error_80", "IPEI not valid (Error 0x80)");
+  lblNoHelpViewer = plat::HiddenLabel(this, "lblNoHelpViewer", "No help viewer is available for");
+  lblHelpMissing = plat::HiddenLabel(this, "lblHelpMissing", "The help file is missing:");
+  lblSaveFailed = plat::HiddenLabel(this, "lblSaveFailed", "Cannot write the file");
+  Form1lblError = plat::HiddenLabel(this, "Form1lblError", "Error!!");
+  Form1lbl_ISDN_IWU_Error_01 = plat::HiddenLabel(this, "Form1lbl_ISDN_IWU_Error_01", "Local number not found (Error 0x01)");
+  Form1lbl_ISDN_IWU_Error_02 = plat::HiddenLabel(this, "Form1lbl_ISDN_IWU_Error_02", "IPEI not found (Error 0x02)");
+  Form1lbl_ISDN_IWU_Error_04 = plat::HiddenLabel(this, "Form1lbl_ISDN_IWU_Error_04", "Internal use (Error 0x04)");
+  Form1lbl_ISDN_IWU_Error_08 = plat::HiddenLabel(this, "Form1lbl_ISDN_IWU_Error_08", "No more users allowed (Error 0x08)");
+  Form1lbl_ISDN_IWU_Error_10 = plat::HiddenLabel(this, "Form1lbl_ISDN_IWU_Error_10", "No card present (Error 0x10)");
+  Form1lbl_ISDN_IWU_Error_20 = plat::HiddenLabel(this, "Form1lbl_ISDN_IWU_Error_20", "Internal Use (Error 0x20)");
+  Form1lbl_ISDN_IWU_Error_40 = plat::HiddenLabel(this, "Form1lbl_ISDN_IWU_Error_40", "Local number not valid (Error 0x40)");
+  Form1lbl_ISDN_IWU_Error_80 = plat::HiddenLabel(this, "Form1lbl_ISDN_IWU_Error_80", "IPEI not valid (Error 0x80)");
 }
 
 void TForm1::AfterConstruction() {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/Placement.h"
 #include "device/Comm_commands.h"
 #include "device/DialogsTranslation.h"
 #include "device/Func_Layer.h"
@@ -18,21 +19,6 @@ constexpr int GridRowHeight = 18;
 constexpr int ColumnWidths[8] = {28, 29, 105, 65, 110, 65, 91, 111};
 // The field that ends each text of a user record.
 constexpr QChar RecordSeparator = QLatin1Char(';');
-
-TLabel* RegLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
-  auto* label = new TLabel(parent, name, text);
-  label->move(x, y);
-  return label;
-}
-
-TEdit* UserEdit(QWidget* parent, const char* name, int maxLength, int x, int y, int w) {
-  auto* edit = new TEdit(parent, name);
-  edit->SetMaxLength(maxLength);
-  edit->setGeometry(x, y, w, 24);
-  return edit;
-}
-
-TLabel* Hidden(QWidget* form, const char* name, const char* text) { return new TLabel(form, name, text, false); }
 
 // The number a card or line list shows, -1 when it shows none.
 int ChosenNumber(const TComboBox& Combo) {
@@ -89,58 +75,58 @@ void TForm1::BuildRegistrationPage() {
   int x = GridLeft + 2;
   for (int col = 0; col < 8; ++col) {
     const QByteArray name = "Label" + QByteArray::number(col + 1);
-    RegLabel(Registration, name.constData(), QString::fromLatin1(headings[col]), x, 6);
+    plat::PlacedLabel(Registration, name.constData(), QString::fromLatin1(headings[col]), x, 6);
     x += ColumnWidths[col];
   }
-  RegLabel(Registration, "Label32", QStringLiteral("LID"), 8, 6);
+  plat::PlacedLabel(Registration, "Label32", QStringLiteral("LID"), 8, 6);
   for (int row = 0; row < 8; ++row) {
     const QByteArray name = "Label" + QByteArray::number(33 + row);
-    LidLabels[row] = RegLabel(Registration, name.constData(), QString::number(row), 8,
+    LidLabels[row] = plat::PlacedLabel(Registration, name.constData(), QString::number(row), 8,
                               GridTop + 3 + row * GridRowHeight);
   }
 
   MoveBtn = new TButton(Registration, "MoveBtn", QStringLiteral("Move"));
   MoveBtn->setGeometry(336, 194, 56, 27);
-  RegLabel(Registration, "lblDeleteUser", QStringLiteral("Delete User"), 530, 176);
+  plat::PlacedLabel(Registration, "lblDeleteUser", QStringLiteral("Delete User"), 530, 176);
   DelBtn = new TButton(Registration, "DelBtn", QStringLiteral("Delete"));
   DelBtn->setGeometry(530, 194, 80, 27);
 
   GroupBox2 = new TGroupBox(Registration, "GroupBox2", QStringLiteral("Current User Data"));
   GroupBox2->setGeometry(8, 230, 636, 136);
-  RegLabel(GroupBox2, "lblSerialNo", QStringLiteral("Serial No."), 8, 20);
-  SerialTxt = UserEdit(GroupBox2, "SerialTxt", 13, 8, 38, 130);
-  RegLabel(GroupBox2, "lblAcNo", QStringLiteral("AC No."), 146, 20);
-  ACTxt = UserEdit(GroupBox2, "ACTxt", 8, 146, 38, 80);
-  RegLabel(GroupBox2, "lblUsername", QStringLiteral("Username"), 234, 20);
-  UserTxt = UserEdit(GroupBox2, "UserTxt", 10, 234, 38, 110);
-  RegLabel(GroupBox2, "lblLocalNo", QStringLiteral("Local No."), 352, 20);
-  LocalTxt = UserEdit(GroupBox2, "LocalTxt", 12, 352, 38, 110);
-  RegLabel(GroupBox2, "lblStandbyText", QStringLiteral("Standby text"), 8, 70);
-  StandTxt = UserEdit(GroupBox2, "StandTxt", 24, 8, 88, 210);
-  RegLabel(GroupBox2, "lblPresentationText", QStringLiteral("Presentation text"), 226, 70);
-  PresentTxt = UserEdit(GroupBox2, "PresentTxt", 32, 226, 88, 260);
+  plat::PlacedLabel(GroupBox2, "lblSerialNo", QStringLiteral("Serial No."), 8, 20);
+  SerialTxt = plat::PlacedEdit(GroupBox2, "SerialTxt", 13, 8, 38, 130);
+  plat::PlacedLabel(GroupBox2, "lblAcNo", QStringLiteral("AC No."), 146, 20);
+  ACTxt = plat::PlacedEdit(GroupBox2, "ACTxt", 8, 146, 38, 80);
+  plat::PlacedLabel(GroupBox2, "lblUsername", QStringLiteral("Username"), 234, 20);
+  UserTxt = plat::PlacedEdit(GroupBox2, "UserTxt", 10, 234, 38, 110);
+  plat::PlacedLabel(GroupBox2, "lblLocalNo", QStringLiteral("Local No."), 352, 20);
+  LocalTxt = plat::PlacedEdit(GroupBox2, "LocalTxt", 12, 352, 38, 110);
+  plat::PlacedLabel(GroupBox2, "lblStandbyText", QStringLiteral("Standby text"), 8, 70);
+  StandTxt = plat::PlacedEdit(GroupBox2, "StandTxt", 24, 8, 88, 210);
+  plat::PlacedLabel(GroupBox2, "lblPresentationText", QStringLiteral("Presentation text"), 226, 70);
+  PresentTxt = plat::PlacedEdit(GroupBox2, "PresentTxt", 32, 226, 88, 260);
   EditBtn = new TButton(GroupBox2, "EditBtn", QStringLiteral("Create"));
   EditBtn->setGeometry(530, 87, 90, 27);
 
-  Form1Text11 = Hidden(this, "Form1Text11", "Nonexisting User");
-  Form1UsrText1 = Hidden(this, "Form1UsrText1", "The user doesn't exist in the ZOLT !");
-  Form1UsrText2 = Hidden(this, "Form1UsrText2", "There is allready an user at the current location !");
-  Form1UsrText3 = Hidden(this, "Form1UsrText3", "The serial No. is not valid !");
-  Form1UsrText4 = Hidden(this, "Form1UsrText4", "The local No. is allready in use !");
-  Form1UsrText5 = Hidden(this, "Form1UsrText5", "The ZOLT cant handle more users");
-  Form1UsrText6 = Hidden(this, "Form1UsrText6", "Check that all the Data is present !");
-  Form1UsrText7 = Hidden(this, "Form1UsrText7", "Data invalid, Check the Data and try again !");
-  Form1UsrText8 = Hidden(this, "Form1UsrText8", "User data not changed please try again !");
-  Form1UsrText9 = Hidden(this, "Form1UsrText9", "Are you sure you want to delete user :");
-  Form1UsrText10 = Hidden(this, "Form1UsrText10", "You are about to move a user from one ZOLT to another.");
-  Form1UsrText11 = Hidden(this, "Form1UsrText11", "This will cause the handset to be disconnected !");
-  Form1UsrText12 = Hidden(this, "Form1UsrText12", "No user with this No.");
-  Form1UsrText13 = Hidden(this, "Form1UsrText13", "Procedure stopped, Try again !");
-  lblSerialNumberNotValid = Hidden(this, "lblSerialNumberNotValid", "Serial No. (IPEI) not valid!!");
+  Form1Text11 = plat::HiddenLabel(this, "Form1Text11", "Nonexisting User");
+  Form1UsrText1 = plat::HiddenLabel(this, "Form1UsrText1", "The user doesn't exist in the ZOLT !");
+  Form1UsrText2 = plat::HiddenLabel(this, "Form1UsrText2", "There is allready an user at the current location !");
+  Form1UsrText3 = plat::HiddenLabel(this, "Form1UsrText3", "The serial No. is not valid !");
+  Form1UsrText4 = plat::HiddenLabel(this, "Form1UsrText4", "The local No. is allready in use !");
+  Form1UsrText5 = plat::HiddenLabel(this, "Form1UsrText5", "The ZOLT cant handle more users");
+  Form1UsrText6 = plat::HiddenLabel(this, "Form1UsrText6", "Check that all the Data is present !");
+  Form1UsrText7 = plat::HiddenLabel(this, "Form1UsrText7", "Data invalid, Check the Data and try again !");
+  Form1UsrText8 = plat::HiddenLabel(this, "Form1UsrText8", "User data not changed please try again !");
+  Form1UsrText9 = plat::HiddenLabel(this, "Form1UsrText9", "Are you sure you want to delete user :");
+  Form1UsrText10 = plat::HiddenLabel(this, "Form1UsrText10", "You are about to move a user from one ZOLT to another.");
+  Form1UsrText11 = plat::HiddenLabel(this, "Form1UsrText11", "This will cause the handset to be disconnected !");
+  Form1UsrText12 = plat::HiddenLabel(this, "Form1UsrText12", "No user with this No.");
+  Form1UsrText13 = plat::HiddenLabel(this, "Form1UsrText13", "Procedure stopped, Try again !");
+  lblSerialNumberNotValid = plat::HiddenLabel(this, "lblSerialNumberNotValid", "Serial No. (IPEI) not valid!!");
   lblUserTextSeparator =
-      Hidden(this, "lblUserTextSeparator", "The character ; cannot be used in the user data. Field:");
-  lblUserTextTooLong = Hidden(this, "lblUserTextTooLong", "The text is too long for the field:");
-  lblUserNotWrittenBack = Hidden(this, "lblUserNotWrittenBack",
+      plat::HiddenLabel(this, "lblUserTextSeparator", "The character ; cannot be used in the user data. Field:");
+  lblUserTextTooLong = plat::HiddenLabel(this, "lblUserTextTooLong", "The text is too long for the field:");
+  lblUserNotWrittenBack = plat::HiddenLabel(this, "lblUserNotWrittenBack",
                                  "The user could not be written back and is no longer on the ZOLT. Serial No.:");
 
   Registration->OnShow = [this] { RegistrationShow(); };

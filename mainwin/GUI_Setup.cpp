@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QObject>
 
+#include "platform/Placement.h"
 #include "device/DialogsTranslation.h"
 #include "device/Func_Layer.h"
 #include "device/ZOLT_Classes.h"
@@ -31,21 +32,6 @@ class TExitFilter : public QObject {
  private:
   std::function<void()> FOnExit;
 };
-
-TEdit* SetupEdit(QWidget* parent, const char* name, int maxLength, int x, int y, int w) {
-  auto* edit = new TEdit(parent, name);
-  edit->SetMaxLength(maxLength);
-  edit->setGeometry(x, y, w, 24);
-  return edit;
-}
-
-TLabel* SetupLabel(QWidget* parent, const char* name, const char* text, int x, int y) {
-  auto* label = new TLabel(parent, name, text);
-  label->move(x, y);
-  return label;
-}
-
-TLabel* HiddenText(QWidget* form, const char* name, const char* text) { return new TLabel(form, name, text, false); }
 
 // The value of a "name=value" item.
 QString ItemValue(const QString& Item) {
@@ -118,15 +104,15 @@ void TForm1::BuildSetupPage() {
 
   ZOLT_Global = new TGroupBox(ZOLT, "ZOLT_Global", "Global ZOLT Setup");
   ZOLT_Global->setGeometry(8, 252, 380, 88);
-  SetupLabel(ZOLT_Global, "lblExchangeCode", "Exchange Code", 10, 26);
-  ExchcodeTxt = SetupEdit(ZOLT_Global, "ExchcodeTxt", 4, 110, 22, 60);
+  plat::PlacedLabel(ZOLT_Global, "lblExchangeCode", "Exchange Code", 10, 26);
+  ExchcodeTxt = plat::PlacedEdit(ZOLT_Global, "ExchcodeTxt", 4, 110, 22, 60);
   ExchcodeTxt->installEventFilter(new TExitFilter(ExchcodeTxt, [this] { ExchcodeTxtExit(); }));
-  SetupLabel(ZOLT_Global, "lblDate", "[dd    mm]", 10, 58);
-  DddTxt = SetupEdit(ZOLT_Global, "DddTxt", 2, 80, 54, 30);
-  Dmmtxt = SetupEdit(ZOLT_Global, "Dmmtxt", 2, 114, 54, 30);
-  SetupLabel(ZOLT_Global, "lblTime", "[hh    mm]", 150, 58);
-  Thhtxt = SetupEdit(ZOLT_Global, "Thhtxt", 2, 216, 54, 30);
-  TmmTxt = SetupEdit(ZOLT_Global, "TmmTxt", 2, 250, 54, 30);
+  plat::PlacedLabel(ZOLT_Global, "lblDate", "[dd    mm]", 10, 58);
+  DddTxt = plat::PlacedEdit(ZOLT_Global, "DddTxt", 2, 80, 54, 30);
+  Dmmtxt = plat::PlacedEdit(ZOLT_Global, "Dmmtxt", 2, 114, 54, 30);
+  plat::PlacedLabel(ZOLT_Global, "lblTime", "[hh    mm]", 150, 58);
+  Thhtxt = plat::PlacedEdit(ZOLT_Global, "Thhtxt", 2, 216, 54, 30);
+  TmmTxt = plat::PlacedEdit(ZOLT_Global, "TmmTxt", 2, 250, 54, 30);
   Button3 = new TButton(ZOLT_Global, "Button3", "Set Date/time");
   Button3->setGeometry(286, 52, 88, 27);
   Button3->OnClick = [this] { Button3Click(); };
@@ -138,29 +124,29 @@ void TForm1::BuildSetupPage() {
   ZOLTIWUCombo->OnChange = [this] { ZOLTIWUComboChange(); };
   RingingMode->OnChange = [this] { RingingModeChange(); };
 
-  Form1Iwu1 = HiddenText(this, "Form1Iwu1", "value is not allowed in this software edition !");
-  Form1Iwu2 = HiddenText(this, "Form1Iwu2", "This DTMF");
-  Form1Iwu3 = HiddenText(this, "Form1Iwu3", "This PULSE");
-  Form1Iwu4 = HiddenText(this, "Form1Iwu4", "This LOOP BREAK");
-  Form1Iwu5 = HiddenText(this, "Form1Iwu5", "This EARTH PULSE");
-  Form1Iwu6 = HiddenText(this, "Form1Iwu6", "This RINGING FREQ");
-  Form1Iwu7 = HiddenText(this, "Form1Iwu7", "This DIALTONE FILTER");
-  Form1Iwu8 = HiddenText(this, "Form1Iwu8", "This PAUSE TIME");
-  Form1Iwu9 = HiddenText(this, "Form1Iwu9", "This SUPPRESSION");
-  Form1Iwu10 = HiddenText(this, "Form1Iwu10", "The settings for IWU card No.");
-  Form1Iwu11 = HiddenText(this, "Form1Iwu11", "has been changed");
-  Form1Iwu12 = HiddenText(this, "Form1Iwu12", "Error in writing IWU data to ZOLT, Try again !");
-  Form1Iwu13 = HiddenText(this, "Form1Iwu13", "No Iwu Card Selected !");
-  Form1Iwu14 = HiddenText(this, "Form1Iwu14", "to the ZOLT, Try again !");
-  Form1Iwu15 = HiddenText(this, "Form1Iwu15", "Error writing");
-  Form1Iwu16 = HiddenText(this, "Form1Iwu16", "Ringing Mode");
-  Form1Iwu17 = HiddenText(this, "Form1Iwu17", "Exchange Code");
-  Form1Iwu18 = HiddenText(this, "Form1Iwu18", "No Letters Allowed !");
-  Form1Iwu19 = HiddenText(this, "Form1Iwu19", "The time change was not written to the ZOLT !");
-  Form1Text12 = HiddenText(this, "Form1Text12", "Not Present");
-  lblCardNotConfigurated = HiddenText(this, "lblCardNotConfigurated",
+  Form1Iwu1 = plat::HiddenLabel(this, "Form1Iwu1", "value is not allowed in this software edition !");
+  Form1Iwu2 = plat::HiddenLabel(this, "Form1Iwu2", "This DTMF");
+  Form1Iwu3 = plat::HiddenLabel(this, "Form1Iwu3", "This PULSE");
+  Form1Iwu4 = plat::HiddenLabel(this, "Form1Iwu4", "This LOOP BREAK");
+  Form1Iwu5 = plat::HiddenLabel(this, "Form1Iwu5", "This EARTH PULSE");
+  Form1Iwu6 = plat::HiddenLabel(this, "Form1Iwu6", "This RINGING FREQ");
+  Form1Iwu7 = plat::HiddenLabel(this, "Form1Iwu7", "This DIALTONE FILTER");
+  Form1Iwu8 = plat::HiddenLabel(this, "Form1Iwu8", "This PAUSE TIME");
+  Form1Iwu9 = plat::HiddenLabel(this, "Form1Iwu9", "This SUPPRESSION");
+  Form1Iwu10 = plat::HiddenLabel(this, "Form1Iwu10", "The settings for IWU card No.");
+  Form1Iwu11 = plat::HiddenLabel(this, "Form1Iwu11", "has been changed");
+  Form1Iwu12 = plat::HiddenLabel(this, "Form1Iwu12", "Error in writing IWU data to ZOLT, Try again !");
+  Form1Iwu13 = plat::HiddenLabel(this, "Form1Iwu13", "No Iwu Card Selected !");
+  Form1Iwu14 = plat::HiddenLabel(this, "Form1Iwu14", "to the ZOLT, Try again !");
+  Form1Iwu15 = plat::HiddenLabel(this, "Form1Iwu15", "Error writing");
+  Form1Iwu16 = plat::HiddenLabel(this, "Form1Iwu16", "Ringing Mode");
+  Form1Iwu17 = plat::HiddenLabel(this, "Form1Iwu17", "Exchange Code");
+  Form1Iwu18 = plat::HiddenLabel(this, "Form1Iwu18", "No Letters Allowed !");
+  Form1Iwu19 = plat::HiddenLabel(this, "Form1Iwu19", "The time change was not written to the ZOLT !");
+  Form1Text12 = plat::HiddenLabel(this, "Form1Text12", "Not Present");
+  lblCardNotConfigurated = plat::HiddenLabel(this, "lblCardNotConfigurated",
                                       "This card is NOT configurated, Default settings will be loaded now !!!!");
-  lblSettingsLoaded = HiddenText(this, "lblSettingsLoaded", "Settings Loaded !!!");
+  lblSettingsLoaded = plat::HiddenLabel(this, "lblSettingsLoaded", "Settings Loaded !!!");
 }
 
 // The model's card shown for a card number (the smaller model keeps its one

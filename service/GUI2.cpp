@@ -1,19 +1,8 @@
 #include "service/GUI2.h"
 
-TForm2* Form2 = nullptr;
+#include "platform/Placement.h"
 
-namespace {
-TButton* PlacedButton(QWidget* page, const char* name, const char* caption, int x, int y, int w) {
-  auto* b = new TButton(page, name, caption);
-  b->setGeometry(x, y, w, 25);
-  return b;
-}
-TLabel* PlacedLabel(QWidget* page, const char* name, const char* caption, int x, int y) {
-  auto* l = new TLabel(page, name, caption);
-  l->move(x, y);
-  return l;
-}
-}  // namespace
+TForm2* Form2 = nullptr;
 
 TForm2::TForm2()
     : TForm("Form2"),
@@ -34,34 +23,34 @@ TForm2::TForm2()
       tsClipFromPbxDecodeSetup(new TTabSheet(PageControl1, "tsClipFromPbxDecodeSetup", "Clip from Pbx Decode Setup")),
       tsFreqHop(new TTabSheet(PageControl1, "tsFreqHop", "Frequency Hopping (2G4)")),
       tsRfpMan(new TTabSheet(PageControl1, "tsRfpMan", "RFP Management")),
-      Button3(PlacedButton(TabSheet1, "Button3", "Restore EEPROM Data to ZOLT", 8, 8, 200)),
-      Button4(PlacedButton(TabSheet1, "Button4", "Transfer Flash Code to ZOLT", 8, 40, 200)),
-      Button5(PlacedButton(TabSheet1, "Button5", "Change Password", 8, 72, 200)),
-      Button6(PlacedButton(TabSheet1, "Button6", "Restart System", 8, 104, 200)),
-      Button28(PlacedButton(TabSheet1, "Button28", "Clear Master EEprom", 8, 136, 200)),
-      Button29(PlacedButton(TabSheet1, "Button29", "Clear Slave EEprom", 8, 168, 200)),
-      Button30(PlacedButton(TabSheet1, "Button30", "Block New Calls", 8, 200, 200)),
-      Button32(PlacedButton(TabSheet1, "Button32", "Allow New Calls", 8, 232, 200)),
+      Button3(plat::PlacedButton(TabSheet1, "Button3", "Restore EEPROM Data to ZOLT", 8, 8, 200)),
+      Button4(plat::PlacedButton(TabSheet1, "Button4", "Transfer Flash Code to ZOLT", 8, 40, 200)),
+      Button5(plat::PlacedButton(TabSheet1, "Button5", "Change Password", 8, 72, 200)),
+      Button6(plat::PlacedButton(TabSheet1, "Button6", "Restart System", 8, 104, 200)),
+      Button28(plat::PlacedButton(TabSheet1, "Button28", "Clear Master EEprom", 8, 136, 200)),
+      Button29(plat::PlacedButton(TabSheet1, "Button29", "Clear Slave EEprom", 8, 168, 200)),
+      Button30(plat::PlacedButton(TabSheet1, "Button30", "Block New Calls", 8, 200, 200)),
+      Button32(plat::PlacedButton(TabSheet1, "Button32", "Allow New Calls", 8, 232, 200)),
       GroupBox2(new TGroupBox(TabSheet1, "GroupBox2", " Retreive Default IWU Settings ")),
       IWUCardCombo(new TComboBox(GroupBox2, "IWUCardCombo", TComboBoxStyle::csDropDownList)),
-      Button24(PlacedButton(TabSheet3, "Button24", "RFP Diagnostic [16-31]", 8, 8, 240)),
-      Button25(PlacedButton(TabSheet3, "Button25", "RFP PCS Version", 8, 40, 240)),
-      Button31(PlacedButton(TabSheet3, "Button31", "Measure RFP Cable Delay (Chosen)", 8, 72, 240)),
-      Label5(PlacedLabel(TabSheet4, "Label5", "", 16, 16)),
-      Label6(PlacedLabel(TabSheet4, "Label6", "", 16, 36)),
-      Label7(PlacedLabel(TabSheet4, "Label7", "", 16, 56)),
-      Label9(PlacedLabel(TabSheet4, "Label9", "", 16, 96)),
-      Label10(PlacedLabel(TabSheet4, "Label10", "", 16, 116)),
-      Label11(PlacedLabel(TabSheet4, "Label11", "", 16, 136)),
-      Label12(PlacedLabel(TabSheet4, "Label12", "", 16, 156)),
-      Label13(PlacedLabel(TabSheet4, "Label13", "", 16, 176)),
-      Label14(PlacedLabel(TabSheet4, "Label14", "", 16, 196)),
-      Label15(PlacedLabel(TabSheet4, "Label15", "", 350, 96)),
-      Label16(PlacedLabel(TabSheet4, "Label16", "", 350, 116)),
-      Label17(PlacedLabel(TabSheet4, "Label17", "", 350, 136)),
-      Label18(PlacedLabel(TabSheet4, "Label18", "", 350, 156)),
-      Label19(PlacedLabel(TabSheet4, "Label19", "", 350, 176)),
-      Label20(PlacedLabel(TabSheet4, "Label20", "", 350, 196)),
+      Button24(plat::PlacedButton(TabSheet3, "Button24", "RFP Diagnostic [16-31]", 8, 8, 240)),
+      Button25(plat::PlacedButton(TabSheet3, "Button25", "RFP PCS Version", 8, 40, 240)),
+      Button31(plat::PlacedButton(TabSheet3, "Button31", "Measure RFP Cable Delay (Chosen)", 8, 72, 240)),
+      Label5(plat::PlacedLabel(TabSheet4, "Label5", "", 16, 16)),
+      Label6(plat::PlacedLabel(TabSheet4, "Label6", "", 16, 36)),
+      Label7(plat::PlacedLabel(TabSheet4, "Label7", "", 16, 56)),
+      Label9(plat::PlacedLabel(TabSheet4, "Label9", "", 16, 96)),
+      Label10(plat::PlacedLabel(TabSheet4, "Label10", "", 16, 116)),
+      Label11(plat::PlacedLabel(TabSheet4, "Label11", "", 16, 136)),
+      Label12(plat::PlacedLabel(TabSheet4, "Label12", "", 16, 156)),
+      Label13(plat::PlacedLabel(TabSheet4, "Label13", "", 16, 176)),
+      Label14(plat::PlacedLabel(TabSheet4, "Label14", "", 16, 196)),
+      Label15(plat::PlacedLabel(TabSheet4, "Label15", "", 350, 96)),
+      Label16(plat::PlacedLabel(TabSheet4, "Label16", "", 350, 116)),
+      Label17(plat::PlacedLabel(TabSheet4, "Label17", "", 350, 136)),
+      Label18(plat::PlacedLabel(TabSheet4, "Label18", "", 350, 156)),
+      Label19(plat::PlacedLabel(TabSheet4, "Label19", "", 350, 176)),
+      Label20(plat::PlacedLabel(TabSheet4, "Label20", "", 350, 196)),
       ComboBox3(new TComboBox(TabSheet6, "ComboBox3", TComboBoxStyle::csDropDownList)),
       Memo1(new TMemo(TabSheet8, "Memo1")) {
   SetCaption("Preferences");
