@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "bench/BenchSupport.h"
+#include "bench/ReadUsers.h"
 #include "device/Comm_unit.h"
 #include "device/Func_Layer.h"
 #include "device/ZOLT_Classes.h"
@@ -24,24 +25,6 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 
-namespace {
-
-// Reads the users of cards 1-15 into the model; the number of lines that
-// held a user.
-int ReadRemainingUsers() {
-  int users = 0;
-  for (int card = 1; card < IwuCardSlots; ++card)
-    for (int line = 0; line < IwuLineCount; ++line) {
-      QString reply, status, record;
-      ReadIwuLine(card, line, reply);
-      if (!SplitReplyStatus(reply, status, record) || !ZoltSystem) continue;
-      ZoltSystem->EnsureCard(card)->SetUser(line, record);
-      if (status == QLatin1String("0")) ++users;
-    }
-  return users;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -73,7 +56,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     if (Connect(round == 0) != ConnectDone) ++failures;
     const TIWUCard* card0 = ZoltSystem ? ZoltSystem->Card(0) : nullptr;
-    users = ReadRemainingUsers() + (card0 && card0->FUsersLoaded ? IwuLineCount : 0);
+    users = bench::ReadRemainingUsers() + (card0 && card0->FUsersLoaded ? IwuLineCount : 0);
   }
   const double cpu = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
   const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;

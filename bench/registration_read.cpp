@@ -1,0 +1,135 @@
+// The Registration page reading the users of all sixteen cards of a
+// master/slave system (every card full), measured against the link layer
+// reading the same lines right after a connect. The page may take no longer
+// than the link's time per request times its own number of requests, plus
+// 10 %. The controller emulator answers at once in a thread of its own.
+// Run by hand:
+//   bench_registration_read [rounds]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
+#include "bench/BenchSupport.h"
+#include "bench/ReadUsers.h"
+#include "device/Comm_unit.h"
+#include "device/Func_Layer.h"
+#include "device/ZOLT_Classes.h"
+#include "emulator/DeviceKinds.h"
+#include "emulator/DeviceModel.h"
+#include "emulator/Emulator.h"
+#include "frame/ProgramBlock.h"
+#include "mainwin/GUI.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+
+namespace {
+
+struct Figures {
+  int requests = 0;
+  double wallMs = 0;
+  double cpuMs = 0;
+  double PerRequest() const { return requests ? wallMs / requests : 0; }
+};
+
+template <typename Run>
+Figures Measure(std::atomic<int>& requestCount, Run run) {
+  const int before = requestCount.load();
+  QElapsedTimer wall;
+  wall.start();
+  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  run();
+  Figures f;
+  f.cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
+  f.wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+  f.requests = requestCount.load() - before;
+  return f;
+}
+
+int UsersShown() {
+  int users = 0;
+  for (int row = 0; row < IwuLineCount; ++row) users += !Form1->Usergrid->Cells(2, row).isEmpty();
+  return users;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  // The shipped program folder holds the program definition the window reads.
+  plat::SetAppPath(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../zolt-admin")).absolutePath());
+  CreateForms();
+  plat::ScriptedDialogs dialogs;
+
+  std::atomic<int> requestCount{0};
+  bench::EmulatorThread controller([&requestCount](zemu::Emulator& emulator, const std::function<void()>& serve) {
+    zemu::DeviceModel model;
+    zemu::ApplyKind(model, zemu::DeviceKind::MasterSlave);
+    for (int card = 0; card < IwuCardSlots; ++card) zemu::FillUsers(model, card, IwuLineCount);
+    model.Attach(emulator);
+    emulator.SetUnitObserver([&requestCount](const zemu::Unit& u) {
+      if (u.kind == zemu::UnitKind::Request) ++requestCount;
+    });
+    serve();
+  });
+  controller.start();
+  OpenLink(controller.WaitForPath());
+
+  // The link alone: a connect and every line of cards 1-15.
+  Figures link;
+  for (int round = 0; round < rounds; ++round) {
+    const Figures f = Measure(requestCount, [] {
+      Connect(false);
+      bench::ReadRemainingUsers();
+    });
+    link.requests += f.requests;
+    link.wallMs += f.wallMs;
+    link.cpuMs += f.cpuMs;
+  }
+
+  // The window connects, then the page shows every card, each read afresh.
+  Form1->Show();
+  Form1->FocusWelcomePage();
+  Figures page;
+  int failures = 0;
+  for (int round = 0; round < rounds; ++round) {
+    if (!ZoltSystem) {
+      ++failures;
+      break;
+    }
+    for (int card = 0; card < IwuCardSlots; ++card)
+      if (TIWUCard* c = ZoltSystem->Card(card)) c->FUsersLoaded = false;
+    const Figures f = Measure(requestCount, [&failures] {
+      for (int card = 0; card < IwuCardSlots; ++card) {
+        Form1->IWUCombo->SetText(QString::number(card));
+        Form1->IWUComboChange();
+        if (UsersShown() != IwuLineCount) ++failures;
+      }
+    });
+    page.requests += f.requests;
+    page.wallMs += f.wallMs;
+    page.cpuMs += f.cpuMs;
+  }
+  Form1->Timer1->SetEnabled(false);
+  Form1->Hide();
+  CloseLink();
+  controller.quit();
+  controller.wait();
+
+  const double budgetMs = link.PerRequest() * page.requests * 1.1;
+  std::printf("%d rounds; %d cards shown without all their users\n", rounds, failures);
+  std::printf("link: %d requests, wall per request %.3f ms, program CPU per request %.3f ms\n", link.requests,
+              link.PerRequest(), link.requests ? link.cpuMs / link.requests : 0.0);
+  std::printf("page: %d requests, wall per request %.3f ms, program CPU per request %.3f ms\n", page.requests,
+              page.PerRequest(), page.requests ? page.cpuMs / page.requests : 0.0);
+  std::printf("page wall %.1f ms, budget %.1f ms (link per request x page requests + 10 %%): %s\n", page.wallMs,
+              budgetMs, page.wallMs <= budgetMs ? "within" : "OVER");
+  FreeForms();
+  return failures == 0 && page.wallMs <= budgetMs ? 0 : 1;
+}
