@@ -14,7 +14,7 @@
 #include <ctime>
 
 #include "bench/BenchSupport.h"
-#include "bench/ReadUsers.h"
+#include "bench/FullSystem.h"
 #include "device/Comm_unit.h"
 #include "device/Func_Layer.h"
 #include "device/ZOLT_Classes.h"
@@ -35,16 +35,7 @@ int main(int argc, char** argv) {
 
   std::atomic<int> requestCount{0};
   // The controller: a master with its slave, every card full.
-  bench::EmulatorThread controller([&requestCount](zemu::Emulator& emulator, const std::function<void()>& serve) {
-    zemu::DeviceModel model;
-    zemu::ApplyKind(model, zemu::DeviceKind::MasterSlave);
-    for (int card = 0; card < IwuCardSlots; ++card) zemu::FillUsers(model, card, IwuLineCount);
-    model.Attach(emulator);
-    emulator.SetUnitObserver([&requestCount](const zemu::Unit& u) {
-      if (u.kind == zemu::UnitKind::Request) ++requestCount;
-    });
-    serve();
-  });
+  bench::EmulatorThread controller(bench::FullMasterSlave(requestCount));
   controller.start();
   OpenLink(controller.WaitForPath());
 

@@ -14,7 +14,7 @@
 #include <ctime>
 
 #include "bench/BenchSupport.h"
-#include "bench/ReadUsers.h"
+#include "bench/FullSystem.h"
 #include "device/Comm_unit.h"
 #include "device/Func_Layer.h"
 #include "device/ZOLT_Classes.h"
@@ -68,20 +68,13 @@ int main(int argc, char** argv) {
   plat::ScriptedDialogs dialogs;
 
   std::atomic<int> requestCount{0};
-  bench::EmulatorThread controller([&requestCount](zemu::Emulator& emulator, const std::function<void()>& serve) {
-    zemu::DeviceModel model;
-    zemu::ApplyKind(model, zemu::DeviceKind::MasterSlave);
-    for (int card = 0; card < IwuCardSlots; ++card) zemu::FillUsers(model, card, IwuLineCount);
-    model.Attach(emulator);
-    emulator.SetUnitObserver([&requestCount](const zemu::Unit& u) {
-      if (u.kind == zemu::UnitKind::Request) ++requestCount;
-    });
-    serve();
-  });
+  bench::EmulatorThread controller(bench::FullMasterSlave(requestCount));
   controller.start();
   OpenLink(controller.WaitForPath());
 
-  // The link alone: a connect and every line of cards 1-15.
+  // The link alone: a connect and every line of cards 1-15, after one
+  // connect that is not counted (the first waits for the controller).
+  Connect(true);
   Figures link;
   for (int round = 0; round < rounds; ++round) {
     const Figures f = Measure(requestCount, [] {
