@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Pump.h"
+#include "tests/support/TestScene.h"
 
 namespace {
 
@@ -48,15 +49,10 @@ QString Dec(int v) { return QString::number(v); }
 class CommandApi : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::ResetTerminated();
-    plat::SetTimeScale(Scale);
-    FDialogs = std::make_unique<plat::ScriptedDialogs>();
+    FScene = std::make_unique<testsupport::TTestScene>(Scale, testsupport::SceneFolder::None);
     FEmu = std::make_unique<zemu::Emulator>();
     FEmu->SetTimeScale(Scale);
     Model.Attach(*FEmu);
-    LinkPortOpener = nullptr;
-    BaudSelect = 1;
-    LogEnabled = false;
     OpenLink(FEmu->SlavePath());
     CheckTimer->SetEnabled(true);
     SendEnq();
@@ -73,9 +69,7 @@ class CommandApi : public ::testing::Test {
     OnEventFrame = nullptr;
     SmallSystem = false;
     ReleaseDeviceModel();
-    FDialogs.reset();
-    plat::SetTimeScale(1.0);
-    plat::ResetTerminated();
+    FScene.reset();
   }
 
   zemu::Emulator& Emu() { return *FEmu; }
@@ -91,10 +85,10 @@ class CommandApi : public ::testing::Test {
   void Settle(int ms = 100) { plat::WaitFor(ms); }
 
   DeviceModel Model;
-  plat::ScriptedDialogs& Dialogs() { return *FDialogs; }
+  plat::ScriptedDialogs& Dialogs() { return FScene->Dialogs(); }
 
  private:
-  std::unique_ptr<plat::ScriptedDialogs> FDialogs;
+  std::unique_ptr<testsupport::TTestScene> FScene;
   std::unique_ptr<zemu::Emulator> FEmu;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Pump.h"
+#include "tests/support/TestScene.h"
 
 namespace ctltest {
 
@@ -27,15 +28,10 @@ class EmulatedController : public ::testing::Test {
   static constexpr double Scale = 0.05;  // a 10 s reply time-out takes 0.5 s
 
   void SetUp() override {
-    plat::ResetTerminated();
-    plat::SetTimeScale(Scale);
-    FDialogs = std::make_unique<plat::ScriptedDialogs>();
+    FScene = std::make_unique<testsupport::TTestScene>(Scale, testsupport::SceneFolder::None);
     FEmu = std::make_unique<zemu::Emulator>();
     FEmu->SetTimeScale(Scale);
     FFront = std::make_unique<zemu::ControllerFront>(*FEmu, Model);
-    LinkPortOpener = nullptr;
-    BaudSelect = 1;
-    LogEnabled = false;
     ResetProgramState();
     InstallRxConsumers();  // other cases may have replaced the engine's consumers
   }
@@ -45,9 +41,7 @@ class EmulatedController : public ::testing::Test {
     FFront.reset();
     FEmu.reset();
     ResetProgramState();
-    FDialogs.reset();
-    plat::SetTimeScale(1.0);
-    plat::ResetTerminated();
+    FScene.reset();
   }
 
   void ResetProgramState() {
@@ -88,21 +82,16 @@ class EmulatedController : public ::testing::Test {
   }
 
   // Messages shown, as their texts.
-  QStringList MessageTexts() const {
-    QStringList out;
-    for (const plat::DialogRecord& r : FDialogs->Records())
-      if (r.kind == plat::DialogRecord::Kind::Message) out << r.text;
-    return out;
-  }
+  QStringList MessageTexts() const { return FScene->MessageTexts(); }
 
   zemu::Emulator& Emu() const { return *FEmu; }
   zemu::ControllerFront& Front() { return *FFront; }
-  plat::ScriptedDialogs& Dialogs() { return *FDialogs; }
+  plat::ScriptedDialogs& Dialogs() { return FScene->Dialogs(); }
 
   zemu::DeviceModel Model;
 
  private:
-  std::unique_ptr<plat::ScriptedDialogs> FDialogs;
+  std::unique_ptr<testsupport::TTestScene> FScene;
   std::unique_ptr<zemu::Emulator> FEmu;
   std::unique_ptr<zemu::ControllerFront> FFront;
 };

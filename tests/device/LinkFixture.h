@@ -13,6 +13,7 @@
 #include "device/Comm_unit.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
+#include "tests/support/TestScene.h"
 
 namespace linktest {
 
@@ -33,14 +34,9 @@ struct TraceRecorder : ITraceSink {
 class LinkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    FOldCurrent = QDir::currentPath();
-    QDir::setCurrent(FDir.path());
-    plat::ResetTerminated();
-    plat::SetTimeScale(TimeScale());
-    FDialogs = std::make_unique<plat::ScriptedDialogs>();
+    FScene = std::make_unique<testsupport::TTestScene>(TimeScale(), testsupport::SceneFolder::Current);
+    ASSERT_TRUE(FScene->Valid());
     LinkPortOpener = [](TVACom& port) { port.OpenFake(); };
-    BaudSelect = 1;
     LogEnabled = WithLog();
     DebugLineCount = 0;
     DebugPendingLine.clear();
@@ -50,13 +46,8 @@ class LinkFixture : public ::testing::Test {
 
   void TearDown() override {
     CloseLink();
-    LinkPortOpener = nullptr;
-    LogEnabled = false;
     TraceSink = nullptr;
-    FDialogs.reset();
-    plat::SetTimeScale(1.0);
-    plat::ResetTerminated();
-    QDir::setCurrent(FOldCurrent);
+    FScene.reset();
   }
 
   virtual double TimeScale() const { return 0.01; }
@@ -65,21 +56,15 @@ class LinkFixture : public ::testing::Test {
   void Feed(const QByteArray& chunk) { VACom->InjectReceived(chunk); }
   QByteArray Written() { return VACom->TakeWritten(); }
 
-  QByteArray LogFile() const {
-    QFile f(QDir(FDir.path()).filePath(QStringLiteral("Wheeee.txt")));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-  }
+  QByteArray LogFile() const { return FScene->ReadFile(QStringLiteral("Wheeee.txt")); }
 
-  plat::ScriptedDialogs& Dialogs() { return *FDialogs; }
-  QString Folder() const { return FDir.path(); }
+  plat::ScriptedDialogs& Dialogs() { return FScene->Dialogs(); }
+  QString Folder() const { return FScene->Folder(); }
 
   TraceRecorder Trace;
 
  private:
-  QTemporaryDir FDir;
-  QString FOldCurrent;
-  std::unique_ptr<plat::ScriptedDialogs> FDialogs;
+  std::unique_ptr<testsupport::TTestScene> FScene;
 };
 
 }  // namespace linktest

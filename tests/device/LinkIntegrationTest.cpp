@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "tests/support/ChunkingParam.h"
+#include "tests/support/TestScene.h"
 #include "device/Comm_unit.h"
 #include "device/STD_Protocol_impl.h"
 #include "device/ZOLT_Classes.h"
@@ -33,35 +34,19 @@ QByteArray Bytes(std::initializer_list<int> values) {
 class PtyLinkBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    FOldCurrent = QDir::currentPath();
-    QDir::setCurrent(FDir.path());
-    plat::ResetTerminated();
-    plat::SetTimeScale(Scale);
-    FDialogs = std::make_unique<plat::ScriptedDialogs>();
-    LinkPortOpener = nullptr;
-    BaudSelect = 1;
-    LogEnabled = false;
+    FScene = std::make_unique<testsupport::TTestScene>(Scale, testsupport::SceneFolder::Current);
+    ASSERT_TRUE(FScene->Valid());
   }
   void TearDown() override {
     CloseLink();
-    LogEnabled = false;
-    FDialogs.reset();
     if (Form1) Form1->Restarttimer->SetEnabled(false);
     if (STD_Mesg) STD_Mesg->Hide();
-    plat::SetTimeScale(1.0);
-    plat::ResetTerminated();
-    QDir::setCurrent(FOldCurrent);
+    FScene.reset();
   }
-  QByteArray LogFile() const {
-    QFile f(QDir(FDir.path()).filePath(QStringLiteral("Wheeee.txt")));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
+  QByteArray LogFile() const { return FScene->ReadFile(QStringLiteral("Wheeee.txt")); }
 
   double Scale = 0.1;
-  QTemporaryDir FDir;
-  QString FOldCurrent;
-  std::unique_ptr<plat::ScriptedDialogs> FDialogs;
+  std::unique_ptr<testsupport::TTestScene> FScene;
 };
 
 // ---------------------------------------------------------------------------

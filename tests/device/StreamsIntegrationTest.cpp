@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "tests/support/ChunkingParam.h"
+#include "tests/support/TestScene.h"
 #include "device/Comm_commands.h"
 #include "device/Comm_unit.h"
 #include "device/STD_Protocol_impl.h"
@@ -44,15 +45,8 @@ zemu::Frame LogBlock(int number, int last, const QByteArray& rest) {
 class StreamsOverPty : public ::testing::TestWithParam<zemu::Chunking> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    FOldCurrent = QDir::currentPath();
-    QDir::setCurrent(FDir.path());
-    plat::ResetTerminated();
-    plat::SetTimeScale(Scale);
-    FDialogs = std::make_unique<plat::ScriptedDialogs>();
-    LinkPortOpener = nullptr;
-    BaudSelect = 1;
-    LogEnabled = false;
+    FScene = std::make_unique<testsupport::TTestScene>(Scale, testsupport::SceneFolder::Current);
+    ASSERT_TRUE(FScene->Valid());
     InstallRxConsumers();
     FEmu = std::make_unique<zemu::Emulator>();
     FEmu->SetTimeScale(Scale);
@@ -70,12 +64,9 @@ class StreamsOverPty : public ::testing::TestWithParam<zemu::Chunking> {
     OnCmdLine = nullptr;
     DiagLogFile.Close();
     DiagLogDone = DiagLogFailed = false;
-    FDialogs.reset();
     if (Form1) Form1->Restarttimer->SetEnabled(false);
     if (STD_Mesg) STD_Mesg->Hide();
-    plat::SetTimeScale(1.0);
-    plat::ResetTerminated();
-    QDir::setCurrent(FOldCurrent);
+    FScene.reset();
   }
 
   bool WaitFor(const std::function<bool()>& done) { return plat::WaitUntil(done, 20000); }
@@ -84,9 +75,7 @@ class StreamsOverPty : public ::testing::TestWithParam<zemu::Chunking> {
   double Scale = 0.1;
   std::unique_ptr<zemu::Emulator> FEmu;
   TMemo* FMemo = nullptr;
-  QTemporaryDir FDir;
-  QString FOldCurrent;
-  std::unique_ptr<plat::ScriptedDialogs> FDialogs;
+  std::unique_ptr<testsupport::TTestScene> FScene;
 };
 
 TEST_P(StreamsOverPty, UnsolicitedFramesReachTheMainWindow) {

@@ -72,7 +72,7 @@ TEST_F(ControllerDialogsTest, LoginRightWrongAndNoAnswer) {
   EXPECT_EQ(Form5->Edit1->PasswordChar(), QChar('*'));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.password);
-    FDialogs->ClearRecords();
+    Dialogs().ClearRecords();
     FEmu->SetSilent(c.silent);
     plat::WaitFor(200);  // what the controller sent before goes by
     Form5->Edit1->SetText(c.password);
@@ -110,16 +110,16 @@ TEST_F(ControllerDialogsTest, LoginCancelAndTitleBarCloseAskFirst) {
     SCOPED_TRACE(titleBar ? "title bar" : "Cancel");
     plat::ResetTerminated();
     LoginCancelled = false;
-    FDialogs->ClearRecords();
+    Dialogs().ClearRecords();
     Form5->Show();
     auto leave = [&] { titleBar ? Form5->Close() : Form5->Button2->Click(); };
-    FDialogs->AnswerButton("Cancel");
+    Dialogs().AnswerButton("Cancel");
     leave();
     EXPECT_EQ(MessageTexts(), QStringList{"This will terminate the program !"});
     EXPECT_TRUE(Form5->Visible());
     EXPECT_FALSE(LoginCancelled);
     EXPECT_FALSE(plat::Terminated());
-    FDialogs->AnswerButton("OK");
+    Dialogs().AnswerButton("OK");
     leave();
     EXPECT_TRUE(LoginCancelled);
     EXPECT_TRUE(plat::Terminated());
@@ -144,7 +144,7 @@ TEST_F(ControllerDialogsTest, ChangePasswordAcceptedAndRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    FDialogs->ClearRecords();
+    Dialogs().ClearRecords();
     Form4->Show();
     Form4->Edit1->SetText(c.oldPassword);
     Form4->Edit2->SetText(c.newPassword);
@@ -173,7 +173,7 @@ TEST_F(ControllerDialogsTest, ComSettingsReopensWithPortBaudAndLogWhilePollingGo
   Form6->ComboBox1->SetText(FEmu2->SlavePath());
   Form6->ComboBox3->SetItemIndex(1);
   Form6->CheckBox1->SetChecked(true);
-  QFile::remove(QDir(FDir.path()).filePath("Wheeee.txt"));
+  QFile::remove(FScene->FilePath("Wheeee.txt"));
   Form6->Button1->Click();
   EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join("|").toStdString();
   EXPECT_FALSE(Form6->Visible());
@@ -181,7 +181,7 @@ TEST_F(ControllerDialogsTest, ComSettingsReopensWithPortBaudAndLogWhilePollingGo
   EXPECT_TRUE(VACom->DeviceName.endsWith(FEmu2->SlavePath()));
   EXPECT_EQ(VACom->BaudRate, 9600);
   EXPECT_TRUE(LogEnabled);
-  EXPECT_TRUE(QFile::exists(QDir(FDir.path()).filePath("Wheeee.txt")));
+  EXPECT_TRUE(QFile::exists(FScene->FilePath("Wheeee.txt")));
   EXPECT_TRUE(CheckTimer->Enabled());
   EXPECT_TRUE(ReadFile("ZOLT_Adm.ini").contains(("Port=" + FEmu2->SlavePath()).toLatin1()));
   EXPECT_EQ(Form3->Label3->Caption(), FEmu2->SlavePath());
@@ -197,7 +197,7 @@ TEST_F(ControllerDialogsTest, ComSettingsKeepsTheOldSettingsWhenTheNewPortFails)
   };
   for (const Case& c : {Case{"COM99", "ttyS98"}, Case{"/etc/passwd", "is not a serial port"}}) {
     SCOPED_TRACE(c.port);
-    FDialogs->ClearRecords();
+    Dialogs().ClearRecords();
     Form6->Show();
     Form6->ComboBox1->SetText(c.port);
     Form6->Button1->Click();
@@ -210,7 +210,7 @@ TEST_F(ControllerDialogsTest, ComSettingsKeepsTheOldSettingsWhenTheNewPortFails)
 }
 
 TEST_F(ControllerDialogsTest, AnUnwritableSettingsFileIsReportedAndThePortStillChanges) {
-  plat::SetAppPath(FDir.path() + "/missing-folder");
+  plat::SetAppPath(Folder() + "/missing-folder");
   Form6->Show();
   Form6->ComboBox1->SetText(FEmu->SlavePath());
   Form6->Button1->Click();

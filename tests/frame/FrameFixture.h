@@ -18,39 +18,26 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/Pump.h"
+#include "tests/support/TestScene.h"
 
 namespace test {
 
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    FOldCurrent = QDir::currentPath();
-    QDir::setCurrent(FDir.path());
-    plat::SetAppPath(FDir.path());
-    plat::ResetTerminated();
-    plat::SetTimeScale(Scale);
-    LogEnabled = false;
-    BaudSelect = 1;
+    FScene = std::make_unique<testsupport::TTestScene>(Scale, testsupport::SceneFolder::CurrentAndProgram);
+    ASSERT_TRUE(FScene->Valid());
     CommandLineParams.clear();
     FreshWindows();
-    FDialogs = std::make_unique<plat::ScriptedDialogs>();
     UseFakePort();
   }
   void TearDown() override {
     CloseLink();
-    LinkPortOpener = nullptr;
-    FDialogs.reset();
     FreeForms();  // the next case finds the windows in their design state
     CreateForms();
-    LogEnabled = false;
-    BaudSelect = 1;
     ModemMode = false;
     CommandLineParams.clear();
-    plat::SetTimeScale(1.0);
-    plat::ResetTerminated();
-    plat::SetAppPath(QString());
-    QDir::setCurrent(FOldCurrent);
+    FScene.reset();
   }
 
   // New windows, so every case starts from the design state; the main
@@ -68,25 +55,17 @@ class FrameTest : public ::testing::Test {
     };
   }
   void WriteSettings(const QByteArray& text) {
-    QFile f(QDir(FDir.path()).filePath(QStringLiteral("ZOLT_Adm.ini")));
+    QFile f(FScene->FilePath(QStringLiteral("ZOLT_Adm.ini")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
   }
-  QByteArray ReadFile(const QString& name) const {
-    QFile f(QDir(FDir.path()).filePath(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
-  QStringList MessageTexts() const {
-    QStringList texts;
-    for (const plat::DialogRecord& r : FDialogs->Records())
-      if (r.kind == plat::DialogRecord::Kind::Message) texts << r.text;
-    return texts;
-  }
+  QByteArray ReadFile(const QString& name) const { return FScene->ReadFile(name); }
+  QStringList MessageTexts() const { return FScene->MessageTexts(); }
+  plat::ScriptedDialogs& Dialogs() { return FScene->Dialogs(); }
+  QString Folder() const { return FScene->Folder(); }
 
   double Scale = 0.01;
-  QTemporaryDir FDir;
-  QString FOldCurrent;
-  std::unique_ptr<plat::ScriptedDialogs> FDialogs;
+  std::unique_ptr<testsupport::TTestScene> FScene;
   QStringList FOpened;  // device names the link opened
   int FWelcomeEntered = 0;
 };

@@ -98,7 +98,7 @@ TEST_F(SmallWindowsTest, UserSearchTakesTheTypedTextOrNone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    FDialogs->ClearRecords();
+    Dialogs().ClearRecords();
     UserSearchText = "old";
     Form18->Show();
     Form18->Edit1->SetText(c.typed);

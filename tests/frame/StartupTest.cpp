@@ -53,8 +53,8 @@ TEST_F(StartupTest, SettingsDecideTheRoadAndTheSwitchShowsTheTraceWindow) {
     SCOPED_TRACE(c.name);
     FreshWindows();
     FOpened.clear();
-    FDialogs->ClearRecords();
-    QFile::remove(QDir(FDir.path()).filePath("ZOLT_Adm.ini"));
+    Dialogs().ClearRecords();
+    QFile::remove(FScene->FilePath("ZOLT_Adm.ini"));
     if (!c.settings.isEmpty()) WriteSettings(c.settings);
     CommandLineParams = c.params;
 
@@ -121,9 +121,9 @@ TEST_F(StartupTest, AMissingOrUnreadablePictureIsSkipped) {
   EXPECT_FALSE(Form3->Image1->Visible());
   Form3->Hide();
 
-  QDir(FDir.path()).mkdir("SYSTEM");
+  QDir(Folder()).mkdir("SYSTEM");
   for (const char* name : {"SYSTEM/startup.bmp", "SYSTEM/Zelk.Ico"}) {
-    QFile f(QDir(FDir.path()).filePath(name));
+    QFile f(FScene->FilePath(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a picture");
   }
@@ -149,7 +149,7 @@ TEST_F(StartupTest, APortThatWillNotOpenKeepsTheWelcomeWindowUntilComSettingsOpe
   // Com Settings shows the settings in use and opens the chosen port.
   UseFakePort();
   QString shownPort;
-  FDialogs->AnswerForm([&](TForm&) {
+  Dialogs().AnswerForm([&](TForm&) {
     shownPort = Form6->ComboBox1->Text();
     Form6->ComboBox1->SetText("COM2");
     Form6->Button1->Click();
@@ -167,7 +167,7 @@ TEST_F(StartupTest, APortThatWillNotOpenKeepsTheWelcomeWindowUntilComSettingsOpe
 TEST_F(StartupTest, ComSettingsDuringTheSplashChoosesThePortTheStepOpens) {
   WriteSettings("[USER]\r\nPort=COM1\r\nMode=DIRECT\r\nLanguage=\r\n");
   Form3->Show();
-  FDialogs->AnswerForm([&](TForm&) {
+  Dialogs().AnswerForm([&](TForm&) {
     Form6->ComboBox1->SetText("com5");
     Form6->ComboBox2->SetText("MODEM");
     Form6->Button1->Click();
@@ -198,7 +198,7 @@ TEST_F(StartupTest, APortNameThatIsNoSerialDeviceIsRefused) {
   EXPECT_FALSE(Form1->Visible());
 
   // No port was opened: Com Settings' choice is opened and the road goes on.
-  FDialogs->AnswerForm([&](TForm&) {
+  Dialogs().AnswerForm([&](TForm&) {
     Form6->ComboBox1->SetText("COM2");
     Form6->Button1->Click();
     return Form6->ModalResult();
