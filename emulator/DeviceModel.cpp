@@ -99,6 +99,17 @@ void DeviceModel::Attach(Emulator& emulator) {
     }
     return Respond(request, [&emulator](const Frame& f) { emulator.QueueUnsolicited(f); });
   });
+  emulator.SetTextHandler([this](const QByteArray& line) { return CommandLine(line); });
+}
+
+QByteArray DeviceModel::CommandLine(const QByteArray& line) {
+  const QByteArray prompt = "\r\n>";
+  if (!line.startsWith("Y ")) return prompt;
+  bool ok = false;
+  const int n = line.mid(2).trimmed().toInt(&ok);
+  if (!ok || n < 0 || n > 255) return "\r\nValue out of range" + prompt;
+  ringerDelay = n;
+  return "\r\nRing delay " + QByteArray::number(n * 20) + " ms" + prompt;
 }
 
 zemu::Answer DeviceModel::Respond(const Unit& request, const std::function<void(const Frame&)>& unsolicited) {

@@ -92,6 +92,9 @@ class DeviceModel {
   };
   std::vector<EepromBlock> eeprom;
   std::uint8_t eepromError = 0;
+  // The smaller model's ring delay in 20 ms units, as the last command-mode
+  // line "Y n" set it; -1 until one came.
+  int ringerDelay = -1;
 
   // ---- Per-request behaviour (by class and command) ----
   // 00 06, then 10 17 status instead of the reply.
@@ -110,9 +113,12 @@ class DeviceModel {
   void ClearOverrides() { FOverrides.clear(); }
 
   // ---- Answers ----
-  // Installs this model as the emulator's request handler (the model must
-  // outlive the emulator's use of it).
+  // Installs this model as the emulator's request handler and command-mode
+  // text handler (the model must outlive the emulator's use of it).
   void Attach(Emulator& emulator);
+  // The answer to one command-mode line (without its CR): "Y n" with n 0-255
+  // sets the ring delay; every line gets the prompt.
+  QByteArray CommandLine(const QByteArray& line);
   // The model's answer to one request (overrides applied). A card status
   // read of a master also hands the slave part to unsolicited().
   zemu::Answer Respond(const Unit& request, const std::function<void(const Frame&)>& unsolicited = {});

@@ -517,6 +517,7 @@ void TForm1::FlashLoadSetup() {
   TabSheet1->SetTabVisible(false);
   ZOLT->SetTabVisible(false);
   Registration->SetTabVisible(false);
+  ShowUserSearchItems(false);
   if (Form12) {
     Form12->TabSheet1->SetTabVisible(false);
     Form12->TabSheet2->SetTabVisible(false);
@@ -574,6 +575,7 @@ void TForm1::ApplyDeviceKind() {
     FirstPage = TabSheet3->TabVisible() ? TabSheet3 : QDV;
     off(Registration);
     off(ZOLT);
+    ShowUserSearchItems(false);
     if (Form2) {
       off(Form2->TabSheet2);
       Form2->TabSheet5->SetEnabled(false);

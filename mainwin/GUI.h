@@ -117,8 +117,15 @@ class TForm1 : public TForm {
   void EditBtnClick();
   void DelBtnClick();
   void MoveBtnClick();
+  void ReloadIWU1Click();
+  void UseronLocalNo1Click();
+  void GetuserwithLID1Click();
+  // File > Reload IWU, User on Local No. and Get user with LID: offered only
+  // while the Registration page is in use.
+  void ShowUserSearchItems(bool Visible);
   // ---- end of the Registration page ----
   // ---- ZOLT Setup page (mainwin/GUI_Setup.cpp) ----
+  TGroupBox* GroupBox6;  // "Individual IWU Card Setup": the card list and the card's controls
   TGroupBox* ZOLT_Global;
   TEdit* ExchcodeTxt;
   TEdit *DddTxt, *Dmmtxt, *Thhtxt, *TmmTxt;
@@ -129,7 +136,11 @@ class TForm1 : public TForm {
   TLabel *Form1Iwu1, *Form1Iwu2, *Form1Iwu3, *Form1Iwu4, *Form1Iwu5, *Form1Iwu6, *Form1Iwu7, *Form1Iwu8,
       *Form1Iwu9, *Form1Iwu10, *Form1Iwu11, *Form1Iwu12, *Form1Iwu13, *Form1Iwu14, *Form1Iwu15,
       *Form1Iwu16, *Form1Iwu17, *Form1Iwu18, *Form1Iwu19, *Form1Text12, *lblCardNotConfigurated,
-      *lblSettingsLoaded;
+      *lblSettingsLoaded, *lblRingerDelayNoAnswer;
+  // The smaller model's ring delay, written through the text command mode.
+  TGroupBox* gbRingerDelay;
+  TSpinEdit* SpinEditRingerDelay;  // ms, 0-5100 in steps of 20
+  TButton* btnWriteRingerDelay;
   // Reads the card's versions when needed, gives an unconfigured card its
   // defaults and shows the card's settings.
   void ShowIwuCardSettings(int Card);
@@ -141,6 +152,7 @@ class TForm1 : public TForm {
   void RingingModeChange();
   void ExchcodeTxtExit();
   void Button3Click();
+  void btnWriteRingerDelayClick();
   // ---- end of the ZOLT Setup page ----
   // Welcome page: the connect's log lines and progress.
   TLabel* Label29;
@@ -232,12 +244,21 @@ class TForm1 : public TForm {
   void FillUserGrid(int Card);
   void ShowRegistrationFileItems(bool Visible);
   bool CheckUserTexts();
+  bool RegistrationAvailable() const;
+  QString AskUserSearch(const QString& Prompt);
+  bool SelectFoundCard(int Card);
+  void SelectUserRow(int Line);
   // ZOLT Setup page helpers.
   TIWUCard* SetupCard(int Card) const;
   void ShowDialSettings(const TIWUCard& C);
   void ShowRecallSettings(const TIWUCard& C);
   bool CheckEdition(TComboBox& Combo, const TLabel& Label, const TIWUCard& C, int& Code);
   void SetSetupControlsEnabled(bool On);
+  void BuildCardGroup();
+  void SelectRingingMode(const QString& Value);
+  // The ring-delay exchange in command mode; true when the controller
+  // answered the "Y" line.
+  bool WriteRingerDelay(int Units);
   void ConnectedSetup();
   void FlashLoadSetup();
   void ResetDeviceKindStates();

@@ -1,6 +1,9 @@
 // The Registration page of the main window: the eight user lines of one IWU
-// card, the user fields, and creating, editing and deleting a user.
+// card, the user fields, creating, editing, deleting and moving a user,
+// reloading a card and finding a user by local number or LID.
 #include <QGuiApplication>
+#include <QRegularExpression>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -9,6 +12,7 @@
 #include "device/DialogsTranslation.h"
 #include "device/Func_Layer.h"
 #include "device/ZOLT_Classes.h"
+#include "frame/LocalNO_Search.h"
 #include "mainwin/GUI.h"
 
 namespace {
@@ -57,6 +61,23 @@ class THourglass {
   THourglass(const THourglass&) = delete;
   THourglass& operator=(const THourglass&) = delete;
 };
+
+// A local number to search for: digits only.
+bool IsLocalNumber(const QString& Text) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+  return digits.match(Text).hasMatch();
+}
+
+// A LID as typed: an optional '-' and digits. False when it is not a number;
+// a number too large for an int gives INT_MAX, which is out of range.
+bool ParseLid(const QString& Text, int& Lid) {
+  static const QRegularExpression number(QStringLiteral("^-?[0-9]+$"));
+  if (!number.match(Text).hasMatch()) return false;
+  bool ok = false;
+  Lid = Text.toInt(&ok);
+  if (!ok) Lid = std::numeric_limits<int>::max();
+  return true;
+}
 
 // A user's six texts as the transactions take them.
 struct TUserTexts {
@@ -138,6 +159,9 @@ void TForm1::BuildRegistrationPage() {
   EditBtn->OnClick = [this] { EditBtnClick(); };
   DelBtn->OnClick = [this] { DelBtnClick(); };
   MoveBtn->OnClick = [this] { MoveBtnClick(); };
+  ReloadIWU1->OnClick = [this] { ReloadIWU1Click(); };
+  UseronLocalNo1->OnClick = [this] { UseronLocalNo1Click(); };
+  GetuserwithLID1->OnClick = [this] { GetuserwithLID1Click(); };
 }
 
 // ---------------------------------------------------------------- showing
@@ -226,19 +250,23 @@ void TForm1::RegistrationShow() {
   ShowUserRow(ChosenNumber(*CHCombo));
 }
 
-void TForm1::RegistrationEnter() {
-  ShowRegistrationFileItems(true);
-  ReloadIWU1->SetVisible(true);
-  GetuserwithLID1->SetVisible(true);
+void TForm1::ShowUserSearchItems(bool Visible) {
+  ReloadIWU1->SetVisible(Visible);
+  GetuserwithLID1->SetVisible(Visible);
   // A standard system without the full service functions keeps it hidden,
   // as the connect left it.
   const bool reduced = ZoltSystem && !ZoltSystem->FFullFeatures && !SmallSystem && !IsdnVoipSystem;
-  UseronLocalNo1->SetVisible(!reduced);
+  UseronLocalNo1->SetVisible(Visible && !reduced);
+}
+
+void TForm1::RegistrationEnter() {
+  ShowRegistrationFileItems(true);
+  ShowUserSearchItems(true);
 }
 
 void TForm1::RegistrationExit() {
   ShowRegistrationFileItems(false);
-  for (TMenuItem* item : {ReloadIWU1, UseronLocalNo1, GetuserwithLID1}) item->SetVisible(false);
+  ShowUserSearchItems(false);
 }
 
 void TForm1::IWUComboChange() {
@@ -284,6 +312,7 @@ bool TForm1::CheckUserTexts() {
 }
 
 void TForm1::EditBtnClick() {
+  if (LinkBusy()) return;  // a click while another transaction waits for its reply
   struct TItemsShown {
     TForm1& Form;
     ~TItemsShown() { Form.ShowRegistrationFileItems(true); }
@@ -339,6 +368,7 @@ void TForm1::EditBtnClick() {
 }
 
 void TForm1::DelBtnClick() {
+  if (LinkBusy()) return;
   struct TItemsShown {
     TForm1& Form;
     ~TItemsShown() { Form.ShowRegistrationFileItems(true); }
@@ -356,6 +386,7 @@ void TForm1::DelBtnClick() {
 }
 
 void TForm1::MoveBtnClick() {
+  if (LinkBusy()) return;
   struct TItemsShown {
     TForm1& Form;
     ~TItemsShown() { Form.ShowRegistrationFileItems(true); }
@@ -364,6 +395,7 @@ void TForm1::MoveBtnClick() {
   const int Line = ChosenNumber(*CHCombo);
   const int NewCard = ChosenNumber(*mIWUCombo);
   const int NewLine = ChosenNumber(*mCHCombo);
+  if (Card < 0 || Line < 0 || NewCard < 0 || NewLine < 0) return;
   // Cards 0-7 are the master's, 8-15 the slave's.
   const bool sameUnit = (Card < 8) == (NewCard < 8);
   if (!sameUnit) {
@@ -381,4 +413,101 @@ void TForm1::MoveBtnClick() {
     }
   }
   ReportUserResult(result, NewCard, NewLine);
+}
+
+// ---------------------------------------------------------------- reload and search
+
+bool TForm1::RegistrationAvailable() const { return ZoltSystem && !IsdnVoipSystem && !FlashLoadOnly; }
+
+void TForm1::ReloadIWU1Click() {
+  if (!RegistrationAvailable()) return;
+  if (LinkBusy()) return;
+  const int Card = IWUCombo->ItemIndex();
+  if (Card < 0) return;
+  THourglass hourglass;
+  ReadIwuCardLines(Card);
+  FillUserGrid(Card);
+}
+
+// Shows User Search with the prompt; its entry, empty when cancelled.
+QString TForm1::AskUserSearch(const QString& Prompt) {
+  if (!Form18) return QString();
+  UserSearchText.clear();
+  Form18->Label1->SetCaption(Prompt);
+  Form18->ShowModal();
+  return UserSearchText;
+}
+
+// Selects the card of a found user; false (with its message) when the card
+// is not one of this system's.
+bool TForm1::SelectFoundCard(int Card) {
+  if (IWUCombo->Items().IndexOf(QString::number(Card)) < 0) {
+    TranslatedShowMessage(Form18->Form18Text4->Caption());
+    return false;
+  }
+  IWUCombo->SetText(QString::number(Card));
+  return true;
+}
+
+// The grid's current row becomes Line, its user in the fields also when the
+// row was current already (the grid reports only a move).
+void TForm1::SelectUserRow(int Line) {
+  if (Usergrid->Row() == Line)
+    UsergridClick();
+  else
+    Usergrid->SetRow(Line);
+}
+
+void TForm1::UseronLocalNo1Click() {
+  if (!RegistrationAvailable() || !Form18) return;
+  if (LinkBusy()) return;
+  const QString entry = AskUserSearch(Form18->Form18text2->Caption());
+  if (entry.isEmpty()) return;
+  THourglass hourglass;
+  if (!IsLocalNumber(entry)) {
+    TranslatedShowMessage(Form18->Form18Text5->Caption());
+    return;
+  }
+  QString reply;
+  ReadUserOnLocalNo(entry, reply);
+  if (reply.isEmpty()) {
+    TranslatedShowMessage(Form1UsrText12->Caption());
+    return;
+  }
+  // status;card;line code;texts...; with status 0 for a user found and the
+  // line given as the character code of '0' to '7'.
+  const QStringList fields = reply.split(RecordSeparator);
+  bool cardOk = false, lineOk = false;
+  const int card = fields.value(1).toInt(&cardOk);
+  const int line = fields.value(2).toInt(&lineOk) - '0';
+  if (fields.value(0) != QLatin1String("0") || !cardOk || !lineOk || line < 0 || line >= IwuLineCount) {
+    TranslatedShowMessage(Form1UsrText13->Caption());
+    return;
+  }
+  if (!SelectFoundCard(card)) return;
+  ShowIwuUsers(card);
+  SelectUserRow(line);
+}
+
+void TForm1::GetuserwithLID1Click() {
+  if (!RegistrationAvailable() || !Form18) return;
+  if (LinkBusy()) return;
+  const QString entry = AskUserSearch(Form18->Form18Text3->Caption());
+  if (entry.isEmpty()) return;
+  THourglass hourglass;
+  int lid = 0;
+  if (!ParseLid(entry, lid)) {
+    TranslatedShowMessage(Form18->Form18Text5->Caption());
+    return;
+  }
+  if (lid < 0 || lid > 127) {
+    TranslatedShowMessage(Form18->Form18Text4->Caption());
+    return;
+  }
+  const int card = lid / IwuLineCount;
+  const int line = lid % IwuLineCount;
+  if (!SelectFoundCard(card)) return;
+  CHCombo->SetItemIndex(line);
+  IWUComboChange();
+  SelectUserRow(line);
 }

@@ -5,11 +5,14 @@
 #include <QObject>
 
 #include "platform/Placement.h"
+#include "platform/Pump.h"
+#include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
 #include "device/Func_Layer.h"
 #include "device/ZOLT_Classes.h"
 #include "mainwin/GUI.h"
 #include "mainwin/Prgdef.h"
+#include "service/GUI2.h"
 
 namespace {
 
@@ -87,25 +90,61 @@ class TCursorGuard {
 
 }  // namespace
 
-void TForm1::BuildSetupPage() {
-  GroupBox7 = new TGroupBox(ZOLT, "GroupBox7", "IWU Software Edition");
-  GroupBox7->setGeometry(330, 40, 306, 70);
+// The card group holds the card list, the card's edition, its ten settings
+// and the save and cancel buttons (the window made them on the page).
+void TForm1::BuildCardGroup() {
+  GroupBox6 = new TGroupBox(ZOLT, "GroupBox6", "Individual IWU Card Setup");
+  GroupBox6->setGeometry(4, 4, 644, 264);
+  const auto place = [this](QWidget* w, int x, int y) {
+    if (!w) return;
+    w->setParent(GroupBox6);
+    w->move(x, y);
+    w->show();
+  };
+  const auto named = [this](const char* name) { return ZOLT->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly); };
+  place(named("lblChooseIwu"), 10, 28);
+  place(ZOLTIWUCombo, 130, 24);
+  GroupBox7 = new TGroupBox(GroupBox6, "GroupBox7", "IWU Software Edition");
+  GroupBox7->setGeometry(220, 14, 160, 48);
   Label25 = new TLabel(GroupBox7, "Label25");
-  Label25->move(12, 32);
-
-  // The save button belongs to this page.
-  Button1->setParent(ZOLT);
-  Button1->setGeometry(400, 256, 120, 27);
-  Button1->show();
+  Label25->move(12, 22);
+  // The save button belongs to this group.
+  place(Button1, 396, 26);
+  Button1->resize(120, 27);
   Button1->OnClick = [this] { Button1Click(); };
-  Button2 = new TButton(ZOLT, "Button2", "Cancel Edits");
-  Button2->setGeometry(526, 256, 110, 27);
+  Button2 = new TButton(GroupBox6, "Button2", "Cancel Edits");
+  Button2->setGeometry(522, 26, 112, 27);
   Button2->OnClick = [this] { Button2Click(); };
+  place(RadioGroup1, 10, 68);
+  place(RadioGroup2, 170, 68);
+  RadioGroup1->resize(150, 70);
+  RadioGroup2->resize(150, 70);
+  int index = 0;
+  for (TComboBox* combo : {DTMFCombo, PulseCombo, LoopCombo, EarthCombo, RingingFreqCombo, DialtoneCombo,
+                           PauseTimeCombo, SuppressionCombo}) {
+    const int x = index < 4 ? 10 : 330;
+    const int y = 148 + (index % 4) * 28;
+    place(named((QByteArray("lbl") + combo->objectName().toLatin1()).constData()), x, y + 4);
+    place(combo, x + 130, y);
+    ++index;
+  }
+}
+
+void TForm1::BuildSetupPage() {
+  BuildCardGroup();
 
   ZOLT_Global = new TGroupBox(ZOLT, "ZOLT_Global", "Global ZOLT Setup");
-  ZOLT_Global->setGeometry(8, 252, 380, 88);
-  plat::PlacedLabel(ZOLT_Global, "lblExchangeCode", "Exchange Code", 10, 26);
-  ExchcodeTxt = plat::PlacedEdit(ZOLT_Global, "ExchcodeTxt", 4, 110, 22, 60);
+  ZOLT_Global->setGeometry(4, 272, 420, 88);
+  if (QWidget* label = ZOLT->findChild<QWidget*>("lblRingingMode", Qt::FindDirectChildrenOnly)) {
+    label->setParent(ZOLT_Global);
+    label->move(10, 26);
+    label->show();
+  }
+  RingingMode->setParent(ZOLT_Global);
+  RingingMode->setGeometry(100, 22, 110, 24);
+  RingingMode->show();
+  plat::PlacedLabel(ZOLT_Global, "lblExchangeCode", "Exchange Code", 226, 26);
+  ExchcodeTxt = plat::PlacedEdit(ZOLT_Global, "ExchcodeTxt", 4, 330, 22, 60);
   ExchcodeTxt->installEventFilter(new TExitFilter(ExchcodeTxt, [this] { ExchcodeTxtExit(); }));
   plat::PlacedLabel(ZOLT_Global, "lblDate", "[dd    mm]", 10, 58);
   DddTxt = plat::PlacedEdit(ZOLT_Global, "DddTxt", 2, 80, 54, 30);
@@ -114,8 +153,21 @@ void TForm1::BuildSetupPage() {
   Thhtxt = plat::PlacedEdit(ZOLT_Global, "Thhtxt", 2, 216, 54, 30);
   TmmTxt = plat::PlacedEdit(ZOLT_Global, "TmmTxt", 2, 250, 54, 30);
   Button3 = new TButton(ZOLT_Global, "Button3", "Set Date/time");
-  Button3->setGeometry(286, 52, 88, 27);
+  Button3->setGeometry(296, 52, 110, 27);
   Button3->OnClick = [this] { Button3Click(); };
+
+  // Shown on the smaller model only.
+  gbRingerDelay = new TGroupBox(ZOLT, "gbRingerDelay", " Ring Delay (ms) ");
+  gbRingerDelay->setGeometry(432, 272, 216, 88);
+  SpinEditRingerDelay = new TSpinEdit(gbRingerDelay, "SpinEditRingerDelay");
+  SpinEditRingerDelay->SetMinValue(0);
+  SpinEditRingerDelay->SetMaxValue(5100);
+  SpinEditRingerDelay->SetIncrement(20);
+  SpinEditRingerDelay->SetValue(0);
+  SpinEditRingerDelay->setGeometry(12, 34, 100, 24);
+  btnWriteRingerDelay = plat::PlacedButton(gbRingerDelay, "btnWriteRingerDelay", "Write", 124, 34, 80);
+  btnWriteRingerDelay->OnClick = [this] { btnWriteRingerDelayClick(); };
+  gbRingerDelay->SetVisible(false);
 
   RadioGroup1->SetItemIndex(0);
   RadioGroup2->SetItemIndex(0);
@@ -147,6 +199,8 @@ void TForm1::BuildSetupPage() {
   lblCardNotConfigurated = plat::HiddenLabel(this, "lblCardNotConfigurated",
                                       "This card is NOT configurated, Default settings will be loaded now !!!!");
   lblSettingsLoaded = plat::HiddenLabel(this, "lblSettingsLoaded", "Settings Loaded !!!");
+  lblRingerDelayNoAnswer =
+      plat::HiddenLabel(this, "lblRingerDelayNoAnswer", "The ZOLT did not answer, the Ring Delay was not written !");
 }
 
 // The model's card shown for a card number (the smaller model keeps its one
@@ -252,7 +306,7 @@ void TForm1::ShowIwuCardSettings(int Card) {
 }
 
 void TForm1::ZOLTEnter() {
-  if (!ZoltSystem) return;
+  if (!ZoltSystem || LinkBusy()) return;
   setEnabled(false);
   {
     TCursorGuard hourglass;
@@ -263,7 +317,10 @@ void TForm1::ZOLTEnter() {
 
 void TForm1::ZOLTIWUComboChange() { ZOLTEnter(); }
 
-void TForm1::Button2Click() { ShowIwuCardSettings(std::max(0, ComboNumber(*ZOLTIWUCombo))); }
+void TForm1::Button2Click() {
+  if (LinkBusy()) return;
+  ShowIwuCardSettings(std::max(0, ComboNumber(*ZOLTIWUCombo)));
+}
 
 bool TForm1::CheckEdition(TComboBox& Combo, const TLabel& Label, const TIWUCard& C, int& Code) {
   TCardCode code;
@@ -293,6 +350,7 @@ bool TForm1::CheckEdition(TComboBox& Combo, const TLabel& Label, const TIWUCard&
 }
 
 void TForm1::Button1Click() {
+  if (LinkBusy()) return;
   const int number = ComboNumber(*ZOLTIWUCombo);
   if (number < 0) {
     TranslatedShowMessage(Form1Iwu13->Caption());
@@ -330,12 +388,8 @@ void TForm1::Button1Click() {
 void TForm1::ZOLTShow() {
   if (!ZoltSystem) return;
   ExchcodeTxt->SetText(ZoltSystem->GetExchangeCode());
-  const QString mode = ZoltSystem->GetRingingMode();
-  for (int i = 0; i < RingingMode->Items().Count(); ++i)
-    if (ItemValue(RingingMode->Items().Strings(i)) == mode) {
-      RingingMode->SetItemIndex(i);
-      break;
-    }
+  SelectRingingMode(ZoltSystem->GetRingingMode());
+  gbRingerDelay->SetVisible(SmallSystem);
   if (SmallSystem) {
     Button3->SetEnabled(false);
     return;
@@ -350,8 +404,23 @@ void TForm1::ZOLTShow() {
   TmmTxt->SetText(s.mid(9, 2));
 }
 
+// Selects the first item whose value is Value exactly; without a match the
+// selection stays.
+void TForm1::SelectRingingMode(const QString& Value) {
+  for (int i = 0; i < RingingMode->Items().Count(); ++i)
+    if (ItemValue(RingingMode->Items().Strings(i)) == Value) {
+      RingingMode->SetItemIndex(i);
+      return;
+    }
+}
+
 void TForm1::RingingModeChange() {
   if (!ZoltSystem) return;
+  if (LinkBusy()) {
+    // Another exchange holds the link: the list keeps what the controller holds.
+    SelectRingingMode(ZoltSystem->GetRingingMode());
+    return;
+  }
   const int index = RingingMode->ItemIndex();
   if (index < 0) return;
   const QString value = ItemValue(RingingMode->Items().Strings(index));
@@ -359,20 +428,16 @@ void TForm1::RingingModeChange() {
     TranslatedShowMessage(Form1Iwu15->Caption() + QLatin1Char(' ') + Form1Iwu16->Caption() + QLatin1Char(' ') +
                           Form1Iwu14->Caption());
     // The list goes back to what the controller holds.
-    if (!ZoltSystem) return;
-    const QString old = ZoltSystem->GetRingingMode();
-    for (int i = 0; i < RingingMode->Items().Count(); ++i)
-      if (ItemValue(RingingMode->Items().Strings(i)) == old) {
-        RingingMode->SetItemIndex(i);
-        break;
-      }
+    if (ZoltSystem) SelectRingingMode(ZoltSystem->GetRingingMode());
     return;
   }
   if (ZoltSystem) ZoltSystem->SetRingingMode(value);
 }
 
 void TForm1::ExchcodeTxtExit() {
-  if (!ZoltSystem) return;
+  // While another exchange holds the link the field keeps its text: the next
+  // exit writes it.
+  if (!ZoltSystem || LinkBusy()) return;
   const QString text = ExchcodeTxt->Text();
   if (text == ZoltSystem->GetExchangeCode()) return;
   if (!AllDigits(text)) {
@@ -388,6 +453,7 @@ void TForm1::ExchcodeTxtExit() {
 }
 
 void TForm1::Button3Click() {
+  if (LinkBusy()) return;
   const QString day = DddTxt->Text(), month = Dmmtxt->Text(), hour = Thhtxt->Text(), minute = TmmTxt->Text();
   // Only a real date and time goes to the controller.
   if (!TwoDigits(day, 1, 31) || !TwoDigits(month, 1, 12) || !TwoDigits(hour, 0, 23) || !TwoDigits(minute, 0, 59)) {
@@ -404,4 +470,71 @@ void TForm1::Button3Click() {
     return;
   }
   if (ZoltSystem) ZoltSystem->SetDateTime(day + ';' + month + ';' + hour + ';' + minute + ';');
+}
+
+namespace {
+
+// The controller's answers to the command-mode texts of the ring-delay write
+// are awaited at most this long.
+constexpr int CommandAnswerTimeout = 10000;
+
+// Some text from the controller since DataReceived was last cleared.
+bool WaitForData() {
+  return plat::WaitUntil([] { return DataReceived; }, CommandAnswerTimeout);
+}
+
+// Keeps the link's keep-alive poll off for its lifetime.
+class TCheckTimerPause {
+ public:
+  TCheckTimerPause() {
+    if (CheckTimer) CheckTimer->SetEnabled(false);
+  }
+  ~TCheckTimerPause() {
+    if (CheckTimer) CheckTimer->SetEnabled(true);
+  }
+  TCheckTimerPause(const TCheckTimerPause&) = delete;
+  TCheckTimerPause& operator=(const TCheckTimerPause&) = delete;
+};
+
+}  // namespace
+
+bool TForm1::WriteRingerDelay(int Units) {
+  DataReceived = false;
+  EnterCommandMode(AppendDiagnosticText);
+  bool answered = CommandMode && WaitForData();
+  if (answered) {
+    // The controller's prompt comes within this pause.
+    Form2->WaitElapsed(3000);
+    answered = SendLine(QStringLiteral("Y ") + QString::number(Units)) > 0 && WaitForData();
+    if (answered) Form2->WaitElapsed(1500);
+  }
+  // Back to the framed protocol on every road out.
+  ReturnToDefaultMode();
+  return answered;
+}
+
+void TForm1::btnWriteRingerDelayClick() {
+  if (LinkBusy()) return;
+  btnWriteRingerDelay->SetEnabled(false);
+  TCheckTimerPause pause;
+  if (!SmallSystem || !Form2) return;
+  const int units = std::clamp(SpinEditRingerDelay->Value(), 0, 5100) / 20;
+  bool answered;
+  {
+    TCursorGuard hourglass;
+    setEnabled(false);
+    Form2->setEnabled(false);
+    answered = WriteRingerDelay(units);
+    Form2->setEnabled(true);
+    setEnabled(true);
+  }
+  if (plat::Terminated()) return;
+  if (!answered) {
+    TranslatedShowMessage(lblRingerDelayNoAnswer->Caption());
+    btnWriteRingerDelay->SetEnabled(true);
+    return;
+  }
+  // The controller takes the new delay when it is powered up again.
+  TranslatedMessageDlg(Form2->lblRemovePowerToReset->Caption(), mtInformation, mbOK);
+  Close();
 }

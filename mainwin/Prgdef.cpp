@@ -79,7 +79,12 @@ void ApplySystemSwitches(const TIniFile& ini) {
     ApplySwitch(ini, QStringLiteral("OD"), Form2->TabSheet7);
     ApplySwitch(ini, QStringLiteral("LS"), Form2->TabSheet8);
   }
-  if (IsdnVoipSystem) ApplySwitch(ini, QStringLiteral("NIC"), f.TabSheet3);
+  // The ISDN / VoIP page belongs to that system only, also after a connect
+  // to it earlier in the run.
+  if (IsdnVoipSystem)
+    ApplySwitch(ini, QStringLiteral("NIC"), f.TabSheet3);
+  else
+    f.TabSheet3->SetTabVisible(false);
 }
 
 int GroupChoice(int value, int count) {
@@ -151,6 +156,9 @@ void FillIdentityLabels() {
 void FillCardLists() {
   TForm1& f = *Form1;
   f.IWUCombo->Items().Clear();
+  // The move targets are the system's cards too, so a move to a slave that
+  // is not there is never offered.
+  f.mIWUCombo->Items().Clear();
   TComboBox* cardCombo = Form2 ? Form2->IWUCardCombo : nullptr;
   if (cardCombo) {
     cardCombo->Items().Clear();
@@ -159,11 +167,10 @@ void FillCardLists() {
   const auto add = [&](const QString& card) {
     f.ZOLTIWUCombo->Items().Add(card);
     f.IWUCombo->Items().Add(card);
+    f.mIWUCombo->Items().Add(card);
     if (cardCombo) cardCombo->Items().Add(card);
   };
   if (SmallSystem) {
-    f.mIWUCombo->Items().Clear();
-    f.mIWUCombo->Items().Add(QStringLiteral("0"));
     add(QStringLiteral("0"));
   } else {
     const int cards = ZoltSlave ? 16 : 8;

@@ -1,6 +1,10 @@
 #include "service/GUI2.h"
 
+#include "device/Comm_unit.h"
 #include "platform/Placement.h"
+#include "platform/Pump.h"
+#include "service/Diag_Old.h"
+#include "service/ZOLT_Com.h"
 
 TForm2* Form2 = nullptr;
 
@@ -11,6 +15,9 @@ TForm2::TForm2()
       Form2Text4(new TLabel(this, "Form2Text4", "Disallowed", false)),
       Form2Text16(new TLabel(this, "Form2Text16", "Connection Established to ZOLT", false)),
       Form2Text17(new TLabel(this, "Form2Text17", "Awaiting Restart Command !", false)),
+      lblRemovePowerToReset(
+          new TLabel(this, "lblRemovePowerToReset", "Disconnect the Power for 10 seconds to Reset the Device !", false)),
+      Timer1(new TTimer(this, 5000, false)),
       PageControl1(new TPageControl(this, "PageControl1")),
       TabSheet1(new TTabSheet(PageControl1, "TabSheet1", "Advanced Options")),
       TabSheet2(new TTabSheet(PageControl1, "TabSheet2", "IWU Versions")),
@@ -61,4 +68,52 @@ TForm2::TForm2()
   ComboBox3->setGeometry(8, 8, 240, 24);
   Memo1->setGeometry(8, 8, 690, 440);
   Memo1->SetReadOnly(true);
+  Timer1->OnTimer = [this] { Timer1Timer(); };
+}
+
+void TForm2::Timer1Timer() {
+  Timer1->SetEnabled(false);
+  FWaitElapsed = true;
+}
+
+void TForm2::WaitElapsed(int Ms) {
+  FWaitElapsed = false;
+  Timer1->SetEnabled(false);
+  Timer1->SetInterval(Ms);
+  Timer1->SetEnabled(true);
+  // The tick ends the wait; the deadline only guards against a stopped timer.
+  plat::WaitUntil([this] { return FWaitElapsed; }, Ms + 1000);
+  Timer1->SetEnabled(false);
+}
+
+void AppendDiagnosticText(const QString& Line) {
+  if (!Form10) return;
+  TMemoLines& lines = Form10->Memo1->Lines();
+  if (CmdLineOpen) {
+    if (lines.Count() == 0) {
+      lines.Add(Line);
+      return;
+    }
+    const int last = lines.Count() - 1;
+    const QString joined = lines.Strings(last) + Line;
+    lines.Delete(last);
+    lines.Add(joined);
+    return;
+  }
+  if (!Line.isEmpty()) lines.Add(Line);
+}
+
+bool ReturnToDefaultMode() {
+  // The controller's echo of the text is not command-mode text any more.
+  CmdLinesOff = true;
+  TMsg text;
+  BuildDefaultModeText(text, TxSeq);
+  DataReceived = false;
+  const bool written = VACom && VACom->WriteBuf(text.FFrame.data(), text.FLength) == text.FLength;
+  const bool answered = written && plat::WaitUntil([] { return DataReceived; }, DefaultModeAnswerTimeout);
+  RcvCount = 0;
+  CommandMode = false;
+  CmdLinesOff = false;
+  SendEnq();
+  return answered;
 }

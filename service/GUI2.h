@@ -1,6 +1,9 @@
 #pragma once
-#include "platform/Forms.h"
+#include <QString>
+
 #include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/Timer.h"
 
 class TForm2 : public TForm {
   Q_OBJECT
@@ -13,8 +16,16 @@ class TForm2 : public TForm {
   TLabel* Form2Text16;
   TLabel* Form2Text17;
 
+  TLabel* lblRemovePowerToReset;
+
   // Set when the form's pause timer has elapsed (shared with the transfer form).
   bool FWaitElapsed = false;
+  // The pause timer (5000 ms as designed; each wait sets its own interval).
+  TTimer* Timer1;
+  void Timer1Timer();
+  // Pumps messages for one interval of Ms on the pause timer. A wait started
+  // inside another one restarts the timer; both end at its tick.
+  void WaitElapsed(int Ms);
 
   // Pages, switched by the program definition and by the device kind.
   TPageControl* PageControl1;
@@ -55,3 +66,15 @@ class TForm2 : public TForm {
 };
 
 extern TForm2* Form2;
+
+// The command-mode line handler of the service functions: the controller's
+// text goes into the diagnostic window's memo. A line left open by the last
+// piece is continued; an empty piece starts no line.
+void AppendDiagnosticText(const QString& Line);
+
+// Takes the controller from its text command mode back to the framed
+// protocol: the default-mode text, the controller's first answer (waited for
+// at most DefaultModeAnswerTimeout), then the PC leaves command mode and
+// polls. False when the controller did not answer.
+constexpr int DefaultModeAnswerTimeout = 10000;
+bool ReturnToDefaultMode();

@@ -30,7 +30,7 @@ const KindCase Kinds[] = {
     {"Standard", "72810300", Layout::Solo, true, true, true, false, true, false, true, true, true, true, true, true, true, "Registration"},
     {"Reduced", "72810305", Layout::Solo, true, true, true, false, true, false, false, false, true, true, false, false, true, "Registration"},
     {"Smaller", "60417700", Layout::Small, true, true, true, false, true, true, true, true, false, false, true, true, false, "Registration"},
-    {"IsdnVoip", "72810385", Layout::Solo, false, false, false, true, false, false, true, true, true, false, true, true, true, "TabSheet3"},
+    {"IsdnVoip", "72810385", Layout::Solo, false, false, false, true, false, false, true, false, true, false, true, true, true, "TabSheet3"},
 };
 
 class DeviceKindTest : public MainWindowFixture, public ::testing::WithParamInterface<KindCase> {};
@@ -85,6 +85,20 @@ TEST_F(ConnectLoopTest, SmallerModelListsOneCardAndReducedDebugPages) {
   EXPECT_EQ(Form2->Button28->Caption(), "Clear EEProm");
   EXPECT_FALSE(Form2->Button4->Enabled());
   EXPECT_FALSE(Form12->TabSheet4->TabVisible());
+}
+
+TEST_F(ConnectLoopTest, AfterTheIsdnVoipSystemAnotherModelGetsItsOwnPages) {
+  UsePart("72810385");
+  ConnectWindow();
+  ASSERT_TRUE(Form1->TabSheet3->TabVisible());
+  UsePart("72810300");
+  Form1->FocusWelcomePage();
+  EXPECT_FALSE(Form1->TabSheet3->TabVisible());
+  for (TTabSheet* page : {Form1->QDV, Form1->Status, Form1->Registration, Form1->ZOLT}) {
+    EXPECT_TRUE(page->TabVisible()) << page->objectName().toStdString();
+    EXPECT_TRUE(page->Enabled()) << page->objectName().toStdString();
+  }
+  EXPECT_EQ(Form1->PageControl1->ActivePage(), Form1->Registration);
 }
 
 TEST_F(ConnectLoopTest, AnotherModelInTheSameRunDoesNotKeepTheLastLimits) {

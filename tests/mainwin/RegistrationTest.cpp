@@ -1,9 +1,10 @@
 // The Registration page against the controller emulator: the users of the
-// chosen card, deleting, creating and editing a user, and the checks made
-// before anything is sent.
+// chosen card, deleting, creating, editing and moving a user, the checks made
+// before anything is sent, reloading a card and the user search.
 #include <gtest/gtest.h>
 
 #include "emulator/DeviceKinds.h"
+#include "frame/LocalNO_Search.h"
 #include "platform/Forms.h"
 #include "tests/mainwin/MainWindowFixture.h"
 
@@ -56,6 +57,26 @@ class RegistrationTest : public MainWindowFixture {
     QStringList texts;
     for (const plat::DialogRecord& r : const_cast<RegistrationTest*>(this)->Dialogs().Records()) texts << r.text;
     return texts;
+  }
+
+  // The next User Search is answered with the text typed and Search pressed.
+  void TypeSearch(const QString& typed) {
+    Dialogs().AnswerForm([typed](TForm& form) {
+      auto& search = static_cast<TForm18&>(form);
+      search.Edit1->SetText(typed);
+      search.Button1->Click();
+      return int(mrOk);
+    });
+  }
+
+  // The grid's current row, the line list and the fields show that user.
+  void ExpectCurrentUser(int card, int line) {
+    EXPECT_EQ(Form1->IWUCombo->Text(), QString::number(card));
+    EXPECT_EQ(Form1->Usergrid->Row(), line);
+    EXPECT_EQ(Form1->CHCombo->ItemIndex(), line);
+    ASSERT_TRUE(Emulated(card, line).has_value());
+    EXPECT_EQ(Form1->SerialTxt->Text(), QString::fromLatin1(Emulated(card, line)->serialNo));
+    for (int row = 0; row < 8; ++row) ExpectRowShowsEmulator(card, row);
   }
 
   const std::optional<zemu::DeviceModel::User>& Emulated(int card, int line) const {
@@ -366,6 +387,198 @@ TEST_F(RegistrationTest, MoveBetweenMasterAndSlaveAsksFirst) {
   EXPECT_EQ(Emulated(9, 5)->serialNo, serial);
   EXPECT_EQ(Form1->IWUCombo->Text(), QStringLiteral("9"));
   for (int row = 0; row < 8; ++row) ExpectRowShowsEmulator(9, row);
+}
+
+// ---------------------------------------------------------------- move targets
+
+TEST_F(RegistrationTest, MoveTargetsAreTheSystemsCards) {
+  const struct { zemu::DeviceKind kind; int cards; } cases[] = {
+      {zemu::DeviceKind::Solo, 8}, {zemu::DeviceKind::MasterSlave, 16}, {zemu::DeviceKind::Solo, 8}};
+  for (const auto& c : cases) {
+    zemu::ApplyKind(Model, c.kind);
+    ConnectWindow();
+    ASSERT_FALSE(plat::Terminated());
+    QStringList cards;
+    for (int n = 0; n < c.cards; ++n) cards << QString::number(n);
+    EXPECT_EQ(Form1->mIWUCombo->Items().ToStringList(), cards) << zemu::DeviceKindName(c.kind);
+    EXPECT_EQ(Form1->mIWUCombo->Items().ToStringList(), Form1->IWUCombo->Items().ToStringList());
+  }
+}
+
+// ---------------------------------------------------------------- re-entry
+
+TEST_F(RegistrationTest, ClicksDuringATransactionStartNothing) {
+  Connect();
+  ChooseLine(1);
+  Form1->mIWUCombo->SetText(QStringLiteral("0"));
+  Form1->mCHCombo->SetItemIndex(6);
+  // While the controller is asked to delete, the user clicks every button
+  // again (with answers queued that a second question would take).
+  bool clicked = false;
+  Emu->SetUnitObserver([&](const zemu::Unit& u) {
+    if (clicked || u.kind != zemu::UnitKind::Request || u.cls != 0x22 || u.cmd != 0x28) return;
+    clicked = true;
+    Form1->DelBtn->Click();
+    Form1->SerialTxt->SetText(QStringLiteral("9999999999999"));
+    Form1->EditBtn->Click();
+    Form1->MoveBtn->Click();
+    Form1->ReloadIWU1->Click();
+  });
+  Dialogs().AnswerResult(mrYes);
+  Dialogs().AnswerResult(mrYes);
+  Form1->DelBtn->Click();
+  Emu->SetUnitObserver(nullptr);
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(Messages().size(), 1) << Messages().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(Count(0x28), 1);
+  EXPECT_EQ(Count(0x20) + Count(0x24) + Count(0x26), 0);
+  EXPECT_EQ(Count(0x22), 1) << "only the deleted line is read again";
+  EXPECT_FALSE(Emulated(0, 1).has_value());
+  EXPECT_FALSE(Emulated(0, 6).has_value());
+  // Afterwards the page takes clicks again.
+  ChooseLine(2);
+  Dialogs().AnswerResult(mrYes);
+  Form1->DelBtn->Click();
+  EXPECT_FALSE(Emulated(0, 2).has_value());
+}
+
+// ---------------------------------------------------------------- reload
+
+TEST_F(RegistrationTest, ReloadReadsTheChosenCardAgain) {
+  Connect();
+  ChooseCard(3);
+  zemu::FillUsers(Model, 3, 2);
+  Model.cards[3].users[6].reset();  // changed behind the program's back
+  Model.ClearRequests();
+  Form1->ReloadIWU1->Click();
+  EXPECT_EQ(Count(0x22), 8);
+  for (int row = 0; row < 8; ++row) ExpectRowShowsEmulator(3, row);
+  Model.ClearRequests();
+  ChooseCard(0);
+  ChooseCard(3);
+  EXPECT_EQ(Count(0x22), 0) << "a complete reload counts as loaded";
+}
+
+TEST_F(RegistrationTest, SearchItemsFollowThePage) {
+  Connect(zemu::DeviceKind::Solo);
+  const TMenuItem* items[] = {Form1->ReloadIWU1, Form1->UseronLocalNo1, Form1->GetuserwithLID1};
+  for (const TMenuItem* item : items) EXPECT_TRUE(item->Visible()) << item->objectName().toStdString();
+  Form1->PageControl1->SetActivePage(Form1->ZOLT);
+  for (const TMenuItem* item : items) EXPECT_FALSE(item->Visible()) << item->objectName().toStdString();
+}
+
+TEST_F(RegistrationTest, SearchItemsDoNothingOnTheIsdnVoipSystem) {
+  zemu::ApplyKind(Model, zemu::DeviceKind::IsdnVoip);
+  ConnectWindow();
+  ASSERT_FALSE(plat::Terminated());
+  Model.ClearRequests();
+  for (TMenuItem* item : {Form1->ReloadIWU1, Form1->UseronLocalNo1, Form1->GetuserwithLID1}) {
+    EXPECT_FALSE(item->Visible()) << item->objectName().toStdString();
+    TypeSearch(QStringLiteral("1"));
+    item->Click();
+  }
+  EXPECT_TRUE(Model.Requests().empty());
+  EXPECT_TRUE(Messages().isEmpty());
+}
+
+// ---------------------------------------------------------------- search
+
+TEST_F(RegistrationTest, UserOnLocalNoShowsTheUsersCardAndLine) {
+  Connect();
+  // The third is on the row that is current already.
+  const struct { int card, line; } cases[] = {{3, 4}, {3, 1}, {9, 1}, {0, 2}};
+  for (const auto& c : cases) {
+    Dialogs().ClearRecords();
+    TypeSearch(QString::fromLatin1(Emulated(c.card, c.line)->localNo));
+    Form1->UseronLocalNo1->Click();
+    ASSERT_EQ(Dialogs().Records().size(), 1u);
+    EXPECT_EQ(Dialogs().Records()[0].kind, plat::DialogRecord::Kind::Form);
+    EXPECT_EQ(Form18->Label1->Caption(), QStringLiteral("Local No to search for:"));
+    ExpectCurrentUser(c.card, c.line);
+  }
+}
+
+TEST_F(RegistrationTest, UserOnLocalNoRefusals) {
+  Connect(zemu::DeviceKind::Solo);
+  using zemu::Frame;
+  const auto reply = [](const QByteArray& head) {
+    return Frame{0x22, 0x23, head + QByteArray("Anna\0" "201\0\0\0" "0012345678901\0\0", 26), {}, {}};
+  };
+  const struct {
+    const char* typed;
+    std::optional<Frame> answer;  // none: the emulator's own
+    const char* message;          // nullptr: the search form alone
+  } cases[] = {
+      {"abc", {}, "This is not a number !"},
+      {"+201", {}, "This is not a number !"},
+      {"20 1", {}, "This is not a number !"},
+      {"999", {}, "No user with this No."},  // the controller stays silent
+      {"201", reply(QByteArray("\x30\x38\x00", 3)), "Procedure stopped, Try again !"},  // line 8
+      {"201", reply(QByteArray("\x30\x2F\x00", 3)), "Procedure stopped, Try again !"},  // line -1
+      {"201", reply(QByteArray("\x30\x32\x01", 3)), "Procedure stopped, Try again !"},  // status: no user
+      {"201", reply(QByteArray("\x89\x32\x00", 3)), "The number is out of range !"},    // no slave here
+      {"201", reply(QByteArray("\x30\x32\x05", 3)), "No user with this No."},           // not a line reply
+  };
+  for (const auto& c : cases) {
+    Dialogs().ClearRecords();
+    Model.ClearRequests();
+    if (c.answer) Model.ReplyWith(0x22, 0x2A, *c.answer);
+    TypeSearch(QString::fromLatin1(c.typed));
+    Form1->UseronLocalNo1->Click();
+    Model.Normal(0x22, 0x2A);
+    const QStringList texts = Messages().mid(1);
+    EXPECT_EQ(texts, QStringList{QString::fromLatin1(c.message)}) << c.typed;
+    const bool asked = QString::fromLatin1(c.message) != QLatin1String("This is not a number !");
+    EXPECT_EQ(Count(0x2A), asked ? 1 : 0) << c.typed;
+    EXPECT_EQ(Form1->IWUCombo->Text(), QStringLiteral("0")) << c.typed;
+  }
+  // Cancelled: nothing at all.
+  Dialogs().ClearRecords();
+  Model.ClearRequests();
+  Form1->UseronLocalNo1->Click();
+  EXPECT_EQ(Dialogs().Records().size(), 1u);
+  EXPECT_TRUE(Model.Requests().empty());
+}
+
+TEST_F(RegistrationTest, GetUserWithLidShowsItsCardAndLine) {
+  Connect();
+  const struct { const char* typed; int card, line; } found[] = {{"27", 3, 3}, {"73", 9, 1}, {"1", 0, 1}};
+  for (const auto& c : found) {
+    TypeSearch(QString::fromLatin1(c.typed));
+    Form1->GetuserwithLID1->Click();
+    EXPECT_EQ(Form18->Label1->Caption(), QStringLiteral("LID No. to Search for :"));
+    ExpectCurrentUser(c.card, c.line);
+    EXPECT_TRUE(Form1->isEnabled());
+  }
+  TypeSearch(QStringLiteral("127"));
+  Form1->GetuserwithLID1->Click();
+  EXPECT_EQ(Form1->IWUCombo->Text(), QStringLiteral("15"));
+  EXPECT_EQ(Form1->Usergrid->Row(), 7);
+  EXPECT_EQ(Form1->LidLabels[7]->Caption(), QStringLiteral("127"));
+
+  const struct { const char* typed; const char* message; } refused[] = {
+      {"128", "The number is out of range !"},         {"-1", "The number is out of range !"},
+      {"99999999999", "The number is out of range !"}, {"abc", "This is not a number !"},
+      {"1.5", "This is not a number !"},               {"-", "This is not a number !"},
+  };
+  for (const auto& c : refused) {
+    Dialogs().ClearRecords();
+    Model.ClearRequests();
+    TypeSearch(QString::fromLatin1(c.typed));
+    Form1->GetuserwithLID1->Click();
+    EXPECT_EQ(Messages().mid(1), QStringList{QString::fromLatin1(c.message)}) << c.typed;
+    EXPECT_TRUE(Model.Requests().empty());
+    EXPECT_EQ(Form1->IWUCombo->Text(), QStringLiteral("15"));
+  }
+}
+
+TEST_F(RegistrationTest, GetUserWithLidOfACardThisSystemLacks) {
+  Connect(zemu::DeviceKind::Solo);
+  TypeSearch(QStringLiteral("64"));
+  Form1->GetuserwithLID1->Click();
+  EXPECT_EQ(Messages().mid(1), QStringList{QStringLiteral("The number is out of range !")});
+  EXPECT_EQ(Form1->IWUCombo->Text(), QStringLiteral("0"));
+  EXPECT_TRUE(Model.Requests().empty());
 }
 
 }  // namespace

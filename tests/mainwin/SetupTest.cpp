@@ -1,11 +1,15 @@
 // The ZOLT Setup page against the controller emulator: the IWU card settings
 // (shown, written, refused by edition, defaults for an unconfigured card), the
-// exchange code, the ringing mode and the date and time.
+// exchange code, the ringing mode, the date and time, the smaller model's
+// ring delay, and one controller exchange at a time.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QTimer>
 
+#include "device/DialogsTranslation.h"
+#include "service/Diag_Old.h"
 #include "tests/mainwin/MainWindowFixture.h"
 
 using namespace mainwintest;
@@ -329,4 +333,202 @@ TEST_F(SetupTest, SmallerModelLeavesTheDateEmptyAndShowsItsOneCard) {
   Form1->Button1Click();
   EXPECT_EQ(Model.cards[0].values[6], 0x02);
   EXPECT_EQ(Texts(), QStringList{"The settings for IWU card No. 0 has been changed"});
+}
+
+namespace {
+
+class RingDelayTest : public SetupTest {
+ protected:
+  void SmallConnected() {
+    UsePart("60417700", zemu::DeviceModel::Layout::Small);
+    Model.cards[0].present = true;
+    Model.cards[0].typeCode = 5;
+    Model.cards[0].values = Configured;
+    plat::ResetTerminated();
+    ConnectWindow();
+    ASSERT_FALSE(plat::Terminated());
+    Form1->PageControl1->SetActivePage(Form1->ZOLT);
+    Dialogs().ClearRecords();
+    Model.ClearRequests();
+    Emu->ClearLog();
+    Form10->Memo1->Clear();
+  }
+
+  void Write(int Ms) {
+    Form1->SpinEditRingerDelay->SetValue(Ms);
+    Form1->btnWriteRingerDelayClick();
+  }
+
+  // The PC's bytes after the "Y" line, if it was sent.
+  QByteArray AfterLine(const QByteArray& Line) const {
+    const QByteArray got = Emu->Received();
+    const qsizetype at = got.indexOf(Line);
+    return at < 0 ? QByteArray() : got.mid(at + Line.size());
+  }
+
+  void ExpectWindowUsable() {
+    EXPECT_TRUE(Form1->isEnabled());
+    EXPECT_TRUE(Form2->isEnabled());
+    EXPECT_TRUE(CheckTimer->Enabled());
+    EXPECT_TRUE(Form1->btnWriteRingerDelay->isEnabled());
+    EXPECT_FALSE(plat::Terminated());
+    EXPECT_FALSE(CommandMode);
+    // The controller is back in the framed protocol: a request goes through.
+    ChooseCard("0");
+    Model.ClearRequests();
+    Form1->Button1Click();
+    EXPECT_EQ(Sent("23 22"), 1);
+  }
+};
+
+}  // namespace
+
+TEST_F(RingDelayTest, OnlyTheSmallerModelShowsTheRingDelay) {
+  Connected();
+  EXPECT_FALSE(Form1->gbRingerDelay->isVisible());
+  SmallConnected();
+  EXPECT_TRUE(Form1->gbRingerDelay->isVisible());
+  const QRect delay = Form1->gbRingerDelay->geometry();
+  EXPECT_TRUE(QRect(QPoint(0, 0), Form1->ZOLT->size()).contains(delay));
+  for (QWidget* other : {static_cast<QWidget*>(Form1->GroupBox6), static_cast<QWidget*>(Form1->ZOLT_Global)})
+    EXPECT_FALSE(delay.intersects(other->geometry())) << other->objectName().toStdString();
+  EXPECT_EQ(Form1->SpinEditRingerDelay->Value(), 0);
+  EXPECT_EQ(Form1->SpinEditRingerDelay->MaxValue(), 5100);
+  EXPECT_EQ(Form1->SpinEditRingerDelay->Increment(), 20);
+  Form1->SpinEditRingerDelay->SetValue(6000);
+  EXPECT_EQ(Form1->SpinEditRingerDelay->Value(), 5100);
+}
+
+TEST_F(RingDelayTest, WrittenInCommandModeThenThePowerNoticeAndTheWindowCloses) {
+  struct Case {
+    int ms;
+    int units;
+  };
+  const Case cases[] = {{5100, 255}, {0, 0}, {30, 1}, {2000, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ms);
+    SmallConnected();
+    Model.ringerDelay = -1;
+    Write(c.ms);
+    EXPECT_EQ(Model.ringerDelay, c.units);
+    const QByteArray line = "Y " + QByteArray::number(c.units) + "\r";
+    // The line follows the command-mode entry and the lone CR; the default
+    // mode text and the poll follow it.
+    const QByteArray got = Emu->Received();
+    EXPECT_GT(got.indexOf(line), got.indexOf(QByteArray("\x00\x20\x20\x00\x10\x1E\x40", 7)));
+    EXPECT_TRUE(AfterLine(line).startsWith(zemu::DefaultModeText() + QByteArray("\x05\x31")));
+    EXPECT_TRUE(Form10->Memo1->Text().contains("Ring delay")) << Form10->Memo1->Text().toStdString();
+    ASSERT_EQ(Dialogs().Records().size(), 1u);
+    EXPECT_EQ(Dialogs().Records()[0].text, "Disconnect the Power for 10 seconds to Reset the Device !");
+    EXPECT_EQ(Dialogs().Records()[0].caption, DialogTexts.FInformation);
+    // The close sequence reaches the controller, which is in default mode again.
+    EXPECT_TRUE(plat::Terminated());
+    EXPECT_EQ(RequestCodes(), (QStringList{"20 20", "25 22 00", "24 4c 00"}));
+    EXPECT_FALSE(CommandMode);
+    EXPECT_TRUE(CheckTimer->Enabled());
+  }
+}
+
+TEST_F(RingDelayTest, SilentControllerIsReportedAndLeftInDefaultMode) {
+  const char* const noAnswer = "The ZOLT did not answer, the Ring Delay was not written !";
+  SmallConnected();
+  // No answer to the "Y" line.
+  Emu->SetTextHandler([](const QByteArray& line) { return line.startsWith("Y ") ? QByteArray() : QByteArray("\r\n>"); });
+  Write(100);
+  EXPECT_EQ(Texts(), QStringList{noAnswer});
+  EXPECT_EQ(Model.ringerDelay, -1);
+  EXPECT_TRUE(AfterLine("Y 5\r").startsWith(zemu::DefaultModeText()));
+  ExpectWindowUsable();
+
+  // The command-mode entry is not answered: no "Y" line at all.
+  Model.Attach(*Emu);
+  Model.Silence(0x20, 0x20);
+  Emu->ClearLog();
+  Dialogs().ClearRecords();
+  Write(100);
+  EXPECT_EQ(Texts(), QStringList{noAnswer});
+  EXPECT_FALSE(Emu->Received().contains("Y 5\r"));
+  EXPECT_TRUE(Emu->Received().contains(zemu::DefaultModeText()));
+  Model.Normal(0x20, 0x20);
+  ExpectWindowUsable();
+}
+
+TEST_F(SetupTest, ASecondActionDuringASlowReplySendsNothing) {
+  Connected();
+  ChooseCard("2");
+  Dialogs().ClearRecords();
+  Model.ClearRequests();
+  Emu->SetReplyDelayMs(1000);
+  Form1->ExchcodeTxt->SetText("77");
+  bool fired = false;
+  QTimer::singleShot(plat::ScaledMs(500), [&fired] {
+    fired = true;
+    EXPECT_TRUE(LinkBusy());
+    Form1->RingingMode->SetItemIndex(1);
+    Form1->RingingModeChange();
+    Form1->ExchcodeTxtExit();
+    Form1->Button3Click();
+    Form1->Button1Click();
+    Form1->Button2Click();
+  });
+  Choose(Form1->PulseCombo, "P2");
+  Form1->Button1Click();
+  EXPECT_TRUE(fired);
+  Emu->SetReplyDelayMs(20);
+  EXPECT_EQ(RequestCodes().size(), 1) << RequestCodes().join(" | ").toStdString();
+  EXPECT_EQ(Sent("23 22"), 1);
+  EXPECT_EQ(Texts(), QStringList{"The settings for IWU card No. 2 has been changed"});
+  EXPECT_EQ(Form1->RingingMode->Text(), "Normal=A");
+  EXPECT_EQ(Model.ringingMode, 'A');
+  // The exchange code is written at the next exit.
+  Form1->ExchcodeTxtExit();
+  EXPECT_EQ(Model.exchangeCode, "77");
+}
+
+TEST_F(SetupTest, StoredCodesNoListItemCarriesKeepTheSelection) {
+  Connected(7, TCodes{0x02, 0xFF, 0x11, 0x02, 0xFF, 0x01, 0x01, 0x02, 0x02, 0x0C});
+  ChooseCard("2");
+  EXPECT_EQ(Chosen(Form1->DTMFCombo), "T70");
+  EXPECT_EQ(Chosen(Form1->SuppressionCombo), "S12");
+  // Codes 7E: the DTMF list shows no selection, the others keep theirs.
+  ZoltSystem->SetCard(2, QStringLiteral("7;126;255;126;126;255;126;126;126;126;126;"));
+  Form1->Button2Click();
+  EXPECT_EQ(Form1->DTMFCombo->ItemIndex(), -1);
+  EXPECT_EQ(Chosen(Form1->LoopCombo), "LB100");
+  EXPECT_EQ(Chosen(Form1->SuppressionCombo), "S12");
+  EXPECT_EQ(Chosen(Form1->RingingFreqCombo), "F50");
+  // Nothing can be saved for the unselected DTMF timing.
+  Model.ClearRequests();
+  Form1->Button1Click();
+  EXPECT_EQ(Sent("23 22"), 0);
+  EXPECT_EQ(Texts(), QStringList{"This DTMF value is not allowed in this software edition !"});
+}
+
+TEST_F(SetupTest, SilentControllerShowsTheWriteMessages) {
+  struct Case {
+    std::uint8_t cls, cmd;
+    std::function<void()> act;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0x24, 0x27, [] { Form1->RingingMode->SetItemIndex(1); Form1->RingingModeChange(); },
+       "Error writing Ringing Mode to the ZOLT, Try again !"},
+      {0x24, 0x23, [] { Form1->ExchcodeTxt->SetText("9"); Form1->ExchcodeTxtExit(); },
+       "Error writing Exchange Code to the ZOLT, Try again !"},
+      {0x24, 0x2F, [] { Form1->Button3Click(); }, "The time change was not written to the ZOLT !"},
+  };
+  Connected();
+  const QString dateTime = ZoltSystem->GetDateTime();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Dialogs().ClearRecords();
+    Model.Silence(c.cls, c.cmd);
+    c.act();
+    Model.Normal(c.cls, c.cmd);
+    EXPECT_EQ(Texts(), QStringList{c.message});
+  }
+  EXPECT_EQ(ZoltSystem->GetRingingMode(), "A");
+  EXPECT_EQ(Form1->RingingMode->Text(), "Normal=A");
+  EXPECT_EQ(ZoltSystem->GetExchangeCode(), "12");
+  EXPECT_EQ(ZoltSystem->GetDateTime(), dateTime);
 }
