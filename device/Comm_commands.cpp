@@ -7,6 +7,7 @@
 
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
+#include "device/ErrorCodes.h"
 #include "device/NumberConverting.h"
 #include "device/STD_Protocol_impl.h"
 #include "device/ZOLT_Classes.h"
@@ -534,6 +535,25 @@ void ReadPpData(int Card, int N, QString& S) {
         QByteArray part;
         for (int k = 3; k <= 10 && k < r.Size() && r[k] != 0; ++k) part.append(static_cast<char>(r[k]));
         return s + plat::FromCp1252(part) + QLatin1Char(';') + r.Text(12) + QLatin1Char(';');
+      });
+}
+
+int DeleteNicUser(const QString& LocalNo, std::uint16_t Index, const QString& Ipei) {
+  return Call<int>(
+      [&](TMsg& m) { return BuildDeleteNicUser(m, TxSeq, LocalNo, Index, Ipei); }, -1, [&](const TReply& r) {
+        if (LocalNo.isEmpty() && Ipei.isEmpty()) return 0;
+        // From data byte 2: the local number deleted up to its 00, then the error byte.
+        const QString deleted = r.Text(2);
+        const int errorAt = 2 + static_cast<int>(plat::ToCp1252(deleted).size()) + 1;
+        const int error = r.ByteOr(errorAt, -1);
+        if (error == 0) {
+          if (Form1)
+            TranslatedShowMessage(Form1->Form1Label52->Caption() + QLatin1Char(' ') + deleted + QLatin1Char(' ') +
+                                  Form1->Form1Label53->Caption());
+          return 1;
+        }
+        if (error > 0 && Form1) ShowIwuErrors(static_cast<std::uint8_t>(error));
+        return 0;
       });
 }
 

@@ -143,6 +143,7 @@ zemu::Answer DeviceModel::Own(const Unit& r) {
     case 0x24: return System(r);
     case 0x23: return Cards(r);
     case 0x22: return Lines(r);
+    case 0x2D: return NicUsers(r);
     default: return AcceptOnly();
   }
 }
@@ -392,6 +393,28 @@ QByteArray DeviceModel::EepromReply(std::size_t block) const {
     data += bytes;
   }
   return data;
+}
+
+// ISDN/VoIP users. A delete names the user by local number (01), position
+// (02, two bytes low first) or IPEI (03) after two leading bytes; the answer
+// echoes those two, then the local number deleted and the error byte.
+zemu::Answer DeviceModel::NicUsers(const Unit& r) {
+  if (r.cmd != 0x28) return AcceptOnly();
+  const std::uint8_t form = At(r.data, 2);
+  auto found = nicUsers.end();
+  if (form == 0x02) {
+    found = nicUsers.find(At(r.data, 3) | (At(r.data, 4) << 8));
+  } else {
+    const auto t = SplitTexts(r.data.mid(3));
+    const QByteArray key = t.empty() ? QByteArray() : t[0];
+    for (auto it = nicUsers.begin(); it != nicUsers.end(); ++it)
+      if (!key.isEmpty() && (form == 0x01 ? it->second.localNo : it->second.ipei) == key) found = it;
+  }
+  QByteArray data = r.data.left(2);
+  if (found == nicUsers.end()) return Reply(0x2D, 0x29, data + Text0({}) + Ch(NicNoSuchUser));
+  data += Text0(found->second.localNo) + Ch(0);
+  nicUsers.erase(found);
+  return Reply(0x2D, 0x29, data);
 }
 
 }  // namespace zemu

@@ -47,6 +47,11 @@ class DeviceModel {
     std::array<std::optional<User>, 8> users;
     std::array<PpData, 8> pp;
   };
+  // A user of the ISDN/VoIP card, at its position.
+  struct NicUser {
+    QByteArray localNo, ipei, standbyText, acNo;
+    std::uint8_t slot = 0;
+  };
   struct NicPart {
     std::uint8_t valid = 1;
     std::uint16_t allowedUsers = 64;
@@ -85,6 +90,9 @@ class DeviceModel {
   bool nicMaster = false;
   NicPart nicMasterPart;
   NicPart nicSlavePart;
+  std::map<int, NicUser> nicUsers;  // by position
+  // Error byte of a delete that names nobody.
+  static constexpr std::uint8_t NicNoSuchUser = 0x01;
   // EEPROM image: the blocks, each with its address; header data byte 4 = last index.
   struct EepromBlock {
     std::uint32_t address = 0;
@@ -139,6 +147,7 @@ class DeviceModel {
   zemu::Answer System(const Unit& r);
   zemu::Answer Cards(const Unit& r);
   zemu::Answer Lines(const Unit& r);
+  zemu::Answer NicUsers(const Unit& r);
   QByteArray IdentityList() const;
   QByteArray LineReply(std::uint8_t cardCode, std::uint8_t lineCode, int card, int line) const;
   QByteArray EepromReply(std::size_t block) const;

@@ -83,6 +83,17 @@ class TForm1 : public TForm {
   TButton* Button1;  // "Save IWU Data"
   // ISDN / VoIP Registration page.
   TStringGrid* ISDNUserGrid;
+  TLabel* Label55;  // "Local No.", the heading of the grid's local numbers
+  TGroupBox* GroupBox17;  // " Current User Data "
+  TEdit* NICSerialTxt;
+  TEdit* NICLocalNoTxt;
+  TButton* Button19;  // "Edit"
+  TButton* Button16;  // "Delete"
+  TLabel *Form1Label43, *Form1Label52, *Form1Label53;
+  // The serial number of the row last chosen.
+  QString SelSerial;
+  // "Edit" is offered only for the user whose serial number is on show.
+  void UpdateNicEditButton();
   // ZOLT Setup page: the IWU card list and the value lists of the card settings.
   TComboBox* ZOLTIWUCombo;
   TComboBox* RingingMode;
@@ -244,6 +255,7 @@ class TForm1 : public TForm {
   void FillUserGrid(int Card);
   void ShowRegistrationFileItems(bool Visible);
   bool CheckUserTexts();
+  void DeleteIsdnUser();
   bool RegistrationAvailable() const;
   QString AskUserSearch(const QString& Prompt);
   bool SelectFoundCard(int Card);

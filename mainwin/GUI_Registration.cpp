@@ -3,6 +3,7 @@
 // reloading a card and finding a user by local number or LID.
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -369,6 +370,11 @@ void TForm1::EditBtnClick() {
 
 void TForm1::DelBtnClick() {
   if (LinkBusy()) return;
+  if (IsdnVoipSystem) {
+    DeleteIsdnUser();
+    UpdateNicEditButton();
+    return;
+  }
   struct TItemsShown {
     TForm1& Form;
     ~TItemsShown() { Form.ShowRegistrationFileItems(true); }
@@ -383,6 +389,27 @@ void TForm1::DelBtnClick() {
     result = DeleteIwuUser(Card, Line);
   }
   ReportUserResult(result, Card, Line);
+}
+
+// The ISDN / VoIP page's delete: the user named by the local number field.
+void TForm1::DeleteIsdnUser() {
+  const QString local = NICLocalNoTxt->Text();
+  const QString question = Form1UsrText9->Caption() + QLatin1Char(' ') + local;
+  if (TranslatedMessageDlg(question, mtWarning, mbYes | mbNo) != mrYes) return;
+  THourglass hourglass;
+  if (local.isEmpty()) {
+    TranslatedShowMessage(Label55->Caption() + QLatin1Char(' ') + Form1Label43->Caption());
+    return;
+  }
+  if (DeleteNicUser(local, 0, QString()) != 1) return;
+  // The user's row keeps its number; its cells are emptied.
+  const int users = FNicCardStatus.FMasterUsers + FNicCardStatus.FSlaveUsers;
+  const int last = std::min(users, ISDNUserGrid->RowCount() - 1);
+  for (int row = 1; row <= last; ++row) {
+    if (ISDNUserGrid->Cells(3, row) != local) continue;
+    for (int col = 1; col <= 8; ++col) ISDNUserGrid->SetCells(col, row, QString());
+    return;
+  }
 }
 
 void TForm1::MoveBtnClick() {

@@ -353,6 +353,18 @@ std::vector<ApiCase> Cases() {
                 Dec(s.FSlaveRead);
        },
        FromHex("00 22 45 00 10 1E 67"), "1;1;64;32;1", nullptr},
+      {"DeleteNicUserByLocalNo", [](DeviceModel& m) { m.nicUsers[3] = {"201", "IPEI1", "", "", 0}; },
+       [] { return Dec(DeleteNicUser("201", 0, QString())); },
+       FromHex("00 2D 28 07 00 00 01 32 30 31 00 10 1E F0"), "1",
+       [](const DeviceModel& m) { EXPECT_TRUE(m.nicUsers.empty()); }},
+      {"DeleteNicUserNobody", [](DeviceModel& m) { m.nicUsers[3] = {"201", "IPEI1", "", "", 0}; },
+       [] { return Dec(DeleteNicUser("202", 0, QString())); },
+       FromHex("00 2D 28 07 00 00 01 32 30 32 00 10 1E F1"), "0",
+       [](const DeviceModel& m) { EXPECT_EQ(m.nicUsers.size(), 1u); }},
+      {"DeleteNicUserByPosition", [](DeviceModel& m) { m.nicUsers[5] = {"201", "IPEI1", "", "", 0}; },
+       [] { return Dec(DeleteNicUser(QString(), 5, QString())); },
+       FromHex("00 2D 28 06 00 00 02 05 00 00 10 1E 62"), "0",
+       [](const DeviceModel& m) { EXPECT_TRUE(m.nicUsers.empty()); }},
   };
   return cases;
 }
@@ -418,6 +430,7 @@ std::vector<FailCase> FailCases() {
       {"DeleteIwuLine", 0x22, 0x28, [] { return Dec(DeleteIwuLine(0, 0)); }, "-1"},
       {"ReadPpData", 0x22, 0x42, pp, ""},
       {"ReadNicCardStatus", 0x22, 0x45, [] { return Dec(ReadNicCardStatus()); }, "-1"},
+      {"DeleteNicUser", 0x2D, 0x28, [] { return Dec(DeleteNicUser("201", 0, QString())); }, "-1"},
   };
 }
 
@@ -652,6 +665,25 @@ TEST_F(CommandApi, ReadUserOnUnknownLocalNumber) {
   QString s = "x";
   ReadUserOnLocalNo("999", s);
   EXPECT_EQ(s, QString());
+}
+
+TEST_F(CommandApi, DeleteNicUserSaysWhatBecameOfTheUser) {
+  Model.nicUsers[0] = {"201", "IPEI1", "", "", 0};
+  Model.nicUsers[1] = {"202", "IPEI2", "", "", 0};
+  const auto shown = [this] {
+    QStringList texts;
+    for (const plat::DialogRecord& r : Dialogs().Records()) texts << r.text;
+    Dialogs().ClearRecords();
+    return texts;
+  };
+  EXPECT_EQ(DeleteNicUser("201", 0, QString()), 1);
+  EXPECT_EQ(shown(), QStringList{"Local number: 201 is deleted!"});
+  EXPECT_EQ(DeleteNicUser("201", 0, QString()), 0);
+  EXPECT_EQ(shown(), QStringList{"Error!!\rLocal number not found (Error 0x01)\r"});
+  // By position: the answer is not looked at and nothing is shown.
+  EXPECT_EQ(DeleteNicUser(QString(), 1, QString()), 0);
+  EXPECT_EQ(shown(), QStringList{});
+  EXPECT_TRUE(Model.nicUsers.empty());
 }
 
 TEST_F(CommandApi, NicCardStatusWithoutSlavePart) {

@@ -481,6 +481,64 @@ TEST_F(RegistrationTest, SearchItemsDoNothingOnTheIsdnVoipSystem) {
   EXPECT_TRUE(Messages().isEmpty());
 }
 
+TEST_F(RegistrationTest, IsdnVoipDeleteRemovesTheUserNamedByItsLocalNumber) {
+  zemu::ApplyKind(Model, zemu::DeviceKind::IsdnVoip);
+  Model.nicUsers[0] = {"201", "1234567890123", "", "", 0};
+  Model.nicUsers[1] = {"202", "1234567890124", "", "", 0};
+  ConnectWindow();
+  ASSERT_FALSE(plat::Terminated());
+  // The page's grid as the user list left it: a heading row, then the users.
+  TStringGrid* grid = Form1->ISDNUserGrid;
+  grid->SetRowCount(4);
+  for (int row = 1; row <= 2; ++row)
+    for (int col = 0; col <= 8; ++col) grid->SetCells(col, row, QStringLiteral("r%1c%2").arg(row).arg(col));
+  grid->SetCells(3, 1, QStringLiteral("201"));
+  grid->SetCells(3, 2, QStringLiteral("202"));
+  Form1->FNicCardStatus.FMasterUsers = 2;
+  Form1->FNicCardStatus.FSlaveUsers = 0;
+  Form1->SelSerial = QStringLiteral("1234567890124");
+  Form1->NICSerialTxt->SetText(Form1->SelSerial);
+  Model.ClearRequests();
+  Dialogs().ClearRecords();
+
+  // Asked first; No deletes nothing.
+  Form1->NICLocalNoTxt->SetText(QStringLiteral("202"));
+  Dialogs().AnswerResult(mrNo);
+  Form1->Button16->Click();
+  EXPECT_EQ(Messages(), QStringList{"Are you sure you want to delete user : 202"});
+  EXPECT_TRUE(Model.Requests().empty());
+
+  Dialogs().ClearRecords();
+  Dialogs().AnswerResult(mrYes);
+  Form1->Button16->Click();
+  EXPECT_EQ(Messages(), (QStringList{"Are you sure you want to delete user : 202", "Local number: 202 is deleted!"}));
+  EXPECT_EQ(Model.nicUsers.count(1), 0u);
+  EXPECT_EQ(Model.nicUsers.count(0), 1u);
+  EXPECT_EQ(grid->Cells(0, 2), QStringLiteral("r2c0"));  // the row keeps its number
+  for (int col = 1; col <= 8; ++col) EXPECT_EQ(grid->Cells(col, 2), QString()) << col;
+  EXPECT_EQ(grid->Cells(3, 1), QStringLiteral("201"));
+  EXPECT_TRUE(Form1->Button19->Enabled());
+
+  // Nobody with that number: the controller's error is shown, the grid stays.
+  Dialogs().ClearRecords();
+  Form1->NICLocalNoTxt->SetText(QStringLiteral("209"));
+  Form1->NICSerialTxt->SetText(QStringLiteral("other"));
+  Dialogs().AnswerResult(mrYes);
+  Form1->Button16->Click();
+  EXPECT_EQ(Messages().last(), QStringLiteral("Error!!\rLocal number not found (Error 0x01)\r"));
+  EXPECT_EQ(grid->Cells(3, 1), QStringLiteral("201"));
+  EXPECT_FALSE(Form1->Button19->Enabled());
+
+  // An empty local number sends nothing.
+  Dialogs().ClearRecords();
+  Model.ClearRequests();
+  Form1->NICLocalNoTxt->SetText(QString());
+  Dialogs().AnswerResult(mrYes);
+  Form1->Button16->Click();
+  EXPECT_EQ(Messages().last(), QStringLiteral("Local No. missing!!"));
+  EXPECT_TRUE(Model.Requests().empty());
+}
+
 // ---------------------------------------------------------------- search
 
 TEST_F(RegistrationTest, UserOnLocalNoShowsTheUsersCardAndLine) {
