@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <map>
 #include <memory>
 
@@ -24,6 +23,7 @@
 #include "platform/Pump.h"
 #include "service/Debug.h"
 #include "service/GUI2.h"
+#include "tests/support/TestScene.h"
 
 namespace mainwintest {
 
@@ -48,19 +48,11 @@ inline void WriteFile(const QString& path, const QString& text) {
 class MainWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    FOldCurrent = QDir::currentPath();
-    QDir::setCurrent(FDir.path());
-    plat::SetAppPath(FDir.path());
-    plat::ResetTerminated();
-    plat::SetTimeScale(Scale);
-    FDialogs = std::make_unique<plat::ScriptedDialogs>();
+    FScene = std::make_unique<testsupport::TTestScene>(Scale, testsupport::SceneFolder::CurrentAndProgram);
+    ASSERT_TRUE(FScene->Valid());
     EndProcessNow = [this] { ++ProcessEnds; };
-    LinkPortOpener = nullptr;
-    BaudSelect = 1;
-    LogEnabled = false;
     ModemMode = false;
-    WriteFile(FDir.filePath(QStringLiteral("SYSTEM/LinkText.txt")), QStringLiteral("Link line 1\nLink line 2\n"));
+    WriteFile(FScene->FilePath(QStringLiteral("SYSTEM/LinkText.txt")), QStringLiteral("Link line 1\nLink line 2\n"));
     WritePrgdef(AllOn());
     Emu = std::make_unique<zemu::Emulator>();
     Emu->SetTimeScale(Scale);
@@ -79,12 +71,9 @@ class MainWindowFixture : public ::testing::Test {
     for (TForm* form : {static_cast<TForm*>(Form1), static_cast<TForm*>(Form12), static_cast<TForm*>(STD_Mesg)})
       if (form) form->Hide();
     Form1->setEnabled(true);
-    FDialogs.reset();
     EndProcessNow = nullptr;
     ModemMode = false;
-    plat::SetTimeScale(1.0);
-    plat::ResetTerminated();
-    QDir::setCurrent(FOldCurrent);
+    FScene.reset();
   }
 
   void WritePrgdef(const TSwitches& switches, const QString& extra = QString()) {
@@ -98,7 +87,7 @@ class MainWindowFixture : public ::testing::Test {
         "[AlarmType]\nNone=0\nBeep=1\n"
         "[Statistic]\nCalls=1\nDuration=2\n");
     text += extra;
-    WriteFile(FDir.filePath(QStringLiteral("SYSTEM/prgdef.ini")), text);
+    WriteFile(FScene->FilePath(QStringLiteral("SYSTEM/prgdef.ini")), text);
   }
 
   void UsePart(const char* part, zemu::DeviceModel::Layout layout = zemu::DeviceModel::Layout::Solo) {
@@ -124,8 +113,8 @@ class MainWindowFixture : public ::testing::Test {
     return codes;
   }
 
-  plat::ScriptedDialogs& Dialogs() { return *FDialogs; }
-  QString Folder() const { return FDir.path(); }
+  plat::ScriptedDialogs& Dialogs() { return FScene->Dialogs(); }
+  QString Folder() const { return FScene->Folder(); }
 
   double Scale = 0.01;
   int ProcessEnds = 0;
@@ -133,9 +122,7 @@ class MainWindowFixture : public ::testing::Test {
   std::unique_ptr<zemu::Emulator> Emu;
 
  private:
-  QTemporaryDir FDir;
-  QString FOldCurrent;
-  std::unique_ptr<plat::ScriptedDialogs> FDialogs;
+  std::unique_ptr<testsupport::TTestScene> FScene;
 };
 
 }  // namespace mainwintest
