@@ -391,6 +391,8 @@ void TForm1::ZOLTShow() {
   SelectRingingMode(ZoltSystem->GetRingingMode());
   gbRingerDelay->SetVisible(SmallSystem);
   if (SmallSystem) {
+    // This model gives no date and time: nothing of another controller's stays.
+    for (TEdit* field : {DddTxt, Dmmtxt, Thhtxt, TmmTxt}) field->SetText(QString());
     Button3->SetEnabled(false);
     return;
   }

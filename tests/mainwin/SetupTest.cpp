@@ -316,6 +316,10 @@ TEST_F(SetupTest, DateAndTimeAreShownAndOnlyValidOnesAreSent) {
 }
 
 TEST_F(SetupTest, SmallerModelLeavesTheDateEmptyAndShowsItsOneCard) {
+  // A standard controller first, in the same run: its date is shown.
+  Connected();
+  ASSERT_EQ(Form1->DddTxt->Text(), "25");
+  Form1->PageControl1->SetActivePage(Form1->Registration);
   UsePart("60417700", zemu::DeviceModel::Layout::Small);
   Model.cards[0].present = true;
   Model.cards[0].typeCode = 5;
