@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -706,12 +707,13 @@ void TStringGrid::SetRowCount(int count) {
   });
 }
 
+// A new number of fixed rows or columns starts the grid again at its first
+// cell that is not fixed (no events).
 void TStringGrid::SetFixedCols(int count) {
   FFixedCols = std::max(0, count);
   WithFlag(FMoving, [this] {
     StyleFixedCells();
-    if (currentColumn() < FFixedCols && columnCount() > FFixedCols)
-      setCurrentCell(std::max(currentRow(), FFixedRows), FFixedCols);
+    if (rowCount() > FFixedRows && columnCount() > FFixedCols) SelectCurrent(FFixedRows, FFixedCols);
   });
 }
 
@@ -719,9 +721,16 @@ void TStringGrid::SetFixedRows(int count) {
   FFixedRows = std::max(0, count);
   WithFlag(FMoving, [this] {
     StyleFixedCells();
-    if (currentRow() < FFixedRows && rowCount() > FFixedRows)
-      setCurrentCell(FFixedRows, std::max(currentColumn(), FFixedCols));
+    if (rowCount() > FFixedRows && columnCount() > FFixedCols) SelectCurrent(FFixedRows, FFixedCols);
   });
+}
+
+// The current cell, selected alone or with its whole row.
+void TStringGrid::SelectCurrent(int row, int col) {
+  const QModelIndex index = model()->index(row, col);
+  QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+  if (selectionBehavior() == QAbstractItemView::SelectRows) how |= QItemSelectionModel::Rows;
+  selectionModel()->setCurrentIndex(index, how);
 }
 
 int TStringGrid::DefaultColWidth() const { return horizontalHeader()->defaultSectionSize(); }
@@ -771,6 +780,9 @@ void TStringGrid::SetEditing(bool on) {
 
 void TStringGrid::SetRowSelect(bool on) {
   setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+  // What is selected now follows the new rule.
+  if (currentRow() >= 0 && currentColumn() >= 0)
+    WithFlag(FMoving, [this] { SelectCurrent(currentRow(), currentColumn()); });
 }
 
 // ----------------------------------------------------------- TDateTimePicker

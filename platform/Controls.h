@@ -456,6 +456,7 @@ class TStringGrid : public TControl<QTableWidget> {
   void MoveTo(int col, int row);
   void CurrentMoved(int row, int col, int previousRow, int previousCol);
   void StyleFixedCells();
+  void SelectCurrent(int row, int col);
   bool FMoving = false;
   int FFixedCols = 1;
   int FFixedRows = 1;

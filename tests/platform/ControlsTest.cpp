@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTabBar>
+#include <set>
 #include <vector>
 
 #include "platform/Controls.h"
@@ -254,6 +255,31 @@ TEST_F(Controls, GridRowFromCodeAsksSelectCellAndFiresOnClick) {
   grid.SetRow(0);  // a fixed row cannot be chosen
   grid.SetRowCount(2);
   EXPECT_TRUE(Events.empty());
+}
+
+TEST_F(Controls, GridWithoutFixedCellsStartsAtTheFirstCellAndSelectsWholeRows) {
+  TStringGrid grid(&Form, QStringLiteral("Usergrid"));
+  grid.OnClick = Log("click");
+  grid.SetColCount(8);
+  grid.SetRowCount(8);
+  grid.SetFixedCols(0);
+  grid.SetFixedRows(0);
+  grid.SetRowSelect(true);
+  EXPECT_EQ(grid.Row(), 0);
+  EXPECT_EQ(grid.Col(), 0);
+  const auto selectedRows = [&grid] {
+    std::set<int> rows;
+    int cells = 0;
+    for (const QModelIndex& index : grid.selectionModel()->selectedIndexes()) {
+      rows.insert(index.row());
+      ++cells;
+    }
+    return std::make_pair(rows, cells);
+  };
+  EXPECT_EQ(selectedRows(), std::make_pair(std::set<int>{0}, 8));
+  grid.SetRow(5);
+  EXPECT_EQ(selectedRows(), std::make_pair(std::set<int>{5}, 8));
+  EXPECT_EQ(Events, std::vector<std::string>{"click"});
 }
 
 TEST_F(Controls, SpinEditWithoutLimitsAndGaugeKeepsItsValue) {
