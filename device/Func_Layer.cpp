@@ -99,13 +99,14 @@ bool LineRecord(const QString& reply, QString& record) {
   return false;
 }
 
-// Reads one line of a card into the model; an unreadable line is stored
-// empty. True when the controller gave the line.
+// Reads one line of a card into the model; an unreadable line is stored as
+// an empty line of its place. True when the controller gave the line.
 bool ReadLineIntoModel(int card, int line) {
   QString reply;
   ReadIwuLine(card, line, reply);
   QString record;
   const bool ok = LineRecord(reply, record);
+  if (!ok) record = QStringLiteral("%1;%2;").arg(card).arg(line);
   if (TIWUCard* c = ModelCard(card)) c->SetUser(line, record);
   return ok;
 }
@@ -115,6 +116,7 @@ bool ReadLineIntoModel(int card, int line) {
 void ReadCardUsers(int card, bool logLines) {
   bool allRead = true;
   for (int line = 0; line < IwuLineCount; ++line) {
+    if (!ZoltSystem) return;  // the model went while the controller was asked
     const bool ok = ReadLineIntoModel(card, line);
     if (ok && logLines) Log(Reading(FuncText(17) + QLatin1Char(' ') + QString::number(line)));
     allRead = allRead && ok;
@@ -339,6 +341,8 @@ void MoveInModel(int Card, int Line, int NewCard, int NewLine) {
 
 }  // namespace
 
+void ReadIwuCardUsers(int Card) { ReadCardUsers(Card, false); }
+
 int Connect(bool Full) {
   QString S;
   if (Full) {
@@ -415,9 +419,7 @@ int RelocateIwuUser(int Card, int Line, int NewCard, int NewLine) {
     if (back != UserDone) {
       // The user is now at neither place: say so, and show what the
       // controller really holds.
-      TranslatedShowMessage(QStringLiteral("The user could not be written back to IWU card %1, line %2.")
-                                .arg(Card)
-                                .arg(Line));
+      TranslatedShowMessage(CaptionOf(Form1, QStringLiteral("lblUserNotWrittenBack")) + QLatin1Char(' ') + serial);
       ReadCardUsers(Card, false);
       ReadCardUsers(NewCard, false);
     }

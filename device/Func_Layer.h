@@ -54,6 +54,11 @@ inline const QString AbsentCardInfo = QStringLiteral("0;255;255;255;255;255;255;
 // controller restart. Returns one of the connect results.
 int Connect(bool Full);
 
+// Reads the eight lines of a card into the model. A line without a usable
+// reply is stored as an empty line of its place; FUsersLoaded is set when all
+// eight were read. Stops when the model goes (a restart).
+void ReadIwuCardUsers(int Card);
+
 // ---- User transactions (each returns a user result code) ----
 
 int CreateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
@@ -66,7 +71,8 @@ int DeleteIwuUser(int Card, int Line);
 // Moves a user between a master card (0-7) and a slave card (8-15): deleted at
 // the old place, written at the new one. When the new place refuses it, the
 // user is written back to the old place; when that fails too, the user is
-// told and both cards are marked for reading again.
+// told (lblUserNotWrittenBack and the serial number) and both cards are read
+// again.
 int RelocateIwuUser(int Card, int Line, int NewCard, int NewLine);
 // Moves a user within one controller.
 int MoveIwuUser(int Card, int Line, int NewCard, int NewLine);

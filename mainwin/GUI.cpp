@@ -294,7 +294,7 @@ void TForm1::BuildPages() {
                       {&LoopCombo, "LoopCombo", "Loop Break"},
                       {&EarthCombo, "EarthCombo", "Earth Pulse"},
                       {&RingingFreqCombo, "RingingFreqCombo", "Ringing Frequency"},
-                      {&DialtoneCombo, "DialtoneCombo", "Dialtone Filter"},
+                      {&DialtoneCombo, "DialtoneCombo", "Dial Tone Filter Frequency"},
                       {&PauseTimeCombo, "PauseTimeCombo", "Pause Time"},
                       {&SuppressionCombo, "SuppressionCombo", "Suppression"}};
   int index = 0;

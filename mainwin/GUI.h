@@ -111,7 +111,7 @@ class TForm1 : public TForm {
   std::array<TLabel*, 8> LidLabels{};
   TLabel *Form1Text11, *Form1UsrText1, *Form1UsrText2, *Form1UsrText3, *Form1UsrText4, *Form1UsrText5,
       *Form1UsrText6, *Form1UsrText7, *Form1UsrText8, *Form1UsrText9, *Form1UsrText10, *Form1UsrText11,
-      *Form1UsrText12, *Form1UsrText13, *lblSerialNumberNotValid, *lblUserTextSeparator, *lblUserTextTooLong,
+      *Form1UsrText12, *Form1UsrText13, *lblSerialNumberNotValid, *lblUserTextSeparator,
       *lblUserNotWrittenBack;
   // Reads the card's lines unless they are loaded, then shows them.
   void ShowIwuUsers(int Card);
@@ -147,7 +147,7 @@ class TForm1 : public TForm {
   TLabel *Form1Iwu1, *Form1Iwu2, *Form1Iwu3, *Form1Iwu4, *Form1Iwu5, *Form1Iwu6, *Form1Iwu7, *Form1Iwu8,
       *Form1Iwu9, *Form1Iwu10, *Form1Iwu11, *Form1Iwu12, *Form1Iwu13, *Form1Iwu14, *Form1Iwu15,
       *Form1Iwu16, *Form1Iwu17, *Form1Iwu18, *Form1Iwu19, *Form1Text12, *lblCardNotConfigurated,
-      *lblSettingsLoaded, *lblRingerDelayNoAnswer;
+      *lblSettingsLoaded, *lblRingerDelayNoAnswer, *lblDefaultModeNoAnswer;
   // The smaller model's ring delay, written through the text command mode.
   TGroupBox* gbRingerDelay;
   TSpinEdit* SpinEditRingerDelay;  // ms, 0-5100 in steps of 20
@@ -251,7 +251,6 @@ class TForm1 : public TForm {
   void BuildSetupPage();
   void BuildRegistrationPage();
   // Registration page helpers.
-  void ReadIwuCardLines(int Card);
   void FillUserGrid(int Card);
   void ShowRegistrationFileItems(bool Visible);
   bool CheckUserTexts();
@@ -264,13 +263,21 @@ class TForm1 : public TForm {
   TIWUCard* SetupCard(int Card) const;
   void ShowDialSettings(const TIWUCard& C);
   void ShowRecallSettings(const TIWUCard& C);
-  bool CheckEdition(TComboBox& Combo, const TLabel& Label, const TIWUCard& C, int& Code);
+  // Card is the number in ZOLTIWUCombo; its card is looked up again after the
+  // refusal message.
+  bool CheckEdition(TComboBox& Combo, const TLabel& Label, int Card, int& Code);
   void SetSetupControlsEnabled(bool On);
+  // Writes the defaults to an unconfigured card and stores them in the model
+  // when the controller takes them.
+  void LoadCardDefaults(int Card);
   void BuildCardGroup();
   void SelectRingingMode(const QString& Value);
-  // The ring-delay exchange in command mode; true when the controller
-  // answered the "Y" line.
-  bool WriteRingerDelay(int Units);
+  // How the ring-delay exchange in command mode ended.
+  struct TRingerDelayOutcome {
+    bool Answered = false;     // the controller answered the "Y" line
+    bool DefaultMode = false;  // the controller answered the default-mode text
+  };
+  TRingerDelayOutcome WriteRingerDelay(int Units);
   void ConnectedSetup();
   void FlashLoadSetup();
   void ResetDeviceKindStates();

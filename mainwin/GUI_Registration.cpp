@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "device/Comm_commands.h"
 #include "device/DialogsTranslation.h"
 #include "device/Func_Layer.h"
+#include "device/STD_Protocol_impl.h"
 #include "device/ZOLT_Classes.h"
 #include "frame/LocalNO_Search.h"
 #include "mainwin/GUI.h"
@@ -85,6 +87,18 @@ struct TUserTexts {
   QString Serial, Local, Name, Standby, Presentation, Ac;
 };
 
+// After the grid shows what the controller holds: a user that is on neither
+// place any more stays in the fields, ready to be created again.
+void KeepLostUser(TForm1& Form, int Line, const TUserTexts& User) {
+  if (!Form.Usergrid->Cells(2, Line).isEmpty() || User.Serial.isEmpty()) return;
+  Form.SerialTxt->SetText(User.Serial);
+  Form.LocalTxt->SetText(User.Local);
+  Form.UserTxt->SetText(User.Name);
+  Form.StandTxt->SetText(User.Standby);
+  Form.PresentTxt->SetText(User.Presentation);
+  Form.ACTxt->SetText(User.Ac);
+}
+
 TIWUCard* ShownCard(int Card) { return ZoltSystem ? ZoltSystem->EnsureCard(Card) : nullptr; }
 
 }  // namespace
@@ -147,7 +161,6 @@ void TForm1::BuildRegistrationPage() {
   lblSerialNumberNotValid = plat::HiddenLabel(this, "lblSerialNumberNotValid", "Serial No. (IPEI) not valid!!");
   lblUserTextSeparator =
       plat::HiddenLabel(this, "lblUserTextSeparator", "The character ; cannot be used in the user data. Field:");
-  lblUserTextTooLong = plat::HiddenLabel(this, "lblUserTextTooLong", "The text is too long for the field:");
   lblUserNotWrittenBack = plat::HiddenLabel(this, "lblUserNotWrittenBack",
                                  "The user could not be written back and is no longer on the ZOLT. Serial No.:");
 
@@ -166,23 +179,6 @@ void TForm1::BuildRegistrationPage() {
 }
 
 // ---------------------------------------------------------------- showing
-
-void TForm1::ReadIwuCardLines(int Card) {
-  bool allGood = true;
-  for (int line = 0; line < IwuLineCount; ++line) {
-    QString reply;
-    ReadIwuLine(Card, line, reply);
-    // A line reply carries its status first: 0 a user, 1 no user. Anything
-    // else (no reply included) is kept as an empty line of this place.
-    const bool good = reply.startsWith(QLatin1String("0;")) || reply.startsWith(QLatin1String("1;"));
-    allGood = allGood && good;
-    const QString record = good ? reply.mid(2) : QStringLiteral("%1;%2;").arg(Card).arg(line);
-    // The model may have gone while the controller was asked (a restart).
-    if (TIWUCard* card = ShownCard(Card)) card->SetUser(line, record);
-    else return;
-  }
-  if (TIWUCard* card = ShownCard(Card)) card->FUsersLoaded = allGood;
-}
 
 void TForm1::FillUserGrid(int Card) {
   const TIWUCard* card = ShownCard(Card);
@@ -207,7 +203,9 @@ void TForm1::ShowIwuUsers(int Card) {
   try {
     TIWUCard* card = ShownCard(Card);
     if (!card) return;
-    if (!card->FUsersLoaded) ReadIwuCardLines(Card);
+    // While another exchange holds the link the card is shown as the model
+    // has it and read when it is shown next.
+    if (!card->FUsersLoaded && !LinkBusy()) ReadIwuCardUsers(Card);
     FillUserGrid(Card);
     for (int row = 0; row < IwuLineCount; ++row) LidLabels[row]->SetCaption(QString::number(Card * 8 + row));
   } catch (const std::exception&) {
@@ -304,10 +302,17 @@ bool TForm1::CheckUserTexts() {
       TranslatedMessageDlg(lblUserTextSeparator->Caption() + QLatin1Char(' ') + name, mtError, mbOK);
       return false;
     }
-    if (edit->MaxLength() > 0 && edit->Text().size() > edit->MaxLength()) {
-      TranslatedMessageDlg(lblUserTextTooLong->Caption() + QLatin1Char(' ') + name, mtError, mbOK);
-      return false;
-    }
+  }
+  // Texts set from the controller's own data may be longer than the fields
+  // take from the keyboard; they still have to fit the write and the update.
+  TMsg scratch;
+  const std::uint8_t card = CardLineCode(0), line = CardLineCode(0);
+  if (BuildWriteIwuLine(scratch, 0, card, line, SerialTxt->Text(), LocalTxt->Text(), UserTxt->Text(), StandTxt->Text(),
+                        PresentTxt->Text(), ACTxt->Text()) < 0 ||
+      BuildUpdateIwuLine(scratch, 0, card, line, LocalTxt->Text(), UserTxt->Text(), StandTxt->Text(),
+                         PresentTxt->Text(), ACTxt->Text()) < 0) {
+    TranslatedMessageDlg(FrameTooLongText(), mtError, mbOK);
+    return false;
   }
   return true;
 }
@@ -331,6 +336,7 @@ void TForm1::EditBtnClick() {
     return CreateIwuUser(Card, Line, t.Serial, t.Local, t.Name, t.Standby, t.Presentation, t.Ac);
   };
   int result = UserNoReply;
+  std::optional<TUserTexts> lost;  // a user no longer on the controller
   {
     THourglass hourglass;
     if (EditBtn->Caption() == CreateCaption) {
@@ -360,12 +366,14 @@ void TForm1::EditBtnClick() {
             // Show what the controller holds now.
             if (TIWUCard* card = ShownCard(Card)) card->FUsersLoaded = false;
             result = UserDone;
+            lost = old;
           }
         }
       }
     }
   }
   ReportUserResult(result, Card, Line);
+  if (lost) KeepLostUser(*this, Line, *lost);
 }
 
 void TForm1::DelBtnClick() {
@@ -377,7 +385,10 @@ void TForm1::DelBtnClick() {
   }
   struct TItemsShown {
     TForm1& Form;
-    ~TItemsShown() { Form.ShowRegistrationFileItems(true); }
+    ~TItemsShown() {
+      Form.ShowRegistrationFileItems(true);
+      Form.UpdateNicEditButton();
+    }
   } itemsShown{*this};
   const QString question = Form1UsrText9->Caption() + QLatin1Char(' ') + UserTxt->Text();
   if (TranslatedMessageDlg(question, mtWarning, mbYes | mbNo) != mrYes) return;
@@ -429,6 +440,8 @@ void TForm1::MoveBtnClick() {
     const QString question = Form1UsrText10->Caption() + QLatin1Char(' ') + Form1UsrText11->Caption();
     if (TranslatedMessageDlg(question, mtWarning, mbYes | mbNo) != mrYes) return;
   }
+  const TUserTexts moved{SerialTxt->Text(), LocalTxt->Text(),   UserTxt->Text(),
+                         StandTxt->Text(),  PresentTxt->Text(), ACTxt->Text()};
   int result = UserNoReply;
   {
     THourglass hourglass;
@@ -440,6 +453,13 @@ void TForm1::MoveBtnClick() {
     }
   }
   ReportUserResult(result, NewCard, NewLine);
+  if (result != UserDone && !sameUnit) {
+    // A refused relocate may have changed the old place too (written back,
+    // or lost when that failed): show it as the controller holds it.
+    ShowIwuUsers(Card);
+    ShowUserRow(Line);
+    KeepLostUser(*this, Line, moved);
+  }
 }
 
 // ---------------------------------------------------------------- reload and search
@@ -452,7 +472,7 @@ void TForm1::ReloadIWU1Click() {
   const int Card = IWUCombo->ItemIndex();
   if (Card < 0) return;
   THourglass hourglass;
-  ReadIwuCardLines(Card);
+  ReadIwuCardUsers(Card);
   FillUserGrid(Card);
 }
 

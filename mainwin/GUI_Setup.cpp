@@ -1,5 +1,7 @@
 // The ZOLT Setup page of the main window: the ten settings of one IWU card,
 // the exchange code, the ringing mode and the controller's date and time.
+#include <array>
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QObject>
@@ -119,14 +121,27 @@ void TForm1::BuildCardGroup() {
   place(RadioGroup2, 170, 68);
   RadioGroup1->resize(150, 70);
   RadioGroup2->resize(150, 70);
-  int index = 0;
-  for (TComboBox* combo : {DTMFCombo, PulseCombo, LoopCombo, EarthCombo, RingingFreqCombo, DialtoneCombo,
-                           PauseTimeCombo, SuppressionCombo}) {
-    const int x = index < 4 ? 10 : 330;
-    const int y = 148 + (index % 4) * 28;
-    place(named((QByteArray("lbl") + combo->objectName().toLatin1()).constData()), x, y + 4);
-    place(combo, x + 130, y);
-    ++index;
+  // Two columns of four settings; each column's lists follow its widest label.
+  const std::array<std::array<TComboBox*, 4>, 2> columns{
+      {{DTMFCombo, PulseCombo, LoopCombo, EarthCombo},
+       {RingingFreqCombo, DialtoneCombo, PauseTimeCombo, SuppressionCombo}}};
+  int x = 10;
+  for (const auto& column : columns) {
+    const auto label = [&named](TComboBox* combo) {
+      return named((QByteArray("lbl") + combo->objectName().toLatin1()).constData());
+    };
+    int labelWidth = 0;
+    for (TComboBox* combo : column)
+      if (QWidget* l = label(combo)) labelWidth = std::max(labelWidth, l->sizeHint().width());
+    int y = 148;
+    int right = x;
+    for (TComboBox* combo : column) {
+      place(label(combo), x, y + 4);
+      place(combo, x + labelWidth + 10, y);
+      right = std::max(right, combo->geometry().right());
+      y += 28;
+    }
+    x = right + 20;
   }
 }
 
@@ -201,6 +216,9 @@ void TForm1::BuildSetupPage() {
   lblSettingsLoaded = plat::HiddenLabel(this, "lblSettingsLoaded", "Settings Loaded !!!");
   lblRingerDelayNoAnswer =
       plat::HiddenLabel(this, "lblRingerDelayNoAnswer", "The ZOLT did not answer, the Ring Delay was not written !");
+  lblDefaultModeNoAnswer = plat::HiddenLabel(
+      this, "lblDefaultModeNoAnswer",
+      "The ZOLT did not return to default mode, disconnect the power for 10 seconds to reset it !");
 }
 
 // The model's card shown for a card number (the smaller model keeps its one
@@ -249,6 +267,8 @@ void TForm1::ShowIwuCardSettings(int Card) {
       card->FReadCount = count;
       QString reply;
       ReadIwuVersions(Card, reply);
+      // The read pumps events: the model may have been released meanwhile.
+      if (!ZoltSystem) return;
       QString status, rest;
       if (SplitReplyStatus(reply, status, rest)) {
         const qsizetype sep = rest.indexOf(QLatin1Char(';'));
@@ -279,22 +299,12 @@ void TForm1::ShowIwuCardSettings(int Card) {
     if (v[i] != IwuUnsetValue) unconfigured = false;
   if (unconfigured) {
     TranslatedShowMessage(lblCardNotConfigurated->Caption());
+    // The message box pumps events: the model may have been released meanwhile.
+    if (!ZoltSystem) return;
     const int target = ComboNumber(*ZOLTIWUCombo);
-    if (target >= 0) {
-      const TIwuValues& d = IwuDefaultValues;
-      const int result = SendIwuCodes(SmallSystem ? SmallSystemCard : target, d[0], d[1], d[2], d[3], d[4], d[5],
-                                      d[6], d[7], d[8], d[9]);
-      if (!ZoltSystem) return;
-      if (result == 0) {
-        // Stored only as the controller accepted it.
-        if (TIWUCard* stored = ZoltSystem->EnsureCard(SmallSystem ? 0 : target)) stored->SetValues(d);
-        TranslatedShowMessage(lblSettingsLoaded->Caption());
-      } else {
-        TranslatedShowMessage(Form1Iwu12->Caption());
-      }
-      card = SetupCard(SmallSystem ? 0 : target);
-      if (!card) return;
-    }
+    if (target >= 0) LoadCardDefaults(target);
+    card = SetupCard(target >= 0 ? target : Card);
+    if (!card) return;
   }
   Label25->SetCaption(card->GetName());
   ShowDialSettings(*card);
@@ -303,6 +313,20 @@ void TForm1::ShowIwuCardSettings(int Card) {
   MatchCode(*DialtoneCombo, card->GetDialToneFilter());
   MatchCode(*PauseTimeCombo, card->GetPauseTime());
   MatchCode(*SuppressionCombo, card->GetSuppression());
+}
+
+void TForm1::LoadCardDefaults(int Card) {
+  const TIwuValues& d = IwuDefaultValues;
+  const int result =
+      SendIwuCodes(SmallSystem ? SmallSystemCard : Card, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9]);
+  if (!ZoltSystem) return;
+  if (result != 0) {
+    TranslatedShowMessage(Form1Iwu12->Caption());
+    return;
+  }
+  // Stored only as the controller accepted it.
+  if (TIWUCard* stored = ZoltSystem->EnsureCard(SmallSystem ? 0 : Card)) stored->SetValues(d);
+  TranslatedShowMessage(lblSettingsLoaded->Caption());
 }
 
 void TForm1::ZOLTEnter() {
@@ -322,7 +346,9 @@ void TForm1::Button2Click() {
   ShowIwuCardSettings(std::max(0, ComboNumber(*ZOLTIWUCombo)));
 }
 
-bool TForm1::CheckEdition(TComboBox& Combo, const TLabel& Label, const TIWUCard& C, int& Code) {
+bool TForm1::CheckEdition(TComboBox& Combo, const TLabel& Label, int Card, int& Code) {
+  const TIWUCard* card = SetupCard(Card);
+  if (!card) return false;
   TCardCode code;
   const int index = Combo.ItemIndex();
   const QString value =
@@ -332,8 +358,12 @@ bool TForm1::CheckEdition(TComboBox& Combo, const TLabel& Label, const TIWUCard&
     TranslatedShowMessage(Label.Caption() + QLatin1Char(' ') + Form1Iwu1->Caption());
     return false;
   }
-  if (code.Edition >= 0 && LeadingDecimal(C.GetName()) < code.Edition) {
+  if (code.Edition >= 0 && LeadingDecimal(card->GetName()) < code.Edition) {
     TranslatedShowMessage(Label.Caption() + QLatin1Char(' ') + Form1Iwu1->Caption());
+    // The message box pumps events: the model may have been released meanwhile.
+    card = SetupCard(Card);
+    if (!card) return false;
+    const TIWUCard& C = *card;
     if (&Combo == DTMFCombo || &Combo == PulseCombo)
       ShowDialSettings(C);
     else if (&Combo == LoopCombo || &Combo == EarthCombo)
@@ -356,17 +386,16 @@ void TForm1::Button1Click() {
     TranslatedShowMessage(Form1Iwu13->Caption());
     return;
   }
-  TIWUCard* card = SetupCard(number);
-  if (!card) return;
+  if (!SetupCard(number)) return;
   const int dialMode = RadioGroup1->ItemIndex() == 0 ? 255 : 0;
   const int recallMode = RadioGroup2->ItemIndex() == 0 ? 255 : 0;
   int dtmf = 0, pulse = 0, loop = 0, earth = 0, freq = 0, dialtone = 0, pause = 0, suppression = 0;
-  if (!CheckEdition(*DTMFCombo, *Form1Iwu2, *card, dtmf) || !CheckEdition(*PulseCombo, *Form1Iwu3, *card, pulse) ||
-      !CheckEdition(*LoopCombo, *Form1Iwu4, *card, loop) || !CheckEdition(*EarthCombo, *Form1Iwu5, *card, earth) ||
-      !CheckEdition(*RingingFreqCombo, *Form1Iwu6, *card, freq) ||
-      !CheckEdition(*DialtoneCombo, *Form1Iwu7, *card, dialtone) ||
-      !CheckEdition(*PauseTimeCombo, *Form1Iwu8, *card, pause) ||
-      !CheckEdition(*SuppressionCombo, *Form1Iwu9, *card, suppression))
+  if (!CheckEdition(*DTMFCombo, *Form1Iwu2, number, dtmf) || !CheckEdition(*PulseCombo, *Form1Iwu3, number, pulse) ||
+      !CheckEdition(*LoopCombo, *Form1Iwu4, number, loop) || !CheckEdition(*EarthCombo, *Form1Iwu5, number, earth) ||
+      !CheckEdition(*RingingFreqCombo, *Form1Iwu6, number, freq) ||
+      !CheckEdition(*DialtoneCombo, *Form1Iwu7, number, dialtone) ||
+      !CheckEdition(*PauseTimeCombo, *Form1Iwu8, number, pause) ||
+      !CheckEdition(*SuppressionCombo, *Form1Iwu9, number, suppression))
     return;
   int result;
   {
@@ -377,7 +406,7 @@ void TForm1::Button1Click() {
     TranslatedShowMessage(Form1Iwu12->Caption());
     return;
   }
-  card = SetupCard(number);
+  TIWUCard* card = SetupCard(number);
   if (!card) return;
   card->SetValues(freq, recallMode, loop, earth, dialMode, dtmf, pulse, pause, dialtone, suppression);
   ShowIwuCardSettings(number);
@@ -397,6 +426,9 @@ void TForm1::ZOLTShow() {
     return;
   }
   Button3->SetEnabled(true);
+  // A read while another exchange holds the link comes back empty at once:
+  // the fields keep their texts.
+  if (LinkBusy()) return;
   TCursorGuard hourglass;
   QString s;
   ReadSystemDateTime(s);
@@ -500,19 +532,20 @@ class TCheckTimerPause {
 
 }  // namespace
 
-bool TForm1::WriteRingerDelay(int Units) {
+TForm1::TRingerDelayOutcome TForm1::WriteRingerDelay(int Units) {
+  TRingerDelayOutcome outcome;
   DataReceived = false;
   EnterCommandMode(AppendDiagnosticText);
-  bool answered = CommandMode && WaitForData();
-  if (answered) {
+  outcome.Answered = CommandMode && WaitForData();
+  if (outcome.Answered) {
     // The controller's prompt comes within this pause.
     Form2->WaitElapsed(3000);
-    answered = SendLine(QStringLiteral("Y ") + QString::number(Units)) > 0 && WaitForData();
-    if (answered) Form2->WaitElapsed(1500);
+    outcome.Answered = SendLine(QStringLiteral("Y ") + QString::number(Units)) > 0 && WaitForData();
+    if (outcome.Answered) Form2->WaitElapsed(1500);
   }
   // Back to the framed protocol on every road out.
-  ReturnToDefaultMode();
-  return answered;
+  outcome.DefaultMode = ReturnToDefaultMode();
+  return outcome;
 }
 
 void TForm1::btnWriteRingerDelayClick() {
@@ -521,18 +554,21 @@ void TForm1::btnWriteRingerDelayClick() {
   TCheckTimerPause pause;
   if (!SmallSystem || !Form2) return;
   const int units = std::clamp(SpinEditRingerDelay->Value(), 0, 5100) / 20;
-  bool answered;
+  TRingerDelayOutcome outcome;
   {
     TCursorGuard hourglass;
     setEnabled(false);
     Form2->setEnabled(false);
-    answered = WriteRingerDelay(units);
+    outcome = WriteRingerDelay(units);
     Form2->setEnabled(true);
     setEnabled(true);
   }
   if (plat::Terminated()) return;
-  if (!answered) {
-    TranslatedShowMessage(lblRingerDelayNoAnswer->Caption());
+  if (!outcome.Answered) TranslatedShowMessage(lblRingerDelayNoAnswer->Caption());
+  // The controller may still be in command mode: only a power cycle helps,
+  // and the close sequence could not reach it.
+  if (!outcome.DefaultMode) TranslatedShowMessage(lblDefaultModeNoAnswer->Caption());
+  if (!outcome.Answered || !outcome.DefaultMode) {
     btnWriteRingerDelay->SetEnabled(true);
     return;
   }

@@ -178,17 +178,50 @@ void TButton::Click() {
 
 // -------------------------------------------------------------------- TEdit
 
+namespace {
+
+class TCallbackValidator : public QValidator {
+ public:
+  using TValidate = std::function<State(QString&, int&)>;
+  TCallbackValidator(QObject* parent, TValidate validate) : QValidator(parent), FValidate(std::move(validate)) {}
+  State validate(QString& input, int& pos) const override { return FValidate(input, pos); }
+
+ private:
+  TValidate FValidate;
+};
+
+}  // namespace
+
 TEdit::TEdit(QWidget* parent, const QString& name, const QString& text) : TControl<QLineEdit>(parent) {
   setObjectName(name);
-  setText(text);
-  connect(this, &QLineEdit::textChanged, this, [this] { Fire(OnChange); });
+  setMaxLength(32767);
+  setValidator(new TCallbackValidator(this, [this](QString& input, int& pos) { return LimitEdit(input, pos); }));
+  SetText(text);
+  connect(this, &QLineEdit::textChanged, this, [this] {
+    FLastText = this->text();
+    Fire(OnChange);
+  });
 }
 
-void TEdit::SetText(const QString& text) { setText(text); }
+void TEdit::SetText(const QString& text) {
+  WithFlag(FFromCode, [&] { setText(text); });
+  FLastText = this->text();
+}
 
-void TEdit::SetMaxLength(int length) {
-  FMaxLength = std::max(0, length);
-  setMaxLength(FMaxLength == 0 ? 32767 : FMaxLength);
+void TEdit::SetMaxLength(int length) { FMaxLength = std::max(0, length); }
+
+QValidator::State TEdit::LimitEdit(QString& input, int& pos) const {
+  const qsizetype before = FLastText.size();
+  if (FFromCode || FMaxLength == 0 || input.size() <= FMaxLength || input.size() <= before)
+    return QValidator::Acceptable;
+  const qsizetype room = std::max<qsizetype>(0, FMaxLength - before);
+  if (room == 0) return QValidator::Invalid;
+  // What was inserted ends at the cursor; its part beyond the room goes.
+  const qsizetype excess = input.size() - before - room;
+  const qsizetype cut = std::clamp<qsizetype>(pos - excess, 0, input.size() - excess);
+  input.remove(cut, excess);
+  pos = static_cast<int>(cut);
+  return QValidator::Acceptable;
 }
 
 void TEdit::SetPasswordChar(QChar c) {

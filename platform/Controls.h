@@ -30,6 +30,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -158,6 +159,8 @@ class TEdit : public TControl<QLineEdit> {
  public:
   TEdit(QWidget* parent, const QString& name, const QString& text = QString());
   QString Text() const { return text(); }
+  // Text set from code is kept whole; MaxLength limits only what the user
+  // types or pastes.
   void SetText(const QString& text);
   int MaxLength() const { return FMaxLength; }
   void SetMaxLength(int length);
@@ -178,8 +181,12 @@ class TEdit : public TControl<QLineEdit> {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  // A user's edit that would pass MaxLength loses what is over the limit.
+  QValidator::State LimitEdit(QString& input, int& pos) const;
   int FMaxLength = 0;
   QChar FPasswordChar;
+  QString FLastText;  // the text before the edit in progress
+  bool FFromCode = false;
 };
 
 // The lines of a memo.

@@ -17,10 +17,11 @@ namespace plat {
 namespace {
 
 struct Answer {
-  enum class Kind { Result, Button, File, CancelFile, Form } kind;
+  enum class Kind { Result, Button, File, CancelFile, Form, Run } kind;
   int result = 0;
   QString text;
   std::function<int(::TForm&)> form;
+  std::function<void()> run;
 };
 
 const char* KindName(Answer::Kind kind) {
@@ -30,6 +31,7 @@ const char* KindName(Answer::Kind kind) {
     case Answer::Kind::File: return "a file";
     case Answer::Kind::CancelFile: return "a file cancel";
     case Answer::Kind::Form: return "a form function";
+    case Answer::Kind::Run: return "a run function";
   }
   return "an";
 }
@@ -81,6 +83,11 @@ int ScriptedMessage(ScriptedDialogs::Impl& script, const MessageBoxRequest& requ
         return recorded.result = b.result;
       }
       WrongAnswer("message box", request.caption, QStringLiteral("it has no button named %1").arg(answer->text));
+    case Answer::Kind::Run: {
+      const std::size_t index = script.records.size() - 1;  // nested dialogs may add records meanwhile
+      answer->run();
+      return script.records[index].result = request.escapeResult;
+    }
     default:
       WrongAnswer("message box", request.caption, QStringLiteral("got %1 answer").arg(QLatin1String(KindName(answer->kind))));
   }
@@ -121,12 +128,15 @@ ScriptedDialogs::~ScriptedDialogs() {
     }
 }
 
-void ScriptedDialogs::AnswerResult(int result) { FImpl->answers.push_back({Answer::Kind::Result, result, {}, {}}); }
-void ScriptedDialogs::AnswerButton(const QString& name) { FImpl->answers.push_back({Answer::Kind::Button, 0, name, {}}); }
-void ScriptedDialogs::AnswerFile(const QString& path) { FImpl->answers.push_back({Answer::Kind::File, 0, path, {}}); }
-void ScriptedDialogs::CancelFile() { FImpl->answers.push_back({Answer::Kind::CancelFile, 0, {}, {}}); }
+void ScriptedDialogs::AnswerResult(int result) { FImpl->answers.push_back({Answer::Kind::Result, result, {}, {}, {}}); }
+void ScriptedDialogs::AnswerButton(const QString& name) { FImpl->answers.push_back({Answer::Kind::Button, 0, name, {}, {}}); }
+void ScriptedDialogs::AnswerFile(const QString& path) { FImpl->answers.push_back({Answer::Kind::File, 0, path, {}, {}}); }
+void ScriptedDialogs::CancelFile() { FImpl->answers.push_back({Answer::Kind::CancelFile, 0, {}, {}, {}}); }
 void ScriptedDialogs::AnswerForm(std::function<int(::TForm&)> f) {
-  FImpl->answers.push_back({Answer::Kind::Form, 0, {}, std::move(f)});
+  FImpl->answers.push_back({Answer::Kind::Form, 0, {}, std::move(f), {}});
+}
+void ScriptedDialogs::AnswerRunning(std::function<void()> f) {
+  FImpl->answers.push_back({Answer::Kind::Run, 0, {}, {}, std::move(f)});
 }
 
 const std::vector<DialogRecord>& ScriptedDialogs::Records() const { return FImpl->records; }

@@ -83,6 +83,9 @@ class ScriptedDialogs {
   void CancelFile();                          // next file dialog is cancelled
   // Next modal form: run f on it (fill fields, press buttons) and return its modal result.
   void AnswerForm(std::function<int(::TForm&)> f);
+  // Next message box: run f while it is up (as events would), then close it
+  // as Escape does.
+  void AnswerRunning(std::function<void()> f);
 
   const std::vector<DialogRecord>& Records() const;
   void ClearRecords();

@@ -155,8 +155,11 @@ TEST_F(UserTransactions, DeleteWithoutReadBackLeavesTheLineEmpty) {
   Front().SilenceWhen([](const Unit& u) { return u.cls == 0x22 && u.cmd == 0x22; });
   EXPECT_EQ(DeleteIwuUser(0, 1), UserDone);
   const TIWUCard* card = ZoltSystem->Card(0);
-  EXPECT_TRUE(card->HasUser(1));
-  EXPECT_EQ(card->GetUserRecord(1), TUser().RecordText());
+  ASSERT_TRUE(card->HasUser(1));
+  // An empty line that keeps its place.
+  EXPECT_EQ(card->GetUserSerialNo(1), QString());
+  EXPECT_EQ(card->GetUserIwu(1), 0);
+  EXPECT_EQ(card->GetUserChannel(1), 1);
 }
 
 // ---- Move ----
@@ -215,8 +218,11 @@ TEST_F(UserTransactions, RelocateRefusedWritesTheUserBack) {
 
 TEST_F(UserTransactions, RelocateWhoseWriteBackFailsToldAndReadAgain) {
   AnswerResult(0x20, 0x21, UserFull);  // neither place takes the user
+  const QString serial = ZoltSystem->Card(0)->GetUserSerialNo(2);
+  ASSERT_FALSE(serial.isEmpty());
   EXPECT_EQ(RelocateIwuUser(0, 2, 8, 1), UserFull);
-  EXPECT_EQ(MessageTexts(), QStringList{"The user could not be written back to IWU card 0, line 2."});
+  EXPECT_EQ(MessageTexts(),
+            QStringList{"The user could not be written back and is no longer on the ZOLT. Serial No.: " + serial});
   EXPECT_FALSE(Model.cards[0].users[2].has_value());
   for (int card : {0, 8}) {
     EXPECT_TRUE(ZoltSystem->Card(card)->FUsersLoaded) << card;

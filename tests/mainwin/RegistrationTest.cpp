@@ -3,6 +3,7 @@
 // before anything is sent, reloading a card and the user search.
 #include <gtest/gtest.h>
 
+#include "device/STD_Protocol_impl.h"
 #include "emulator/DeviceKinds.h"
 #include "frame/LocalNO_Search.h"
 #include "platform/Forms.h"
@@ -264,6 +265,29 @@ TEST_F(RegistrationTest, NewSerialRefusedWritesTheUserBackAsItWas) {
   ExpectRowShowsEmulator(0, 1);
 }
 
+TEST_F(RegistrationTest, NewSerialWhoseWriteBackFailsKeepsTheUserInTheFields) {
+  Connect();
+  const zemu::DeviceModel::User before = *Emulated(0, 1);
+  ChooseLine(1);
+  Model.ReplyWith(0x22, 0x20, zemu::Frame{0x22, 0x21, QByteArray("\x30\x31\x06", 3), {}, {}});
+  Form1->SerialTxt->SetText(QStringLiteral("9999999999999"));
+  Form1->UserTxt->SetText(QStringLiteral("Carl"));
+  Form1->EditBtn->Click();
+  EXPECT_EQ(Count(0x20), 2) << "the create, then the write-back";
+  EXPECT_FALSE(Emulated(0, 1).has_value());
+  EXPECT_EQ(Messages(), (QStringList{QStringLiteral("The ZOLT cant handle more users"),
+                                     QStringLiteral("The ZOLT cant handle more users"),
+                                     QStringLiteral("The user could not be written back and is no longer on the "
+                                                    "ZOLT. Serial No.: ") +
+                                         QString::fromLatin1(before.serialNo)}));
+  ExpectRowShowsEmulator(0, 1);
+  // The user as it was, ready to be created again.
+  EXPECT_EQ(Form1->SerialTxt->Text(), QString::fromLatin1(before.serialNo));
+  EXPECT_EQ(Form1->UserTxt->Text(), QString::fromLatin1(before.name));
+  EXPECT_EQ(Form1->LocalTxt->Text(), QString::fromLatin1(before.localNo));
+  EXPECT_EQ(Form1->EditBtn->Caption(), CreateCaption);
+}
+
 TEST_F(RegistrationTest, NewSerialWhoseDeleteFailsChangesNothing) {
   Connect();
   ChooseLine(1);
@@ -333,14 +357,40 @@ TEST_F(RegistrationTest, ThirteenBlanksAreSentAsTheSerial) {
   EXPECT_TRUE(Model.Requests().front().data.contains(QByteArray(13, ' ')));
 }
 
-TEST_F(RegistrationTest, FieldsTakeNoMoreThanTheirRequestHolds) {
+TEST_F(RegistrationTest, TextsLongerThanTheFieldsAreKeptWhole) {
+  // The controller holds texts longer than the fields take from the keyboard.
+  zemu::ApplyKind(Model, zemu::DeviceKind::MasterSlave);
+  zemu::FillUsers(Model, 0, 3);
+  Model.cards[0].users[1]->name = "Christina Mu";
+  Model.cards[0].users[1]->presentationText = QByteArray(40, 'p');
+  ConnectWindow();
+  ASSERT_FALSE(plat::Terminated());
+  ChooseLine(1);
+  EXPECT_EQ(Form1->UserTxt->Text(), QStringLiteral("Christina Mu"));
+  Model.ClearRequests();
+  Form1->LocalTxt->SetText(QStringLiteral("777"));
+  Form1->EditBtn->Click();
+  EXPECT_EQ(Count(0x24), 1);
+  EXPECT_EQ(Emulated(0, 1)->name, "Christina Mu");
+  EXPECT_EQ(Emulated(0, 1)->presentationText, QByteArray(40, 'p'));
+  EXPECT_EQ(Emulated(0, 1)->localNo, "777");
+}
+
+TEST_F(RegistrationTest, TextsThatDoNotFitTheRequestAreRefusedBeforeAnythingIsSent) {
   Connect();
-  const struct { TEdit* edit; int length; } fields[] = {{Form1->SerialTxt, 13}, {Form1->ACTxt, 8},
-                                                        {Form1->UserTxt, 10},   {Form1->LocalTxt, 12},
-                                                        {Form1->StandTxt, 24},  {Form1->PresentTxt, 32}};
-  for (const auto& f : fields) {
-    f.edit->SetText(QString(40, QLatin1Char('x')));
-    EXPECT_EQ(f.edit->Text().size(), f.length) << f.edit->objectName().toStdString();
+  ChooseLine(1);
+  const zemu::DeviceModel::User before = *Emulated(0, 1);
+  // Too long for one frame: as a plain edit and as a serial change (whose
+  // delete must not go out either).
+  for (const QString& serial : {QString::fromLatin1(before.serialNo), QStringLiteral("9999999999999")}) {
+    Dialogs().ClearRecords();
+    Model.ClearRequests();
+    Form1->SerialTxt->SetText(serial);
+    Form1->PresentTxt->SetText(QString(250, QLatin1Char('p')));
+    Form1->EditBtn->Click();
+    EXPECT_EQ(Messages(), QStringList{FrameTooLongText()});
+    EXPECT_TRUE(Model.Requests().empty());
+    EXPECT_EQ(Emulated(0, 1)->presentationText, before.presentationText);
   }
 }
 
@@ -362,6 +412,70 @@ TEST_F(RegistrationTest, MoveWithinOneUnitAsksNothing) {
   EXPECT_EQ(Form1->CHCombo->ItemIndex(), 6);
   ExpectRowShowsEmulator(0, 1);
   ExpectRowShowsEmulator(0, 6);
+}
+
+TEST_F(RegistrationTest, MoveAsksOnlyBetweenMasterAndSlave) {
+  const struct { int from, to; bool asks; } cases[] = {{3, 5, false}, {9, 12, false}, {3, 11, true}, {9, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    Model = zemu::DeviceModel();  // the users of the case before are gone
+    Connect();
+    zemu::FillUsers(Model, c.from, 1);
+    zemu::FillUsers(Model, c.to, 0);  // present
+    Model.cards[c.to].users[7].reset();
+    ChooseCard(c.from);
+    ChooseLine(0);
+    Form1->mIWUCombo->SetText(QString::number(c.to));
+    Form1->mCHCombo->SetItemIndex(7);
+    Model.ClearRequests();
+    Dialogs().ClearRecords();
+    if (c.asks) Dialogs().AnswerResult(mrYes);
+    Form1->MoveBtn->Click();
+    EXPECT_EQ(Dialogs().Records().size(), c.asks ? 1u : 0u) << Messages().join(QStringLiteral(" | ")).toStdString();
+    // One request within a unit; across, a delete and a write, never a move.
+    const QStringList codes = RequestCodes();
+    ASSERT_FALSE(codes.isEmpty());
+    if (c.asks) {
+      EXPECT_TRUE(codes[0].startsWith(QStringLiteral("22 28"))) << codes.join(QStringLiteral(" | ")).toStdString();
+      ASSERT_GT(codes.size(), 1);
+      EXPECT_TRUE(codes[1].startsWith(QStringLiteral("22 20"))) << codes.join(QStringLiteral(" | ")).toStdString();
+      EXPECT_EQ(Count(0x26), 0);
+    } else {
+      EXPECT_TRUE(codes[0].startsWith(QStringLiteral("22 26"))) << codes.join(QStringLiteral(" | ")).toStdString();
+      EXPECT_EQ(Count(0x28) + Count(0x20), 0);
+    }
+    EXPECT_FALSE(Emulated(c.from, 0).has_value());
+    EXPECT_TRUE(Emulated(c.to, 7).has_value());
+  }
+}
+
+TEST_F(RegistrationTest, RelocateThatLosesTheUserShowsTheEmptyPlaceAndKeepsTheUserInTheFields) {
+  Connect();
+  ChooseCard(3);
+  ChooseLine(0);
+  const zemu::DeviceModel::User user = *Emulated(3, 0);
+  Model.ReplyWith(0x22, 0x20, zemu::Frame{0x22, 0x21, QByteArray("\x30\x30\x06", 3), {}, {}});  // nobody takes it
+  Form1->mIWUCombo->SetText(QStringLiteral("9"));
+  Form1->mCHCombo->SetItemIndex(5);
+  Dialogs().AnswerResult(mrYes);
+  Form1->MoveBtn->Click();
+  EXPECT_FALSE(Emulated(3, 0).has_value());
+  EXPECT_FALSE(Emulated(9, 5).has_value());
+  EXPECT_TRUE(Messages().contains(
+      QStringLiteral("The user could not be written back and is no longer on the ZOLT. Serial No.: ") +
+      QString::fromLatin1(user.serialNo)));
+  EXPECT_EQ(Form1->IWUCombo->Text(), QStringLiteral("3"));
+  ExpectRowShowsEmulator(3, 0);
+  EXPECT_EQ(Form1->SerialTxt->Text(), QString::fromLatin1(user.serialNo));
+  EXPECT_EQ(Form1->UserTxt->Text(), QString::fromLatin1(user.name));
+  EXPECT_EQ(Form1->LocalTxt->Text(), QString::fromLatin1(user.localNo));
+  EXPECT_EQ(Form1->EditBtn->Caption(), CreateCaption);
+  // Created again from the fields.
+  Model.Normal(0x22, 0x20);
+  Form1->EditBtn->Click();
+  ASSERT_TRUE(Emulated(3, 0).has_value());
+  EXPECT_EQ(Emulated(3, 0)->serialNo, user.serialNo);
+  EXPECT_EQ(Emulated(3, 0)->name, user.name);
 }
 
 TEST_F(RegistrationTest, MoveBetweenMasterAndSlaveAsksFirst) {
@@ -409,12 +523,18 @@ TEST_F(RegistrationTest, MoveTargetsAreTheSystemsCards) {
 
 TEST_F(RegistrationTest, ClicksDuringATransactionStartNothing) {
   Connect();
+  // Card 3 was shown, then marked for reading again (as a transaction does).
+  ChooseCard(3);
+  ZoltSystem->Card(3)->FUsersLoaded = false;
+  ChooseCard(0);
+  Model.ClearRequests();
   ChooseLine(1);
   Form1->mIWUCombo->SetText(QStringLiteral("0"));
   Form1->mCHCombo->SetItemIndex(6);
   // While the controller is asked to delete, the user clicks every button
   // again (with answers queued that a second question would take).
   bool clicked = false;
+  QString shownDuringDelete;
   Emu->SetUnitObserver([&](const zemu::Unit& u) {
     if (clicked || u.kind != zemu::UnitKind::Request || u.cls != 0x22 || u.cmd != 0x28) return;
     clicked = true;
@@ -423,19 +543,29 @@ TEST_F(RegistrationTest, ClicksDuringATransactionStartNothing) {
     Form1->EditBtn->Click();
     Form1->MoveBtn->Click();
     Form1->ReloadIWU1->Click();
+    Form1->UseronLocalNo1->Click();
+    Form1->GetuserwithLID1->Click();
+    ChooseCard(3);  // shown as the model has it, read when shown next
+    shownDuringDelete = Form1->Usergrid->Cells(2, 0);
   });
   Dialogs().AnswerResult(mrYes);
   Dialogs().AnswerResult(mrYes);
   Form1->DelBtn->Click();
   Emu->SetUnitObserver(nullptr);
   ASSERT_TRUE(clicked);
+  EXPECT_EQ(shownDuringDelete, QString::fromLatin1(Emulated(3, 0)->serialNo));
   EXPECT_EQ(Messages().size(), 1) << Messages().join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(Count(0x28), 1);
   EXPECT_EQ(Count(0x20) + Count(0x24) + Count(0x26), 0);
   EXPECT_EQ(Count(0x22), 1) << "only the deleted line is read again";
   EXPECT_FALSE(Emulated(0, 1).has_value());
   EXPECT_FALSE(Emulated(0, 6).has_value());
-  // Afterwards the page takes clicks again.
+  // Afterwards the page takes clicks again, and card 3 is read.
+  Model.ClearRequests();
+  ChooseCard(3);
+  EXPECT_EQ(Count(0x22), 8);
+  for (int row = 0; row < 8; ++row) ExpectRowShowsEmulator(3, row);
+  ChooseCard(0);
   ChooseLine(2);
   Dialogs().AnswerResult(mrYes);
   Form1->DelBtn->Click();

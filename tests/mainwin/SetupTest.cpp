@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QTimer>
 
 #include "device/DialogsTranslation.h"
@@ -233,7 +234,9 @@ TEST_F(SetupTest, ExchangeCodeIsWrittenWhenTheFieldIsLeft) {
     Dialogs().ClearRecords();
     Model.ClearRequests();
     const bool changed = Form1->ExchcodeTxt->Text() != QString::fromLatin1(c.text).left(4);
-    Form1->ExchcodeTxt->SetText(c.text);
+    // Typed: the field takes at most four characters.
+    Form1->ExchcodeTxt->selectAll();
+    Form1->ExchcodeTxt->insert(c.text);
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(Form1->ExchcodeTxt, &out);
     EXPECT_EQ(Model.exchangeCode, QByteArray(c.stored));
@@ -334,7 +337,10 @@ TEST_F(SetupTest, SmallerModelLeavesTheDateEmptyAndShowsItsOneCard) {
   ChooseCard("0");
   EXPECT_EQ(Form1->Label25->Caption(), "5");
   Choose(Form1->PulseCombo, "P2");
+  Model.ClearRequests();
   Form1->Button1Click();
+  // The one card is addressed as card code B0.
+  EXPECT_EQ(Sent("23 22 b0"), 1) << RequestCodes().join(" | ").toStdString();
   EXPECT_EQ(Model.cards[0].values[6], 0x02);
   EXPECT_EQ(Texts(), QStringList{"The settings for IWU card No. 0 has been changed"});
 }
@@ -413,7 +419,15 @@ TEST_F(RingDelayTest, WrittenInCommandModeThenThePowerNoticeAndTheWindowCloses) 
     SCOPED_TRACE(c.ms);
     SmallConnected();
     Model.ringerDelay = -1;
+    // Seen by the controller when the "Y" line arrives.
+    std::optional<std::pair<bool, bool>> enabledAtLine;
+    Emu->SetUnitObserver([&enabledAtLine](const zemu::Unit& u) {
+      if (u.kind == zemu::UnitKind::TextLine && u.data.startsWith("Y "))
+        enabledAtLine = std::make_pair(Form1->isEnabled(), Form2->isEnabled());
+    });
     Write(c.ms);
+    Emu->SetUnitObserver(nullptr);
+    EXPECT_EQ(enabledAtLine, std::make_optional(std::make_pair(false, false)));
     EXPECT_EQ(Model.ringerDelay, c.units);
     const QByteArray line = "Y " + QByteArray::number(c.units) + "\r";
     // The line follows the command-mode entry and the lone CR; the default
@@ -535,4 +549,139 @@ TEST_F(SetupTest, SilentControllerShowsTheWriteMessages) {
   EXPECT_EQ(Form1->RingingMode->Text(), "Normal=A");
   EXPECT_EQ(ZoltSystem->GetExchangeCode(), "12");
   EXPECT_EQ(ZoltSystem->GetDateTime(), dateTime);
+}
+
+TEST_F(RingDelayTest, ControllerLeftInCommandModeIsReportedAndTheWindowStays) {
+  SmallConnected();
+  // The controller takes the "Y" line but not the default-mode text.
+  Emu->SetUnitObserver([this](const zemu::Unit& u) {
+    if (u.kind == zemu::UnitKind::DefaultModeText) Emu->SetSilent(true);
+  });
+  Write(100);
+  Emu->SetUnitObserver(nullptr);
+  EXPECT_EQ(Model.ringerDelay, 5);
+  EXPECT_EQ(Texts(),
+            QStringList{"The ZOLT did not return to default mode, disconnect the power for 10 seconds to reset it !"});
+  EXPECT_FALSE(plat::Terminated());
+  EXPECT_TRUE(Form1->isEnabled());
+  EXPECT_TRUE(Form2->isEnabled());
+  EXPECT_TRUE(CheckTimer->Enabled());
+  EXPECT_TRUE(Form1->btnWriteRingerDelay->isEnabled());
+  Emu->SetSilent(false);
+}
+
+TEST_F(SetupTest, CardGroupLabelsReadInFullBesideTheirLists) {
+  Connected();
+  const auto* dialtone = Form1->GroupBox6->findChild<QLabel*>("lblDialtoneCombo");
+  ASSERT_TRUE(dialtone);
+  EXPECT_EQ(dialtone->text(), "Dial Tone Filter Frequency");
+  std::vector<QWidget*> controls;
+  for (QObject* child : Form1->GroupBox6->children())
+    if (auto* w = qobject_cast<QWidget*>(child); w && !w->isHidden()) controls.push_back(w);
+  const QRect inside(QPoint(0, 0), Form1->GroupBox6->size());
+  for (QWidget* w : controls) {
+    const std::string name = w->objectName().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+    }
+    EXPECT_TRUE(inside.contains(w->geometry())) << name;
+    for (QWidget* other : controls) {
+      if (other < w) {
+        EXPECT_FALSE(w->geometry().intersects(other->geometry())) << name << " / " << other->objectName().toStdString();
+      }
+    }
+  }
+}
+
+TEST_F(SetupTest, ShowingThePageWritesNothing) {
+  Connected();
+  Form1->PageControl1->SetActivePage(Form1->Registration);
+  // The list follows the model without a ringing-mode write.
+  ZoltSystem->SetRingingMode("B");
+  Model.ClearRequests();
+  Form1->PageControl1->SetActivePage(Form1->ZOLT);
+  EXPECT_EQ(Form1->RingingMode->Text(), "Distinct=B");
+  EXPECT_EQ(RequestCodes(), QStringList{"24 2d"});
+}
+
+TEST_F(SetupTest, PageShownDuringASlowReplyKeepsTheDateAndTime) {
+  Connected();
+  ChooseCard("2");
+  Form1->DddTxt->SetText("01");
+  Form1->Dmmtxt->SetText("02");
+  Form1->Thhtxt->SetText("03");
+  Form1->TmmTxt->SetText("04");
+  Form1->ExchcodeTxt->SetText("77");
+  ZoltSystem->SetRingingMode("B");
+  Dialogs().ClearRecords();
+  Model.ClearRequests();
+  Emu->SetReplyDelayMs(1000);
+  bool fired = false;
+  QTimer::singleShot(plat::ScaledMs(500), [&fired] {
+    fired = true;
+    EXPECT_TRUE(LinkBusy());
+    Form1->ZOLTShow();
+  });
+  Form1->Button1Click();
+  Emu->SetReplyDelayMs(20);
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(RequestCodes().size(), 1) << RequestCodes().join(" | ").toStdString();
+  EXPECT_EQ(Sent("24 2d"), 0);
+  EXPECT_EQ((QStringList{Form1->DddTxt->Text(), Form1->Dmmtxt->Text(), Form1->Thhtxt->Text(), Form1->TmmTxt->Text()}),
+            (QStringList{"01", "02", "03", "04"}));
+  // The rest of the page is shown from the model.
+  EXPECT_EQ(Form1->ExchcodeTxt->Text(), "12");
+  EXPECT_EQ(Form1->RingingMode->Text(), "Distinct=B");
+  EXPECT_TRUE(Form1->Button3->isEnabled());
+}
+
+// An announced restart may release the model while a message box or a
+// controller call pumps events.
+TEST_F(SetupTest, ModelReleasedMeanwhileStopsThePage) {
+  const TCodes unset{0xFF, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  struct Case {
+    const char* name;
+    int edition;
+    TCodes codes;
+    std::function<void()> act;
+    const char* message;  // released while this box is up; null: during the version read
+    QStringList requests;
+  };
+  const Case cases[] = {
+      {"refused value", 2, Configured,
+       [this] {
+         ChooseCard("2");
+         Choose(Form1->DTMFCombo, "T100");
+         Form1->Button1Click();
+         // Nothing is left to set the list back from.
+         EXPECT_EQ(Chosen(Form1->DTMFCombo), "T100");
+       },
+       "This DTMF value is not allowed in this software edition !", {}},
+      {"unconfigured card chosen", 7, unset, [this] { ChooseCard("2"); },
+       "This card is NOT configurated, Default settings will be loaded now !!!!", {}},
+      {"unconfigured card, none chosen", 7, Configured,
+       [] {
+         ZoltSystem->SetCard(0, QStringLiteral("7;255;0;255;255;0;255;255;255;255;255;"));
+         Form1->ZOLTIWUCombo->SetItemIndex(-1);
+         Form1->ZOLTEnter();
+       },
+       "This card is NOT configurated, Default settings will be loaded now !!!!", {}},
+      {"version read", 7, Configured,
+       [this] {
+         Emu->SetReplyDelayMs(1000);
+         QTimer::singleShot(plat::ScaledMs(500), [] { ReleaseDeviceModel(); });
+         ChooseCard("3");
+         Emu->SetReplyDelayMs(20);
+       },
+       nullptr, {"23 20 33"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connected(c.edition, c.codes);
+    if (c.message) Dialogs().AnswerRunning([] { ReleaseDeviceModel(); });
+    c.act();
+    EXPECT_FALSE(ZoltSystem);
+    EXPECT_EQ(Texts(), c.message ? QStringList{c.message} : QStringList{});
+    EXPECT_EQ(RequestCodes(), c.requests);
+  }
 }

@@ -87,6 +87,27 @@ TEST_F(Controls, EditSetTextFiresOnChange) {
   EXPECT_GT(edit.maxLength(), 1000);  // 0: no limit
 }
 
+TEST_F(Controls, EditMaxLengthLimitsTypingAndPastingButNotTextFromCode) {
+  TEdit edit(&Form, QStringLiteral("UserTxt"));
+  edit.SetMaxLength(4);
+  edit.SetText(QStringLiteral("Christina"));
+  EXPECT_EQ(edit.Text(), QStringLiteral("Christina"));  // kept whole
+  QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QApplication::sendEvent(&edit, &x);
+  EXPECT_EQ(edit.Text(), QStringLiteral("Christina"));  // no room to type
+  edit.SetText(QStringLiteral("ab"));
+  edit.setCursorPosition(1);
+  edit.insert(QStringLiteral("123"));  // as a paste: what fits goes in at the cursor
+  EXPECT_EQ(edit.Text(), QStringLiteral("a12b"));
+  QApplication::sendEvent(&edit, &x);
+  EXPECT_EQ(edit.Text(), QStringLiteral("a12b"));
+  edit.setCursorPosition(4);
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  QApplication::sendEvent(&edit, &back);
+  QApplication::sendEvent(&edit, &x);
+  EXPECT_EQ(edit.Text(), QStringLiteral("a12x"));
+}
+
 TEST_F(Controls, ComboBoxFromCodeFiresNothingAndAddingSelectsNothing) {
   for (auto style : {TComboBoxStyle::csDropDownList, TComboBoxStyle::csDropDown}) {
     TComboBox combo(&Form, QStringLiteral("ComboBox1"), style);
