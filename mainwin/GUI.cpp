@@ -117,6 +117,12 @@ int ScreenPixelsPerInch() {
 
 void SetScreenPixelsPerInch(int Ppi) { PpiOverride = Ppi; }
 
+int ComboNumber(const TComboBox& Combo) {
+  bool ok = false;
+  const int n = Combo.Text().trimmed().toInt(&ok);
+  return ok && n >= 0 ? n : -1;
+}
+
 void SetHourglass(bool On) {
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   if (On) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

@@ -311,3 +311,14 @@ int ScreenPixelsPerInch();
 void SetScreenPixelsPerInch(int Ppi);
 // The mouse cursor as one global value: hourglass or arrow.
 void SetHourglass(bool On);
+// The hourglass for its lifetime.
+class THourglass {
+ public:
+  THourglass() { SetHourglass(true); }
+  ~THourglass() { SetHourglass(false); }
+  THourglass(const THourglass&) = delete;
+  THourglass& operator=(const THourglass&) = delete;
+};
+// The number a list box shows (its text read as a whole number); -1 when it
+// shows none.
+int ComboNumber(const TComboBox& Combo);

@@ -27,13 +27,6 @@ constexpr int ColumnWidths[8] = {28, 29, 105, 65, 110, 65, 91, 111};
 // The field that ends each text of a user record.
 constexpr QChar RecordSeparator = QLatin1Char(';');
 
-// The number a card or line list shows, -1 when it shows none.
-int ChosenNumber(const TComboBox& Combo) {
-  bool ok = false;
-  const int n = Combo.Text().trimmed().toInt(&ok);
-  return ok ? n : -1;
-}
-
 // Disables the window and shows the hourglass for its lifetime.
 class TBusyWindow {
  public:
@@ -54,15 +47,6 @@ class TBusyWindow {
  private:
   QWidget& FWindow;
   QWidget& FControl;
-};
-
-// The hourglass for its lifetime.
-class THourglass {
- public:
-  THourglass() { SetHourglass(true); }
-  ~THourglass() { SetHourglass(false); }
-  THourglass(const THourglass&) = delete;
-  THourglass& operator=(const THourglass&) = delete;
 };
 
 // A local number to search for: digits only.
@@ -245,8 +229,8 @@ void TForm1::ShowRegistrationFileItems(bool Visible) {
 // ---------------------------------------------------------------- events
 
 void TForm1::RegistrationShow() {
-  ShowIwuUsers(ChosenNumber(*IWUCombo));
-  ShowUserRow(ChosenNumber(*CHCombo));
+  ShowIwuUsers(ComboNumber(*IWUCombo));
+  ShowUserRow(ComboNumber(*CHCombo));
 }
 
 void TForm1::ShowUserSearchItems(bool Visible) {
@@ -270,7 +254,7 @@ void TForm1::RegistrationExit() {
 
 void TForm1::IWUComboChange() {
   TBusyWindow busy(*this, *IWUCombo);
-  ShowIwuUsers(ChosenNumber(*IWUCombo));
+  ShowIwuUsers(ComboNumber(*IWUCombo));
   ShowUserRow(Usergrid->Row());
 }
 
@@ -328,8 +312,8 @@ void TForm1::EditBtnClick() {
     return;
   }
   if (!CheckUserTexts()) return;
-  const int Card = ChosenNumber(*IWUCombo);
-  const int Line = ChosenNumber(*CHCombo);
+  const int Card = ComboNumber(*IWUCombo);
+  const int Line = ComboNumber(*CHCombo);
   const TUserTexts texts{SerialTxt->Text(), LocalTxt->Text(),   UserTxt->Text(),
                          StandTxt->Text(),  PresentTxt->Text(), ACTxt->Text()};
   const auto create = [&](const TUserTexts& t) {
@@ -392,8 +376,8 @@ void TForm1::DelBtnClick() {
   } itemsShown{*this};
   const QString question = Form1UsrText9->Caption() + QLatin1Char(' ') + UserTxt->Text();
   if (TranslatedMessageDlg(question, mtWarning, mbYes | mbNo) != mrYes) return;
-  const int Card = ChosenNumber(*IWUCombo);
-  const int Line = ChosenNumber(*CHCombo);
+  const int Card = ComboNumber(*IWUCombo);
+  const int Line = ComboNumber(*CHCombo);
   int result = UserNoReply;
   {
     THourglass hourglass;
@@ -429,10 +413,10 @@ void TForm1::MoveBtnClick() {
     TForm1& Form;
     ~TItemsShown() { Form.ShowRegistrationFileItems(true); }
   } itemsShown{*this};
-  const int Card = ChosenNumber(*IWUCombo);
-  const int Line = ChosenNumber(*CHCombo);
-  const int NewCard = ChosenNumber(*mIWUCombo);
-  const int NewLine = ChosenNumber(*mCHCombo);
+  const int Card = ComboNumber(*IWUCombo);
+  const int Line = ComboNumber(*CHCombo);
+  const int NewCard = ComboNumber(*mIWUCombo);
+  const int NewLine = ComboNumber(*mCHCombo);
   if (Card < 0 || Line < 0 || NewCard < 0 || NewLine < 0) return;
   // Cards 0-7 are the master's, 8-15 the slave's.
   const bool sameUnit = (Card < 8) == (NewCard < 8);

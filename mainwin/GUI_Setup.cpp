@@ -62,13 +62,6 @@ bool MatchCode(TComboBox& Combo, int Code) {
   return false;
 }
 
-// The number a card list shows, or -1 when its text is no whole number.
-int ComboNumber(const TComboBox& Combo) {
-  bool ok = false;
-  const int n = Combo.Text().trimmed().toInt(&ok);
-  return ok && n >= 0 ? n : -1;
-}
-
 // Two decimal digits whose value lies in [Low, High].
 bool TwoDigits(const QString& Text, int Low, int High) {
   if (Text.size() != 2 || !Text[0].isDigit() || !Text[1].isDigit()) return false;
@@ -81,14 +74,6 @@ bool AllDigits(const QString& Text) {
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
   return true;
 }
-
-class TCursorGuard {
- public:
-  TCursorGuard() { SetHourglass(true); }
-  ~TCursorGuard() { SetHourglass(false); }
-  TCursorGuard(const TCursorGuard&) = delete;
-  TCursorGuard& operator=(const TCursorGuard&) = delete;
-};
 
 }  // namespace
 
@@ -333,7 +318,7 @@ void TForm1::ZOLTEnter() {
   if (!ZoltSystem || LinkBusy()) return;
   setEnabled(false);
   {
-    TCursorGuard hourglass;
+    THourglass hourglass;
     ShowIwuCardSettings(std::max(0, ComboNumber(*ZOLTIWUCombo)));
   }
   setEnabled(true);
@@ -399,7 +384,7 @@ void TForm1::Button1Click() {
     return;
   int result;
   {
-    TCursorGuard hourglass;
+    THourglass hourglass;
     result = SendIwuCodes(number, freq, recallMode, loop, earth, dialMode, dtmf, pulse, pause, dialtone, suppression);
   }
   if (result != 0) {
@@ -429,7 +414,7 @@ void TForm1::ZOLTShow() {
   // A read while another exchange holds the link comes back empty at once:
   // the fields keep their texts.
   if (LinkBusy()) return;
-  TCursorGuard hourglass;
+  THourglass hourglass;
   QString s;
   ReadSystemDateTime(s);
   DddTxt->SetText(s.mid(0, 2));
@@ -496,7 +481,7 @@ void TForm1::Button3Click() {
   }
   int result;
   {
-    TCursorGuard hourglass;
+    THourglass hourglass;
     result = SendDateTime(day, month, hour, minute);
   }
   if (result != 0) {
@@ -556,7 +541,7 @@ void TForm1::btnWriteRingerDelayClick() {
   const int units = std::clamp(SpinEditRingerDelay->Value(), 0, 5100) / 20;
   TRingerDelayOutcome outcome;
   {
-    TCursorGuard hourglass;
+    THourglass hourglass;
     setEnabled(false);
     Form2->setEnabled(false);
     outcome = WriteRingerDelay(units);
