@@ -123,6 +123,12 @@ int ComboNumber(const TComboBox& Combo) {
   return ok && n >= 0 ? n : -1;
 }
 
+bool AllDigits(const QString& Text) {
+  for (QChar c : Text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
 void SetHourglass(bool On) {
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   if (On) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

@@ -322,3 +322,5 @@ class THourglass {
 // The number a list box shows (its text read as a whole number); -1 when it
 // shows none.
 int ComboNumber(const TComboBox& Combo);
+// True when every character is one of '0' to '9' (also for an empty text).
+bool AllDigits(const QString& Text);

@@ -49,12 +49,6 @@ class TBusyWindow {
   QWidget& FControl;
 };
 
-// A local number to search for: digits only.
-bool IsLocalNumber(const QString& Text) {
-  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-  return digits.match(Text).hasMatch();
-}
-
 // A LID as typed: an optional '-' and digits. False when it is not a number;
 // a number too large for an int gives INT_MAX, which is out of range.
 bool ParseLid(const QString& Text, int& Lid) {
@@ -495,7 +489,7 @@ void TForm1::UseronLocalNo1Click() {
   const QString entry = AskUserSearch(Form18->Form18text2->Caption());
   if (entry.isEmpty()) return;
   THourglass hourglass;
-  if (!IsLocalNumber(entry)) {
+  if (!AllDigits(entry)) {  // a local number: digits only
     TranslatedShowMessage(Form18->Form18Text5->Caption());
     return;
   }

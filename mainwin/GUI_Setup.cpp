@@ -64,16 +64,11 @@ bool MatchCode(TComboBox& Combo, int Code) {
 
 // Two decimal digits whose value lies in [Low, High].
 bool TwoDigits(const QString& Text, int Low, int High) {
-  if (Text.size() != 2 || !Text[0].isDigit() || !Text[1].isDigit()) return false;
+  if (Text.size() != 2 || !AllDigits(Text)) return false;
   const int v = Text.toInt();
   return v >= Low && v <= High;
 }
 
-bool AllDigits(const QString& Text) {
-  for (QChar c : Text)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-  return true;
-}
 
 }  // namespace
 

@@ -114,6 +114,7 @@ class MainWindowFixture : public ::testing::Test {
   }
 
   plat::ScriptedDialogs& Dialogs() { return FScene->Dialogs(); }
+  QStringList MessageTexts() const { return FScene->MessageTexts(); }
   QString Folder() const { return FScene->Folder(); }
 
   double Scale = 0.01;

@@ -62,11 +62,7 @@ class SetupTest : public MainWindowFixture {
 
   static QString Chosen(const TComboBox* Combo) { return Combo->Text().section('=', 0, 0); }
 
-  QStringList Texts() {
-    QStringList texts;
-    for (const plat::DialogRecord& r : Dialogs().Records()) texts << r.text;
-    return texts;
-  }
+  QStringList Texts() const { return MessageTexts(); }
 
   // The requests of one class and command.
   int Sent(const QString& ClassCmd) const {
