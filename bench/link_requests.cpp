@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (int i = 0; i < count; ++i) {
     TCommandGuard guard;
-    BuildReadExchangeCode(LinkMsg, TxSeq);
+    BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
     if (!WaitReply(reply.data(), static_cast<int>(reply.size()))) ++failures;
   }
   const double cpu = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;

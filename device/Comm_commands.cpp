@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "device/Comm_unit.h"
+#include "device/DeviceTexts.h"
 #include "device/DialogsTranslation.h"
 #include "device/ErrorCodes.h"
+#include "device/NicCardStatus.h"
 #include "device/NumberConverting.h"
+#include "device/Protocol.h"
 #include "device/STD_Protocol_impl.h"
 #include "device/ZOLT_Classes.h"
-#include "frame/language.h"
-#include "mainwin/GUI.h"
 #include "platform/Encoding.h"
 #include "platform/Pump.h"
 
@@ -21,11 +22,9 @@ TEventFrameHandler OnEventFrame;
 
 namespace {
 
-// Frame bytes around the data: sequence, class, command, L before it; DLE,
-// RS, sum after it.
-constexpr int FrameOverhead = 7;
+using proto::FrameOverhead;
 // Room for the largest frame a reply can be (L = 255) and the length byte.
-constexpr int WaitBufSize = 1 + 255 + FrameOverhead;
+constexpr int WaitBufSize = 1 + proto::MaxFrameLength;
 
 // The data bytes of a reply frame, exactly as many as its L gives.
 struct TReply {
@@ -51,11 +50,15 @@ struct TReply {
 using TBuild = std::function<int(TMsg&)>;
 
 // Builds the request in LinkMsg. A request that does not fit one frame is
-// refused with a message before anything is written.
+// refused with a message before anything is written; one at the controller's
+// length limit is sent after the "Max reached !!!" notice.
 bool Build(const TBuild& build) {
-  if (build(LinkMsg) >= 0) return true;
-  TranslatedShowMessage(FrameTooLongText());
-  return false;
+  if (build(Link.LinkMsg) < 0) {
+    TranslatedShowMessage(FrameTooLongText());
+    return false;
+  }
+  if (MaxReached(Link.LinkMsg)) TranslatedShowMessage(MaxReachedText());
+  return true;
 }
 
 // Builds the request in LinkMsg (refused builds write nothing) and waits for
@@ -64,10 +67,10 @@ bool Build(const TBuild& build) {
 // nothing. The caller holds the link.
 std::optional<TReply> Transact(const TBuild& build) {
   if (!Build(build)) return std::nullopt;
-  const std::uint8_t cls = LinkMsg.FReplyClass;
-  const std::uint8_t cmd = LinkMsg.FReplyCmd;
+  const std::uint8_t cls = Link.LinkMsg.FReplyClass;
+  const std::uint8_t cmd = Link.LinkMsg.FReplyCmd;
   std::array<std::uint8_t, WaitBufSize> buf{};
-  if (!WaitReply(buf.data(), WaitBufSize) || LastWaitEnd != TWaitEnd::Reply) return std::nullopt;
+  if (!WaitReply(buf.data(), WaitBufSize) || Link.LastWaitEnd != TWaitEnd::Reply) return std::nullopt;
   TReply r;
   r.Class = buf[2];
   r.Command = buf[3];
@@ -82,7 +85,7 @@ std::optional<TReply> Transact(const TBuild& build) {
 bool TransactAccepted(const TBuild& build) {
   if (!Build(build)) return false;
   std::array<std::uint8_t, 1> none{};
-  return WaitCmdAck(none.data(), static_cast<int>(none.size())) && LastWaitEnd == TWaitEnd::Accepted;
+  return WaitCmdAck(none.data(), static_cast<int>(none.size())) && Link.LastWaitEnd == TWaitEnd::Accepted;
 }
 
 // Takes the link, sends the request, and decodes the reply with decode; the
@@ -116,8 +119,8 @@ QString Decimals(const TReply& r, int from, int to) {
 
 // Wipes the shared request frame after it carried a password.
 void WipeLinkMsg() {
-  LinkMsg.FFrame.fill(0);
-  LinkMsg.FLength = 0;
+  Link.LinkMsg.FFrame.fill(0);
+  Link.LinkMsg.FLength = 0;
 }
 
 // The texts of a line reply from data byte 3: name, local number, standby
@@ -150,10 +153,10 @@ QString LineReplyText(const TReply& r) {
 // unannounced one, and dropped again when the controller did not take it.
 template <class F>
 auto ExpectingRestart(F request) {
-  RestartExpected = true;
+  Link.RestartExpected = true;
   const auto result = request();
-  const bool taken = LastWaitEnd == TWaitEnd::Accepted || LastWaitEnd == TWaitEnd::Reply;
-  if (!taken) RestartExpected = false;
+  const bool taken = Link.LastWaitEnd == TWaitEnd::Accepted || Link.LastWaitEnd == TWaitEnd::Reply;
+  if (!taken) Link.RestartExpected = false;
   return result;
 }
 
@@ -174,10 +177,10 @@ bool SplitReplyStatus(const QString& Text, QString& Status, QString& Rest) {
 int CheckPassword(const QString& Password) {
   TCommandGuard guard;
   if (!guard) return -1;
-  DataReceived = false;
+  Link.DataReceived = false;
   const std::optional<TReply> r =
-      Transact([&](TMsg& m) { return BuildPasswordRequest(m, TxSeq, Password); });
-  const bool otherData = DataReceived;
+      Transact([&](TMsg& m) { return BuildPasswordRequest(m, Link.TxSeq, Password); });
+  const bool otherData = Link.DataReceived;
   WipeLinkMsg();
   if (r) return 1;
   return otherData ? 0 : -1;
@@ -186,32 +189,24 @@ int CheckPassword(const QString& Password) {
 int ProbeLinkMode(TCmdLineHandler LineHandler) {
   TCommandGuard guard;
   if (!guard || !VACom || !VACom->CTS()) return -1;
-  RcvCount = 0;
-  BuildDefaultModeText(LinkMsg, TxSeq);
-  const int written = VACom->WriteBuf(LinkMsg.FFrame.data(), LinkMsg.FLength);
-  DataReceived = false;
+  Link.RcvCount = 0;
+  BuildDefaultModeText(Link.LinkMsg, Link.TxSeq);
+  const int written = VACom->WriteBuf(Link.LinkMsg.FFrame.data(), Link.LinkMsg.FLength);
+  Link.DataReceived = false;
   OnCmdLine = std::move(LineHandler);
-  if (written != LinkMsg.FLength) return -1;
-  CommandMode = false;
-  CaptureMode = false;
+  if (written != Link.LinkMsg.FLength) return -1;
+  Link.CommandMode = false;
+  Link.CaptureMode = false;
   SendEnq();
 
   // Silence for up to 7 s; a lone 00 does not count as an answer.
   auto answered = [] {
-    if (DataReceived && RcvCount == 1 && RcvBuf[1] == 0) DataReceived = false;
-    return DataReceived;
+    if (Link.DataReceived && Link.RcvCount == 1 && Link.RcvBuf[1] == 0) Link.DataReceived = false;
+    return Link.DataReceived;
   };
-  if (Form1) {
-    Form1->WaitTimedOut = false;
-    Form1->Timer1->SetInterval(ProbeSilenceInterval);
-    Form1->Timer1->SetEnabled(true);
-    plat::WaitUntil([&] { return Form1->WaitTimedOut || answered(); }, ProbeSilenceInterval + 1000);
-    Form1->Timer1->SetEnabled(false);
-  } else {
-    plat::WaitUntil(answered, ProbeSilenceInterval);
-  }
+  plat::WaitUntil(answered, ProbeSilenceInterval);
   if (answered()) {
-    if (CommandMode) {
+    if (Link.CommandMode) {
       const std::uint8_t cr = 0x0D;
       VACom->WriteBuf(&cr, 1);
       return 2;
@@ -220,11 +215,11 @@ int ProbeLinkMode(TCmdLineHandler LineHandler) {
   }
 
   // Nothing came: ask for the end of a frame stream (DLE ESC, answered by DLE ETB).
-  BulkMode = true;
+  Link.BulkMode = true;
   SendDataTrunc();
-  const bool ended = plat::WaitUntil([] { return !BulkMode; }, ProbeStreamEndTimeout);
-  BulkMode = false;
-  RcvCount = 0;
+  const bool ended = plat::WaitUntil([] { return !Link.BulkMode; }, ProbeStreamEndTimeout);
+  Link.BulkMode = false;
+  Link.RcvCount = 0;
   return ended ? 1 : -1;
 }
 
@@ -234,11 +229,11 @@ int EnterTextMode(const TBuild& build, TCmdLineHandler LineHandler) {
   TCommandGuard guard;
   if (!guard) return 1;
   if (!Build(build)) return 1;
-  EnterCmdMode = true;
+  Link.EnterCmdMode = true;
   std::array<std::uint8_t, WaitBufSize> buf{};
   const bool ok = WaitReply(buf.data(), WaitBufSize);
-  EnterCmdMode = false;
-  if (ok && LastWaitEnd == TWaitEnd::CommandMode) {
+  Link.EnterCmdMode = false;
+  if (ok && Link.LastWaitEnd == TWaitEnd::CommandMode) {
     OnCmdLine = std::move(LineHandler);
     const std::uint8_t cr = 0x0D;
     if (VACom) VACom->WriteBuf(&cr, 1);
@@ -250,39 +245,39 @@ int RequestRawTransfer(const TBuild& build) {
   TCommandGuard guard;
   if (!guard) return -1;
   if (!Build(build)) return -1;
-  RawAck = false;
-  RawAckWait = true;
+  Link.RawAck = false;
+  Link.RawAckWait = true;
   std::array<std::uint8_t, WaitBufSize> buf{};
   const bool ended = WaitReply(buf.data(), WaitBufSize);
-  return ended && RawAck ? 0 : -1;
+  return ended && Link.RawAck ? 0 : -1;
 }
 
 }  // namespace
 
 int EnterCommandMode(TCmdLineHandler LineHandler) {
-  return EnterTextMode([](TMsg& m) { return BuildCommandModeRequest(m, TxSeq); }, std::move(LineHandler));
+  return EnterTextMode([](TMsg& m) { return BuildCommandModeRequest(m, Link.TxSeq); }, std::move(LineHandler));
 }
 
 int EnterUnitCommandMode(TCmdLineHandler LineHandler, int Unit) {
-  return EnterTextMode([Unit](TMsg& m) { return BuildUnitCommandModeRequest(m, TxSeq, Unit); },
+  return EnterTextMode([Unit](TMsg& m) { return BuildUnitCommandModeRequest(m, Link.TxSeq, Unit); },
                        std::move(LineHandler));
 }
 
 int RequestFlashDownload() {
-  return RequestRawTransfer([](TMsg& m) { return BuildFlashDownloadRequest(m, TxSeq); });
+  return RequestRawTransfer([](TMsg& m) { return BuildFlashDownloadRequest(m, Link.TxSeq); });
 }
 
 int RequestEepromRestore() {
-  return RequestRawTransfer([](TMsg& m) { return BuildEepromRestoreRequest(m, TxSeq); });
+  return RequestRawTransfer([](TMsg& m) { return BuildEepromRestoreRequest(m, Link.TxSeq); });
 }
 
 int ReadStatusMessageLevel() {
-  return CallByte([](TMsg& m) { return BuildReadStatusLevel(m, TxSeq); }, 0);
+  return CallByte([](TMsg& m) { return BuildReadStatusLevel(m, Link.TxSeq); }, 0);
 }
 
 int SetStatusMessageLevel(int Level, TEventFrameHandler Handler) {
   const int r = CallByte(
-      [Level](TMsg& m) { return BuildSetStatusLevel(m, TxSeq, static_cast<std::uint8_t>(Level)); }, 0);
+      [Level](TMsg& m) { return BuildSetStatusLevel(m, Link.TxSeq, static_cast<std::uint8_t>(Level)); }, 0);
   if (r != 0) return -1;
   OnEventFrame = std::move(Handler);
   return 0;
@@ -291,30 +286,30 @@ int SetStatusMessageLevel(int Level, TEventFrameHandler Handler) {
 // ---- System -----------------------------------------------------------------
 
 int SetSubscriptionMode(QChar Mode) {
-  return CallAccepted([Mode](TMsg& m) { return BuildSetSubscriptionMode(m, TxSeq, Mode); });
+  return CallAccepted([Mode](TMsg& m) { return BuildSetSubscriptionMode(m, Link.TxSeq, Mode); });
 }
 
 void ReadExchangeCode(QString& S) {
-  S = Call<QString>([](TMsg& m) { return BuildReadExchangeCode(m, TxSeq); }, QString(),
+  S = Call<QString>([](TMsg& m) { return BuildReadExchangeCode(m, Link.TxSeq); }, QString(),
                     [](const TReply& r) { return r.Text(0); });
 }
 
 int WriteExchangeCode(const QString& S) {
-  return CallByte([&S](TMsg& m) { return BuildWriteExchangeCode(m, TxSeq, S); }, 0);
+  return CallByte([&S](TMsg& m) { return BuildWriteExchangeCode(m, Link.TxSeq, S); }, 0);
 }
 
 void ReadRingingMode(QString& S) {
-  S = Call<QString>([](TMsg& m) { return BuildReadRingingMode(m, TxSeq); }, QString(),
+  S = Call<QString>([](TMsg& m) { return BuildReadRingingMode(m, Link.TxSeq); }, QString(),
                     [](const TReply& r) { return r.Has(0) && r[0] != 0 ? QString(plat::Cp1252ToChar(r[0])) : QString(); });
 }
 
 int WriteRingingMode(const QString& S) {
   if (S.isEmpty()) return -1;  // nothing to send
-  return CallByte([&S](TMsg& m) { return BuildWriteRingingMode(m, TxSeq, S); }, 0);
+  return CallByte([&S](TMsg& m) { return BuildWriteRingingMode(m, Link.TxSeq, S); }, 0);
 }
 
 void ReadDateTimeHex(QString& S) {
-  S = Call<QString>([](TMsg& m) { return BuildReadDateTime(m, TxSeq); }, QString(), [](const TReply& r) {
+  S = Call<QString>([](TMsg& m) { return BuildReadDateTime(m, Link.TxSeq); }, QString(), [](const TReply& r) {
     if (r.Size() < 4) return QString();
     QString s;
     for (int k = 0; k < 4; ++k) s += ByteToHex(r[k]) + QLatin1Char(';');
@@ -323,7 +318,7 @@ void ReadDateTimeHex(QString& S) {
 }
 
 int ReadDateTime() {
-  return Call<int>([](TMsg& m) { return BuildReadDateTime(m, TxSeq); }, 0, [](const TReply& r) {
+  return Call<int>([](TMsg& m) { return BuildReadDateTime(m, Link.TxSeq); }, 0, [](const TReply& r) {
     if (r.Size() < 4) return 0;
     std::uint32_t packed = 0;
     for (int k = 0; k < 4; ++k) packed |= std::uint32_t(ByteBCDToByteDec(r[k])) << (8 * k);
@@ -334,7 +329,7 @@ int ReadDateTime() {
 int WriteDateTime(const QString& Day, const QString& Month, const QString& Hour, const QString& Minute) {
   return CallByte(
       [&](TMsg& m) {
-        return BuildWriteDateTime(m, TxSeq, HexToByte(Day), HexToByte(Month), HexToByte(Hour), HexToByte(Minute));
+        return BuildWriteDateTime(m, Link.TxSeq, HexToByte(Day), HexToByte(Month), HexToByte(Hour), HexToByte(Minute));
       },
       0);
 }
@@ -342,12 +337,12 @@ int WriteDateTime(const QString& Day, const QString& Month, const QString& Hour,
 void RestartSystem() {
   TCommandGuard guard;
   if (!guard) return;
-  ExpectingRestart([] { return TransactAccepted([](TMsg& m) { return BuildRestartSystem(m, TxSeq); }); });
+  ExpectingRestart([] { return TransactAccepted([](TMsg& m) { return BuildRestartSystem(m, Link.TxSeq); }); });
 }
 
 void ReadSystemInfo(QString& S) {
   const std::optional<QString> list = Call<std::optional<QString>>(
-      [](TMsg& m) { return BuildReadSystemInfo(m, TxSeq); }, std::nullopt,
+      [](TMsg& m) { return BuildReadSystemInfo(m, Link.TxSeq); }, std::nullopt,
       [](const TReply& r) -> std::optional<QString> {
         QString s;
         int k = 0;
@@ -368,13 +363,13 @@ void ReadSystemInfo(QString& S) {
 }
 
 int MeasureAllCableDelays() {
-  return CallAccepted([](TMsg& m) { return BuildMeasureAllCableDelays(m, TxSeq); });
+  return CallAccepted([](TMsg& m) { return BuildMeasureAllCableDelays(m, Link.TxSeq); });
 }
 
 int MeasureCableDelays(std::uint8_t M1, std::uint8_t M2, std::uint8_t M3, std::uint8_t M4, std::uint8_t M5,
                        std::uint8_t M6, std::uint8_t M7, std::uint8_t M8) {
   const std::array<std::uint8_t, 8> masks{M1, M2, M3, M4, M5, M6, M7, M8};
-  return CallAccepted([&masks](TMsg& m) { return BuildMeasureCableDelays(m, TxSeq, masks); });
+  return CallAccepted([&masks](TMsg& m) { return BuildMeasureCableDelays(m, Link.TxSeq, masks); });
 }
 
 namespace {
@@ -386,24 +381,24 @@ QString StationStatus(const TBuild& build) {
 }  // namespace
 
 void ReadStationStatus(QString& S) {
-  S = StationStatus([](TMsg& m) { return BuildReadStationStatus(m, TxSeq); });
+  S = StationStatus([](TMsg& m) { return BuildReadStationStatus(m, Link.TxSeq); });
 }
 
 void ReadSlaveStationStatus(QString& S) {
-  S = StationStatus([](TMsg& m) { return BuildReadSlaveStationStatus(m, TxSeq); });
+  S = StationStatus([](TMsg& m) { return BuildReadSlaveStationStatus(m, Link.TxSeq); });
 }
 
 int ChangePassword(const QString& NewPassword, const QString& Retyped, const QString& OldPassword) {
   TCommandGuard guard;
   if (!guard) return -1;
   const std::optional<TReply> r = Transact(
-      [&](TMsg& m) { return BuildChangePassword(m, TxSeq, NewPassword, Retyped, OldPassword); });
+      [&](TMsg& m) { return BuildChangePassword(m, Link.TxSeq, NewPassword, Retyped, OldPassword); });
   WipeLinkMsg();
   return r ? r->ByteOr(0, -1) : -1;
 }
 
 QChar ReadSubscriptionMode() {
-  return Call<QChar>([](TMsg& m) { return BuildReadSubscriptionMode(m, TxSeq); }, QLatin1Char(' '),
+  return Call<QChar>([](TMsg& m) { return BuildReadSubscriptionMode(m, Link.TxSeq); }, QLatin1Char(' '),
                      [](const TReply& r) { return r.Has(0) ? plat::Cp1252ToChar(r[0]) : QChar(QLatin1Char(' ')); });
 }
 
@@ -412,18 +407,18 @@ int AssignLinkSystem(int N) {
   if (!guard) return -1;
   return ExpectingRestart([N] {
     const std::optional<TReply> r =
-        Transact([N](TMsg& m) { return BuildAssignLinkSystem(m, TxSeq, static_cast<std::uint8_t>(N)); });
+        Transact([N](TMsg& m) { return BuildAssignLinkSystem(m, Link.TxSeq, static_cast<std::uint8_t>(N)); });
     return r ? r->ByteOr(1, -1) : -1;
   });
 }
 
 int ReadNewCallsState() {
-  return CallByte([](TMsg& m) { return BuildReadNewCallsState(m, TxSeq); }, 0);
+  return CallByte([](TMsg& m) { return BuildReadNewCallsState(m, Link.TxSeq); }, 0);
 }
 
 int SetNewCallsState(int Value) {
   const int r =
-      CallAccepted([Value](TMsg& m) { return BuildSetNewCallsState(m, TxSeq, static_cast<std::uint8_t>(Value)); });
+      CallAccepted([Value](TMsg& m) { return BuildSetNewCallsState(m, Link.TxSeq, static_cast<std::uint8_t>(Value)); });
   return r == 1 ? 0 : -1;
 }
 
@@ -441,7 +436,7 @@ int EepromReply(const TReply& r, TReplyBuffer& Buf) {
 }  // namespace
 
 int ReadEepromHeader(TReplyBuffer& Buf) {
-  return Call<int>([](TMsg& m) { return BuildReadEepromHeader(m, TxSeq); }, -1,
+  return Call<int>([](TMsg& m) { return BuildReadEepromHeader(m, Link.TxSeq); }, -1,
                    [&Buf](const TReply& r) { return EepromReply(r, Buf); });
 }
 
@@ -449,17 +444,17 @@ int ReadEepromBlock(TReplyBuffer& Buf, std::uint8_t Block, std::uint8_t Extra, b
   TCommandGuard guard;
   if (!guard) return -1;
   const std::optional<TReply> r =
-      Transact([=](TMsg& m) { return BuildReadEepromBlock(m, TxSeq, Block, Extra, AwaitReply); });
+      Transact([=](TMsg& m) { return BuildReadEepromBlock(m, Link.TxSeq, Block, Extra, AwaitReply); });
   if (!AwaitReply || !r) return -1;
   return EepromReply(*r, Buf);
 }
 
 int WriteImpedance(int Value) {
-  return CallByte([Value](TMsg& m) { return BuildWriteImpedance(m, TxSeq, static_cast<std::uint8_t>(Value)); }, 0);
+  return CallByte([Value](TMsg& m) { return BuildWriteImpedance(m, Link.TxSeq, static_cast<std::uint8_t>(Value)); }, 0);
 }
 
 int ReadImpedance() {
-  return CallByte([](TMsg& m) { return BuildReadImpedance(m, TxSeq); }, 0);
+  return CallByte([](TMsg& m) { return BuildReadImpedance(m, Link.TxSeq); }, 0);
 }
 
 // ---- IWU cards -----------------------------------------------------------------
@@ -467,7 +462,7 @@ int ReadImpedance() {
 void ReadIwuVersions(int Card, QString& S) {
   S.clear();
   const int card = SmallSystem ? SmallSystemCard : Card;
-  S = Call<QString>([card](TMsg& m) { return BuildReadIwuVersions(m, TxSeq, card); }, QString(),
+  S = Call<QString>([card](TMsg& m) { return BuildReadIwuVersions(m, Link.TxSeq, card); }, QString(),
                     [](const TReply& r) {
                       if (r.Size() < 3) return QString();
                       return QString::number(r[1]) + QLatin1Char(';') + QString::number(r[0] & 0x0F) +
@@ -480,7 +475,7 @@ int WriteIwuCodes(int Card, int V1, int V2, int V3, int V4, int V5, int V6, int 
   const int v[10] = {V1, V2, V3, V4, V5, V6, V7, V8, V9, V10};
   for (int i = 0; i < 10; ++i) values[i] = static_cast<std::uint8_t>(v[i]);
   const int card = SmallSystem ? SmallSystemCard : Card;
-  return CallByte([&](TMsg& m) { return BuildWriteIwuCodes(m, TxSeq, Code(card), values); }, 1);
+  return CallByte([&](TMsg& m) { return BuildWriteIwuCodes(m, Link.TxSeq, Code(card), values); }, 1);
 }
 
 // ---- IWU lines -------------------------------------------------------------------
@@ -489,19 +484,19 @@ int WriteIwuLine(int Card, int Line, const QString& SerialNo, const QString& Loc
                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
   return CallByte(
       [&](TMsg& m) {
-        return BuildWriteIwuLine(m, TxSeq, Code(Card), Code(Line), SerialNo, LocalNo, Name, StandbyText,
+        return BuildWriteIwuLine(m, Link.TxSeq, Code(Card), Code(Line), SerialNo, LocalNo, Name, StandbyText,
                                  PresentationText, AcNo);
       },
       2);
 }
 
 void ReadIwuLine(int Card, int Line, QString& S) {
-  S = Call<QString>([=](TMsg& m) { return BuildReadIwuLine(m, TxSeq, Code(Card), Code(Line)); }, QString(),
+  S = Call<QString>([=](TMsg& m) { return BuildReadIwuLine(m, Link.TxSeq, Code(Card), Code(Line)); }, QString(),
                     LineReplyText);
 }
 
 void ReadUserOnLocalNo(const QString& LocalNo, QString& S) {
-  S = Call<QString>([&](TMsg& m) { return BuildReadUserOnLocalNo(m, TxSeq, LocalNo); }, QString(),
+  S = Call<QString>([&](TMsg& m) { return BuildReadUserOnLocalNo(m, Link.TxSeq, LocalNo); }, QString(),
                     LineReplyText);
 }
 
@@ -509,29 +504,29 @@ int UpdateIwuLine(int Card, int Line, const QString& LocalNo, const QString& Nam
                   const QString& PresentationText, const QString& AcNo) {
   return CallByte(
       [&](TMsg& m) {
-        return BuildUpdateIwuLine(m, TxSeq, Code(Card), Code(Line), LocalNo, Name, StandbyText,
+        return BuildUpdateIwuLine(m, Link.TxSeq, Code(Card), Code(Line), LocalNo, Name, StandbyText,
                                   PresentationText, AcNo);
       },
       2);
 }
 
 int DeleteIwuLine(int Card, int Line) {
-  return CallByte([=](TMsg& m) { return BuildDeleteIwuLine(m, TxSeq, Code(Card), Code(Line)); }, 2);
+  return CallByte([=](TMsg& m) { return BuildDeleteIwuLine(m, Link.TxSeq, Code(Card), Code(Line)); }, 2);
 }
 
 int MoveIwuLine(int Card, int Line, int NewCard, int NewLine) {
   return CallByte(
-      [=](TMsg& m) { return BuildMoveIwuLine(m, TxSeq, Code(Card), Code(Line), Code(NewCard), Code(NewLine)); },
+      [=](TMsg& m) { return BuildMoveIwuLine(m, Link.TxSeq, Code(Card), Code(Line), Code(NewCard), Code(NewLine)); },
       2);
 }
 
 void ReadPpData(int Card, int N, QString& S) {
   S = Call<QString>(
-      [=](TMsg& m) { return BuildReadPpData(m, TxSeq, Code(Card), static_cast<std::uint8_t>(N)); }, QString(),
+      [=](TMsg& m) { return BuildReadPpData(m, Link.TxSeq, Code(Card), static_cast<std::uint8_t>(N)); }, QString(),
       [](const TReply& r) {
         if (r.Size() < 3) return QString();
         QString s = QString::number(r[0]) + QLatin1Char(';') + QString::number(r[1]) + QLatin1Char(';');
-        if (r[2] != 0) return s + (Form14 ? Form14->CommText18->Caption() : QStringLiteral("Data not present"));
+        if (r[2] != 0) return s + DeviceText(TDeviceText::CommText18);
         QByteArray part;
         for (int k = 3; k <= 10 && k < r.Size() && r[k] != 0; ++k) part.append(static_cast<char>(r[k]));
         return s + plat::FromCp1252(part) + QLatin1Char(';') + r.Text(12) + QLatin1Char(';');
@@ -540,19 +535,18 @@ void ReadPpData(int Card, int N, QString& S) {
 
 int DeleteNicUser(const QString& LocalNo, std::uint16_t Index, const QString& Ipei) {
   return Call<int>(
-      [&](TMsg& m) { return BuildDeleteNicUser(m, TxSeq, LocalNo, Index, Ipei); }, -1, [&](const TReply& r) {
+      [&](TMsg& m) { return BuildDeleteNicUser(m, Link.TxSeq, LocalNo, Index, Ipei); }, -1, [&](const TReply& r) {
         if (LocalNo.isEmpty() && Ipei.isEmpty()) return 0;
         // From data byte 2: the local number deleted up to its 00, then the error byte.
         const QString deleted = r.Text(2);
         const int errorAt = 2 + static_cast<int>(plat::ToCp1252(deleted).size()) + 1;
         const int error = r.ByteOr(errorAt, -1);
         if (error == 0) {
-          if (Form1)
-            TranslatedShowMessage(Form1->Form1Label52->Caption() + QLatin1Char(' ') + deleted + QLatin1Char(' ') +
-                                  Form1->Form1Label53->Caption());
+          TranslatedShowMessage(DeviceText(TDeviceText::Form1Label52) + QLatin1Char(' ') + deleted + QLatin1Char(' ') +
+                                DeviceText(TDeviceText::Form1Label53));
           return 1;
         }
-        if (error > 0 && Form1) ShowIwuErrors(static_cast<std::uint8_t>(error));
+        if (error > 0) ShowIwuErrors(static_cast<std::uint8_t>(error));
         return 0;
       });
 }
@@ -560,11 +554,12 @@ int DeleteNicUser(const QString& LocalNo, std::uint16_t Index, const QString& Ip
 int ReadNicCardStatus() {
   TCommandGuard guard;
   if (!guard) return -1;
-  const std::optional<TReply> r = Transact([](TMsg& m) { return BuildReadNicCardStatus(m, TxSeq); });
-  if (!r || !Form1) return -1;
-  Form1->StoreNicCardStatus(r->Frame.data(), static_cast<int>(r->Frame.size()));
+  NicCardStatus.FMasterRead = false;
+  NicCardStatus.FSlaveRead = false;
+  const std::optional<TReply> r = Transact([](TMsg& m) { return BuildReadNicCardStatus(m, Link.TxSeq); });
+  if (!r) return -1;
+  StoreNicCardStatus(NicCardStatus, r->Frame.data(), static_cast<int>(r->Frame.size()));
   if (r->ByteOr(1, 0) == 0) return 1;
   // A master: the slave's part arrives on its own as an unsolicited frame.
-  const bool slave = plat::WaitUntil([] { return !Form1 || Form1->FNicCardStatus.FSlaveRead; }, NicSlavePartTimeout);
-  return slave && Form1 ? 1 : -1;
+  return plat::WaitUntil([] { return NicCardStatus.FSlaveRead; }, NicSlavePartTimeout) ? 1 : -1;
 }

@@ -39,7 +39,7 @@ bool SplitReplyStatus(const QString& Text, QString& Status, QString& Rest);
 
 // Bound of the connect probe's wait for the controller's end of exchange.
 constexpr int ProbeStreamEndTimeout = 2000;
-// The connect probe's silence interval (the main window's Timer1).
+// The connect probe's silence interval.
 constexpr int ProbeSilenceInterval = 7000;
 // Bound of the card-status read's wait for the slave part.
 constexpr int NicSlavePartTimeout = 10000;
@@ -124,8 +124,9 @@ int DeleteIwuLine(int Card, int Line);
 int MoveIwuLine(int Card, int Line, int NewCard, int NewLine);
 // "card;line;partno;pcs;" or "card;line;Data not present" (translated), "" without reply.
 void ReadPpData(int Card, int N, QString& S);
-// 1 the card status is stored in the main window (both parts on a master),
-// -1 no reply or the slave part did not come within NicSlavePartTimeout.
+// 1 the card status is stored in NicCardStatus (both parts on a master; the
+// read flags are cleared before the request goes out), -1 no reply or the
+// slave part did not come within NicSlavePartTimeout.
 int ReadNicCardStatus();
 // Deletes the ISDN/VoIP user named by LocalNo, else by Ipei, else by its
 // position Index. -1 no reply; a delete by position gives 0 whatever the

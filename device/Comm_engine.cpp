@@ -18,28 +18,31 @@
 
 #include "device/Comm_internal.h"
 #include "device/Comm_unit.h"
-#include "frame/STDMesg.h"
-#include "frame/Upstart.h"
-#include "mainwin/GUI.h"
+#include "device/LinkEvents.h"
+#include "device/Protocol.h"
+#include "platform/Application.h"
 
 namespace {
 
-constexpr std::uint8_t ACK = 0x06, NAK = 0x15, DLE = 0x10, ETB = 0x17, EOT = 0x04, RS = 0x1E;
-constexpr std::uint8_t LF = 0x0A, CR = 0x0D, BLANK = 0x20;
-// seq class cmd, L up to 255 data bytes, DLE RS sum.
-constexpr int MaxFrameLength = 4 + 255 + 3;
+using namespace proto;
 
-std::vector<std::uint8_t> gRaw;  // received bytes not yet consumed
-int gCommitted = 0;              // RcvBuf bytes of consumed units that stay (a frame stream)
-int gRcvMirror = 0;              // RcvCount as the engine left it
-unsigned gGeneration = 0;        // bumped by ResetEngine
+// The engine's own state between reads. Reset (a fresh object) whenever the
+// link's state is reset.
+struct TEngineState {
+  std::vector<std::uint8_t> Raw;  // received bytes not yet consumed
+  int Committed = 0;              // RcvBuf bytes of consumed units that stay (a frame stream)
+  int RcvMirror = 0;              // RcvCount as the engine left it
+  bool Poll = false;              // ask for a poll when the read is handled
+  bool GoAheadAwaited = false;    // ENQ '2' sent, its 06 not yet seen
+  bool OtherFrameOpen = false;    // an unclaimed frame waits for its DLE ETB
+  // The frame being handed to a consumer.
+  bool FrameAcked = true;
+  std::uint8_t FrameSeq = 0;
+};
+
+TEngineState E;
+unsigned gGeneration = 0;  // bumped by ResetEngine: a running dispatch stops
 bool gInEngine = false;
-bool gPoll = false;
-bool gGoAheadAwaited = false;    // ENQ '2' sent, its 06 not yet seen
-bool gOtherFrameOpen = false;    // an unclaimed frame waits for its DLE ETB
-// The frame being handed to a consumer.
-bool gFrameAcked = true;
-std::uint8_t gFrameSeq = 0;
 
 enum class Kind { Incomplete, Junk, Nak, GoAhead, Accept, Etb, Eot, CmdText, Frame, BadFrame };
 
@@ -113,13 +116,13 @@ Unit ParseMain(const std::uint8_t* p, int n) {
     case LF:
       return Make(Kind::CmdText, 1);
     case BLANK:
-      if (!CmdLinesOff) return Make(Kind::CmdText, 1);
+      if (!Link.CmdLinesOff) return Make(Kind::CmdText, 1);
       break;
     case NAK:
       if (n < 2) return Make(Kind::Incomplete, 0);
       return p[1] <= 0x03 ? Make(Kind::Nak, 2, p[1]) : Make(Kind::Junk, 1);
     case ACK:
-      if (gGoAheadAwaited) return Make(Kind::GoAhead, 1);
+      if (E.GoAheadAwaited) return Make(Kind::GoAhead, 1);
       break;
     case 0x00:
       if (n < 2) return Make(Kind::Incomplete, 0);
@@ -139,16 +142,16 @@ Unit ParseMain(const std::uint8_t* p, int n) {
 
 // RcvBuf := the de-doubled bytes of a unit (behind the kept stream bytes).
 void LoadIntoRcvBuf(const std::uint8_t* p, int raw, int base) {
-  RcvCount = base;
-  DlePaired = base > 0;
+  Link.RcvCount = base;
+  Link.DlePaired = base > 0;
   for (int i = 0; i < raw; ++i) StoreRxByte(p[i]);
 }
 
 void WriteAck(std::uint8_t seq) {
-  SendBuf[0] = seq;
-  SendBuf[1] = ACK;
-  SendLen = 2;
-  comm::WritePort(SendBuf.data(), SendLen);
+  Link.SendBuf[0] = seq;
+  Link.SendBuf[1] = ACK;
+  Link.SendLen = 2;
+  comm::WritePort(Link.SendBuf.data(), Link.SendLen);
 }
 
 void Drop(const std::uint8_t* p, int raw, const char* why) {
@@ -156,8 +159,8 @@ void Drop(const std::uint8_t* p, int raw, const char* why) {
 }
 
 void LogBadSum() {
-  const QString dec = comm::DecBytes(RcvBuf.data() + 1, RcvCount);
-  const QString hex = comm::HexBytes(RcvBuf.data() + 1, RcvCount);
+  const QString dec = comm::DecBytes(Link.RcvBuf.data() + 1, Link.RcvCount);
+  const QString hex = comm::HexBytes(Link.RcvBuf.data() + 1, Link.RcvCount);
   if (LogEnabled)
     comm::LogLine(QStringLiteral("--> ") + dec + QStringLiteral(" wrong sum from ZOLT"),
                   QStringLiteral("--> ") + hex + QStringLiteral(" wrong sum from ZOLT"));
@@ -166,7 +169,7 @@ void LogBadSum() {
 }
 
 bool SomethingToSend() {
-  if (RequestPending) return true;
+  if (Link.RequestPending) return true;
   for (const auto* slot : {&QdvActive1, &QdvActive2, &QdvActive3})
     if (*slot && (*slot)->FSendPending) return true;
   return false;
@@ -214,122 +217,133 @@ void OnNak(std::uint8_t code) {
         comm::LogLine(QStringLiteral("<--$05 $32 to ZOLT"), QStringLiteral("<--05 32 to ZOLT"));
         SendEnq2();
       } else {
-        gPoll = true;
+        E.Poll = true;
       }
       break;
     default:
-      gPoll = true;
+      E.Poll = true;
       break;
   }
 }
 
 void OnGoAhead() {
   comm::LogLine(QStringLiteral("-->$06 from ZOLT"), QStringLiteral("-->06 from ZOLT"));
-  if (RequestPending) {
-    if (WriteFrame(LinkMsg)) {
-      ++LinkMsg.FSendCount;
-      AwaitingReply = true;
-      RequestPending = false;
+  if (Link.RequestPending) {
+    if (WriteFrame(Link.LinkMsg)) {
+      ++Link.LinkMsg.FSendCount;
+      Link.AwaitingReply = true;
+      Link.RequestPending = false;
     }
   } else if (TQdv_Msg* slot = QdvSlotToSend()) {
     TMsg& part = slot->FParts[std::clamp(slot->FCurrentPart, 0, 7)];
     if (WriteFrame(part)) {
       slot->FSendPending = false;
       slot->FLastSent = QdvNow();
-      AwaitingReply = true;
-      RequestPending = false;
+      Link.AwaitingReply = true;
+      Link.RequestPending = false;
     }
   }
-  if (EnqAfterSend) {
+  if (Link.EnqAfterSend) {
     SendEnq();
-    EnqAfterSend = false;
+    Link.EnqAfterSend = false;
   }
 }
 
 void OnAccept() {
   comm::LogLine(QStringLiteral("-->$0 $6from ZOLT"), QStringLiteral("-->00 06 from ZOLT"));
-  if (RawAckWait) {
-    RawAck = true;
-    RawAckMode = true;
-    RawAckWait = false;
+  if (Link.RawAckWait) {
+    Link.RawAck = true;
+    Link.RawAckMode = true;
+    Link.RawAckWait = false;
     return;
   }
   std::array<std::uint8_t, 3> etb{};
   BuildDleEtb(etb);
   comm::WritePort(etb.data(), 3);
-  if (CmdAckWait) CmdAcked = true;
-  if (BulkRead) BulkMode = true;
-  if (CallSetupWait) CallSetupAcked = true;
-  if (EnterCmdMode) {
-    CommandMode = true;
-    EnterCmdMode = false;
+  if (Link.CmdAckWait) Link.CmdAcked = true;
+  if (Link.BulkRead) Link.BulkMode = true;
+  if (Link.CallSetupWait) Link.CallSetupAcked = true;
+  if (Link.EnterCmdMode) {
+    Link.CommandMode = true;
+    Link.EnterCmdMode = false;
   } else {
-    gPoll = true;
+    E.Poll = true;
   }
+}
+
+// An end of exchange with a non-zero status ends the transaction of a
+// request that was written at most three times (main path and frame stream
+// alike); true when it did.
+bool EndsTransaction() {
+  if (Link.LinkMsg.FSendCount > 3) return false;
+  Link.AwaitingReply = false;
+  E.Poll = true;
+  return true;
 }
 
 void OnEtb(std::uint8_t x, bool closesOtherFrame) {
   if (closesOtherFrame) {
-    AwaitingReply = false;
-    gPoll = true;
+    Link.AwaitingReply = false;
+    E.Poll = true;
     return;
   }
   comm::LogLine(QStringLiteral("--> 16 23 %1 From ZOLT").arg(x), QStringLiteral("--> 10 17 %1 From ZOLT").arg(ByteToHex(x)));
   if (x == 0) {
-    gPoll = true;
-    BulkReadDone = true;
-  } else if (LinkMsg.FSendCount <= 3) {
-    AwaitingReply = false;
-    gPoll = true;
-    EtbStatusSeen = true;
+    E.Poll = true;
+    Link.BulkReadDone = true;
+  } else if (EndsTransaction()) {
+    Link.EtbStatusSeen = true;
   }
 }
 
+// The controller announced the restart the PC asked for: the device model
+// goes, the windows wait for the reconnect.
 void RunRestartActions() {
-  RestartExpected = false;
-  gPoll = true;
-  RestartSeen = true;
+  Link.RestartExpected = false;
+  E.Poll = true;
+  Link.RestartSeen = true;
   comm::ReleaseDeviceModelWhenFree();
-  if (Form1) Form1->DeviceModelGone();  // working pages off until the reconnect
-  if (Form1 && Form1->Restarttimer) Form1->Restarttimer->SetEnabled(true);
-  if (Form3 && Form3->Visible()) Form3->Hide();
-  comm::CloseWorkingForms(true);
-  comm::ShowWelcomeTab();
-  CommandMode = false;
-  CaptureMode = false;
+  ILinkEvents& events = Events();
+  events.DeviceModelGone();  // working pages off until the reconnect
+  events.StartRestartTimer();
+  events.HideWelcomeWindow();
+  events.CloseWorkingWindows(TWorkingWindows::RestartOrder);
+  events.ShowWelcomePage();
+  Link.CommandMode = false;
+  Link.CaptureMode = false;
   EndCapture();
   comm::ShowSystemMessage();
 }
 
 void OnUnannouncedRestart() {
-  gPoll = true;
-  RestartSeen = true;
-  if (Form1 && Form1->Restarttimer) Form1->Restarttimer->SetEnabled(true);
+  E.Poll = true;
+  Link.RestartSeen = true;
+  Events().StartRestartTimer();
 }
 
 // A matched reply (or the PP menu release): copied, logged, acknowledged.
 void TakeAsReply() {
-  ReplyReady = true;
-  std::copy_n(RcvBuf.begin() + 1, RcvCount, ReplyBuf.begin() + 1);
-  ReplyLen = RcvCount;
-  comm::LogLine(QStringLiteral("--> ") + comm::DecBytes(RcvBuf.data() + 1, RcvCount) + QStringLiteral(" from ZOLT"),
-                QStringLiteral("--> ") + comm::HexBytes(RcvBuf.data() + 1, RcvCount) + QStringLiteral(" from ZOLT"));
-  const std::uint8_t seq = RcvBuf[1];
+  Link.ReplyReady = true;
+  std::copy_n(Link.RcvBuf.begin() + 1, Link.RcvCount, Link.ReplyBuf.begin() + 1);
+  Link.ReplyLen = Link.RcvCount;
+  comm::LogLine(QStringLiteral("--> ") + comm::DecBytes(Link.RcvBuf.data() + 1, Link.RcvCount) + QStringLiteral(" from ZOLT"),
+                QStringLiteral("--> ") + comm::HexBytes(Link.RcvBuf.data() + 1, Link.RcvCount) + QStringLiteral(" from ZOLT"));
+  const std::uint8_t seq = Link.RcvBuf[1];
   WriteAck(seq);
   comm::LogLine(QStringLiteral("<-- %1 6 ACK To ZOLT").arg(seq), QStringLiteral("<-- %1 06 ACK To ZOLT").arg(ByteToHex(seq)));
 }
 
 // The reply's log lines and acknowledgement, without taking the frame as a reply.
 void LogAndAckUnsolicited() {
-  comm::LogLine(QStringLiteral("--> ") + comm::DecBytes(RcvBuf.data() + 1, RcvCount) + QStringLiteral(" from ZOLT"),
-                QStringLiteral("--> ") + comm::HexBytes(RcvBuf.data() + 1, RcvCount) + QStringLiteral(" from ZOLT"));
-  const std::uint8_t seq = RcvBuf[1];
+  comm::LogLine(QStringLiteral("--> ") + comm::DecBytes(Link.RcvBuf.data() + 1, Link.RcvCount) + QStringLiteral(" from ZOLT"),
+                QStringLiteral("--> ") + comm::HexBytes(Link.RcvBuf.data() + 1, Link.RcvCount) + QStringLiteral(" from ZOLT"));
+  const std::uint8_t seq = Link.RcvBuf[1];
   WriteAck(seq);
   comm::LogLine(QStringLiteral("<-- %1 6 ACK To ZOLT").arg(seq), QStringLiteral("<-- %1 06 ACK To ZOLT").arg(ByteToHex(seq)));
 }
 
 bool UnsolicitedKind(std::uint8_t cls, std::uint8_t cmd, TRxFrameKind& kind) {
-  const int L = RcvBuf[4];
+  const int L = Link.RcvBuf[4];
   struct Row {
     std::uint8_t cls, cmd;
     TRxFrameKind kind;
@@ -345,7 +359,7 @@ bool UnsolicitedKind(std::uint8_t cls, std::uint8_t cmd, TRxFrameKind& kind) {
   for (const Row& row : rows) {
     if (row.cls != cls || row.cmd != cmd) continue;
     // The card status here is the slave part; a "not available" frame has L = 3.
-    if (row.kind == TRxFrameKind::NicCardStatus && !(L >= 2 && RcvBuf[6] == 0x02)) return false;
+    if (row.kind == TRxFrameKind::NicCardStatus && !(L >= 2 && Link.RcvBuf[6] == 0x02)) return false;
     if (row.kind == TRxFrameKind::NotAvailable && L != 3) return false;
     kind = row.kind;
     return true;
@@ -354,11 +368,11 @@ bool UnsolicitedKind(std::uint8_t cls, std::uint8_t cmd, TRxFrameKind& kind) {
 }
 
 void HandToConsumer(TRxFrameKind kind, bool alreadyAcked) {
-  gFrameSeq = RcvBuf[1];
-  gFrameAcked = alreadyAcked;
+  E.FrameSeq = Link.RcvBuf[1];
+  E.FrameAcked = alreadyAcked;
   if (UnsolicitedFramePath) UnsolicitedFramePath(kind);
   AckRxFrame();
-  gFrameAcked = true;
+  E.FrameAcked = true;
 }
 
 void OnFrame(bool sumOk) {
@@ -366,10 +380,10 @@ void OnFrame(bool sumOk) {
     LogBadSum();
     return;
   }
-  const std::uint8_t cls = RcvBuf[2], cmd = RcvBuf[3];
-  const bool awaitsFrame = !(LinkMsg.FReplyClass == 0 && LinkMsg.FReplyCmd == 0);
-  if (AwaitingReply && comm::ReplyWaitActive() && awaitsFrame && cls == LinkMsg.FReplyClass &&
-      cmd == LinkMsg.FReplyCmd) {
+  const std::uint8_t cls = Link.RcvBuf[2], cmd = Link.RcvBuf[3];
+  const bool awaitsFrame = !(Link.LinkMsg.FReplyClass == 0 && Link.LinkMsg.FReplyCmd == 0);
+  if (Link.AwaitingReply && comm::ReplyWaitActive() && awaitsFrame && cls == Link.LinkMsg.FReplyClass &&
+      cmd == Link.LinkMsg.FReplyCmd) {
     TakeAsReply();
     return;
   }
@@ -388,19 +402,19 @@ void OnFrame(bool sumOk) {
     return;
   }
   if (cls >= 0x20 && cls <= 0x29) {
-    WriteAck(RcvBuf[1]);
-    gOtherFrameOpen = true;
+    WriteAck(Link.RcvBuf[1]);
+    E.OtherFrameOpen = true;
     return;
   }
-  Drop(RcvBuf.data() + 1, RcvCount, "unknown frame, dropped");
+  Drop(Link.RcvBuf.data() + 1, Link.RcvCount, "unknown frame, dropped");
 }
 
 int MainStep(const std::uint8_t* p, int n) {
   const Unit u = ParseMain(p, n);
   if (u.kind == Kind::Incomplete) return 0;
-  const bool closesOtherFrame = gOtherFrameOpen && u.kind == Kind::Etb;
-  gOtherFrameOpen = false;
-  gGoAheadAwaited = false;
+  const bool closesOtherFrame = E.OtherFrameOpen && u.kind == Kind::Etb;
+  E.OtherFrameOpen = false;
+  E.GoAheadAwaited = false;
   LoadIntoRcvBuf(p, u.raw, 0);
   switch (u.kind) {
     case Kind::Junk:
@@ -410,7 +424,7 @@ int MainStep(const std::uint8_t* p, int n) {
       Drop(p, u.raw, "length byte does not fit, dropped");
       break;
     case Kind::CmdText:
-      CommandMode = true;
+      Link.CommandMode = true;
       break;
     case Kind::Nak:
       OnNak(u.code);
@@ -433,8 +447,8 @@ int MainStep(const std::uint8_t* p, int n) {
     case Kind::Incomplete:
       break;
   }
-  RcvCount = 0;
-  gCommitted = 0;
+  Link.RcvCount = 0;
+  E.Committed = 0;
   return u.raw;
 }
 
@@ -459,42 +473,40 @@ int BulkStep(const std::uint8_t* p, int n) {
   if (u.kind == Kind::Frame && !u.sumOk) {
     LoadIntoRcvBuf(p, u.raw, 0);
     LogBadSum();
-    RcvCount = gCommitted;
+    Link.RcvCount = E.Committed;
     return u.raw;
   }
-  if (gCommitted + u.raw > RcvBufSize) {
+  if (E.Committed + u.raw > RcvBufSize) {
     comm::TraceLine(QStringLiteral("receive buffer full, emptied"));
-    gCommitted = 0;
+    E.Committed = 0;
   }
-  LoadIntoRcvBuf(p, u.raw, gCommitted);
+  LoadIntoRcvBuf(p, u.raw, E.Committed);
   if (u.kind == Kind::Frame) {
-    BulkAckSeq = p[0];
-    WriteAck(BulkAckSeq);
-    BulkMark = RcvCount;
+    Link.BulkAckSeq = p[0];
+    WriteAck(Link.BulkAckSeq);
+    Link.BulkMark = Link.RcvCount;
   } else if (u.code == 0) {
-    AwaitingReply = false;
-    gPoll = true;
-    BulkReadDone = true;
-    BulkMode = false;
-    BulkDone = true;
-  } else if (LinkMsg.FSendCount <= 3) {
-    BulkMode = false;
-    AwaitingReply = false;
-    BulkReadDone = true;
-    gPoll = true;
-    RcvCount = 0;
+    Link.AwaitingReply = false;
+    E.Poll = true;
+    Link.BulkReadDone = true;
+    Link.BulkMode = false;
+    Link.BulkDone = true;
+  } else if (EndsTransaction()) {
+    Link.BulkMode = false;
+    Link.BulkReadDone = true;
+    Link.RcvCount = 0;
   }
-  gCommitted = RcvCount;
+  E.Committed = Link.RcvCount;
   return u.raw;
 }
 
 int RawAckStep(const std::uint8_t* p, int /*n*/) {
   if (p[0] == ACK) {
-    RawAck = true;
-    RcvCount = gCommitted = 0;
+    Link.RawAck = true;
+    Link.RcvCount = E.Committed = 0;
   } else if (p[0] == NAK) {
-    RawNak = true;
-    RcvCount = gCommitted = 0;
+    Link.RawNak = true;
+    Link.RcvCount = E.Committed = 0;
   } else {
     Drop(p, 1, "no acknowledgement, dropped");
   }
@@ -507,36 +519,36 @@ int TextStep(const TRxTextPath& path, const std::uint8_t* p, int n) {
 }
 
 int Step(const std::uint8_t* p, int n) {
-  if (DialerMode) return TextStep(DialerTextPath, p, n);
-  if (BulkMode) return BulkStep(p, n);
+  if (Link.DialerMode) return TextStep(DialerTextPath, p, n);
+  if (Link.BulkMode) return BulkStep(p, n);
   // DiagBlockOpen: the parser completes a log block itself, so its rest is
   // read like any frame on the main path.
-  if (CommandMode) return CmdLinesOff ? n : TextStep(CommandTextPath, p, n);
-  if (CaptureMode) return TextStep(CapturePath, p, n);
-  if (RawAckMode) return RawAckStep(p, n);
+  if (Link.CommandMode) return Link.CmdLinesOff ? n : TextStep(CommandTextPath, p, n);
+  if (Link.CaptureMode) return TextStep(CapturePath, p, n);
+  if (Link.RawAckMode) return RawAckStep(p, n);
   return MainStep(p, n);
 }
 
-bool NoModeSet() { return !DialerMode && !BulkMode && !CommandMode && !CaptureMode && !RawAckMode; }
+bool NoModeSet() { return !Link.DialerMode && !Link.BulkMode && !Link.CommandMode && !Link.CaptureMode && !Link.RawAckMode; }
 
 // Handles the unread bytes, holding back the last `hold` of them.
 void Dispatch(int hold) {
   const unsigned generation = gGeneration;
   std::size_t pos = 0;
-  while (gGeneration == generation && gRaw.size() > pos + static_cast<std::size_t>(hold)) {
-    const int n = static_cast<int>(gRaw.size() - pos) - hold;
-    const bool modeBefore[] = {DialerMode, BulkMode, CommandMode, CaptureMode, RawAckMode, CmdLinesOff};
-    const int used = Step(gRaw.data() + pos, n);
+  while (gGeneration == generation && E.Raw.size() > pos + static_cast<std::size_t>(hold)) {
+    const int n = static_cast<int>(E.Raw.size() - pos) - hold;
+    const bool modeBefore[] = {Link.DialerMode, Link.BulkMode, Link.CommandMode, Link.CaptureMode, Link.RawAckMode, Link.CmdLinesOff};
+    const int used = Step(E.Raw.data() + pos, n);
     if (gGeneration != generation) return;
     if (used <= 0) {
       // A path that took nothing ends the round unless it switched modes.
-      const bool modeAfter[] = {DialerMode, BulkMode, CommandMode, CaptureMode, RawAckMode, CmdLinesOff};
+      const bool modeAfter[] = {Link.DialerMode, Link.BulkMode, Link.CommandMode, Link.CaptureMode, Link.RawAckMode, Link.CmdLinesOff};
       if (std::equal(std::begin(modeBefore), std::end(modeBefore), std::begin(modeAfter))) break;
       continue;
     }
     pos += static_cast<std::size_t>(used);
   }
-  gRaw.erase(gRaw.begin(), gRaw.begin() + static_cast<std::ptrdiff_t>(std::min(pos, gRaw.size())));
+  E.Raw.erase(E.Raw.begin(), E.Raw.begin() + static_cast<std::ptrdiff_t>(std::min(pos, E.Raw.size())));
 }
 
 // The restart watch: an undoubled DLE EOT anywhere in the unread bytes.
@@ -544,15 +556,15 @@ void Dispatch(int hold) {
 // a DLE that may pair with the next read.
 int FindRestart(bool* trailingDle) {
   *trailingDle = false;
-  const int n = static_cast<int>(gRaw.size());
+  const int n = static_cast<int>(E.Raw.size());
   for (int i = 0; i < n; ++i) {
-    if (gRaw[i] != DLE) continue;
+    if (E.Raw[i] != DLE) continue;
     if (i + 1 >= n) {
       *trailingDle = true;
       break;
     }
-    if (gRaw[i + 1] == EOT) return i;
-    if (gRaw[i + 1] == DLE) ++i;
+    if (E.Raw[i + 1] == EOT) return i;
+    if (E.Raw[i + 1] == DLE) ++i;
   }
   return -1;
 }
@@ -562,26 +574,26 @@ int FindRestart(bool* trailingDle) {
 std::unique_ptr<TTimer> gBlockDeadline;
 
 bool UnfinishedLogBlock() {
-  if (gRaw.size() < 3 || !NoModeSet()) return false;
-  const std::size_t cls = gRaw[0] == DLE ? 2 : 1;  // a doubled DLE as the sequence byte
-  return gRaw.size() > cls + 1 && gRaw[cls] == 0x00 && gRaw[cls + 1] == 0x00;
+  if (E.Raw.size() < 3 || !NoModeSet()) return false;
+  const std::size_t cls = E.Raw[0] == DLE ? 2 : 1;  // a doubled DLE as the sequence byte
+  return E.Raw.size() > cls + 1 && E.Raw[cls] == 0x00 && E.Raw[cls + 1] == 0x00;
 }
 
 void BlockDeadlinePassed() {
   if (gBlockDeadline) gBlockDeadline->SetEnabled(false);
-  if (!DiagBlockOpen || gInEngine) return;
-  DiagBlockOpen = false;
-  if (RcvCount != gRcvMirror || gRaw.empty()) return;  // emptied meanwhile
-  Drop(gRaw.data(), static_cast<int>(gRaw.size()), "log block not completed in time, dropped");
-  gRaw.clear();
-  RcvCount = gCommitted;
-  gRcvMirror = RcvCount;
+  if (!Link.DiagBlockOpen || gInEngine) return;
+  Link.DiagBlockOpen = false;
+  if (Link.RcvCount != E.RcvMirror || E.Raw.empty()) return;  // emptied meanwhile
+  Drop(E.Raw.data(), static_cast<int>(E.Raw.size()), "log block not completed in time, dropped");
+  E.Raw.clear();
+  Link.RcvCount = E.Committed;
+  E.RcvMirror = Link.RcvCount;
   comm::RequestPoll();
 }
 
 void WatchLogBlock() {
   const bool open = UnfinishedLogBlock();
-  if (open && !DiagBlockOpen) {
+  if (open && !Link.DiagBlockOpen) {
     if (!gBlockDeadline) {
       gBlockDeadline = std::make_unique<TTimer>(nullptr, DiagBlockDeadline, false);
       gBlockDeadline->OnTimer = BlockDeadlinePassed;
@@ -591,30 +603,30 @@ void WatchLogBlock() {
   } else if (!open && gBlockDeadline) {
     gBlockDeadline->SetEnabled(false);
   }
-  DiagBlockOpen = open;
+  Link.DiagBlockOpen = open;
 }
 
 void MirrorUnread() {
-  RcvCount = gCommitted;
-  DlePaired = gCommitted > 0;
-  for (std::uint8_t b : gRaw) StoreRxByte(b);
-  gRcvMirror = RcvCount;
+  Link.RcvCount = E.Committed;
+  Link.DlePaired = E.Committed > 0;
+  for (std::uint8_t b : E.Raw) StoreRxByte(b);
+  E.RcvMirror = Link.RcvCount;
 }
 
 void Intake(const std::uint8_t* chunk, int n) {
   // Someone emptied the buffer (a wait's end, a form): an unfinished unit goes.
-  if (RcvCount != gRcvMirror) {
-    gRaw.clear();
-    gCommitted = std::clamp(RcvCount, 0, RcvBufSize);
+  if (Link.RcvCount != E.RcvMirror) {
+    E.Raw.clear();
+    E.Committed = std::clamp(Link.RcvCount, 0, RcvBufSize);
   }
-  RcvCount = gCommitted;
-  gRaw.insert(gRaw.end(), chunk, chunk + n);
+  Link.RcvCount = E.Committed;
+  E.Raw.insert(E.Raw.end(), chunk, chunk + n);
 
-  if (RestartExpected) {
+  if (Link.RestartExpected) {
     bool trailingDle = false;
     if (FindRestart(&trailingDle) >= 0) {
-      gRaw.clear();
-      RcvCount = gCommitted = 0;
+      E.Raw.clear();
+      Link.RcvCount = E.Committed = 0;
       RunRestartActions();
       return;
     }
@@ -622,11 +634,11 @@ void Intake(const std::uint8_t* chunk, int n) {
     // The request that asks for the restart (set before it is written) still
     // runs its transaction; after it the framed protocol is quiet until the
     // controller has restarted.
-    if (NoModeSet() && !RequestPending && !AwaitingReply) {
-      const int drop = static_cast<int>(gRaw.size()) - hold;
+    if (NoModeSet() && !Link.RequestPending && !Link.AwaitingReply) {
+      const int drop = static_cast<int>(E.Raw.size()) - hold;
       if (drop > 0) {
-        Drop(gRaw.data(), drop, "ignored while a restart is expected");
-        gRaw.erase(gRaw.begin(), gRaw.begin() + drop);
+        Drop(E.Raw.data(), drop, "ignored while a restart is expected");
+        E.Raw.erase(E.Raw.begin(), E.Raw.begin() + drop);
       }
       return;
     }
@@ -644,48 +656,55 @@ TRxTextPath CapturePath = comm::StandardCapture;
 TRxFramePath UnsolicitedFramePath = comm::StandardUnsolicited;
 
 void AckRxFrame() {
-  if (gFrameAcked) return;
-  gFrameAcked = true;
-  WriteAck(gFrameSeq);
+  if (E.FrameAcked) return;
+  E.FrameAcked = true;
+  WriteAck(E.FrameSeq);
 }
 
 void VAComRxChar(int Count) {
   if (gInEngine || !VACom) return;
-  struct Running {
-    Running() { gInEngine = true; }
-    ~Running() { gInEngine = false; }
-  } running;
+  {
+    struct Running {
+      Running() { gInEngine = true; }
+      ~Running() { gInEngine = false; }
+    } running;
 
-  ++RxEventCount;
-  gPoll = false;
-  DataReceived = true;
+    ++Link.RxEventCount;
+    E.Poll = false;
+    Link.DataReceived = true;
 
-  std::array<std::uint8_t, ChunkBufSize> chunk;  // filled by the read
-  const int want = Count > 0 ? std::min(Count, ChunkBufSize) : ChunkBufSize;
-  const int n = std::max(0, VACom->ReadBuf(chunk.data(), want));
+    std::array<std::uint8_t, ChunkBufSize> chunk;  // filled by the read
+    const int want = Count > 0 ? std::min(Count, ChunkBufSize) : ChunkBufSize;
+    const int n = std::max(0, VACom->ReadBuf(chunk.data(), want));
 
-  Intake(chunk.data(), n);
-  WatchLogBlock();
-  MirrorUnread();
-  if (gPoll) comm::RequestPoll();
+    Intake(chunk.data(), n);
+    WatchLogBlock();
+    MirrorUnread();
+    if (E.Poll) comm::RequestPoll();
+  }
+  // Every unit of the read is handled; now a failed log write may be shown.
+  comm::ReportLogError();
 }
 
 namespace comm {
 
 void ResetEngine() {
   ++gGeneration;
-  gRaw.clear();
-  gCommitted = 0;
-  gRcvMirror = 0;
-  gPoll = false;
-  gGoAheadAwaited = false;
-  gOtherFrameOpen = false;
-  gFrameAcked = true;
-  DiagBlockOpen = false;
+  E = TEngineState{};
+  Link.DiagBlockOpen = false;
   gBlockDeadline.reset();
   ResetStreams();
 }
 
-void SetGoAheadAwaited(bool on) { gGoAheadAwaited = on; }
+bool EngineAtRest() {
+  const TEngineState fresh;
+  return E.Raw.empty() && E.Committed == fresh.Committed && E.RcvMirror == fresh.RcvMirror && E.Poll == fresh.Poll &&
+         E.GoAheadAwaited == fresh.GoAheadAwaited && E.OtherFrameOpen == fresh.OtherFrameOpen &&
+         E.FrameAcked == fresh.FrameAcked && E.FrameSeq == fresh.FrameSeq && !gBlockDeadline;
+}
+
+bool InEngine() { return gInEngine; }
+
+void SetGoAheadAwaited(bool on) { E.GoAheadAwaited = on; }
 
 }  // namespace comm

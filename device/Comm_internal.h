@@ -12,8 +12,14 @@ namespace comm {
 int WritePort(const std::uint8_t* bytes, int count);
 
 // A protocol-log line: to "Wheeee.txt" and, as traceText, to the trace
-// window. Only while LogEnabled. An I/O error on the log throws.
+// window. Only while LogEnabled. A failed write is kept and shown once (the
+// engine shows it after it has handled the whole read; elsewhere it is shown
+// at once); later failures of the same log are not shown again.
 void LogLine(const QString& fileText, const QString& traceText);
+// Shows a kept log failure that was not shown yet.
+void ReportLogError();
+// The receive engine is handling a read.
+bool InEngine();
 // A trace-window line of its own (always offered to the trace window).
 void TraceLine(const QString& text);
 
@@ -23,6 +29,8 @@ QString HexBytes(const std::uint8_t* bytes, int count);
 
 // The engine's state: pending bytes of an unfinished unit and the like.
 void ResetEngine();
+// The engine holds nothing of an earlier read (as after ResetEngine).
+bool EngineAtRest();
 // Whether an ENQ '2' is waiting for the controller's go-ahead.
 void SetGoAheadAwaited(bool on);
 
@@ -35,10 +43,9 @@ void ReleaseDeviceModelWhenFree();
 // Poll 5 ms from now (the one-shot timer).
 void RequestPoll();
 
-// Windows the restart and the carrier change close.
-void CloseWorkingForms(bool restartOrder);
+// The System Message window after a restart or a carrier change: "Connection
+// Established to ZOLT", "Awaiting Restart Command !".
 void ShowSystemMessage();
-void ShowWelcomeTab();
 
 // The standard consumers of the engine (Comm_streams.cpp).
 int StandardDialerText(const std::uint8_t* bytes, int count);

@@ -20,12 +20,12 @@
 #include "device/Comm_internal.h"
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
-#include "frame/Dialer.h"
-#include "frame/language.h"
-#include "mainwin/GUI.h"
+#include "device/DeviceTexts.h"
+#include "device/LinkEvents.h"
+#include "device/NicCardStatus.h"
+#include "device/Protocol.h"
 #include "platform/Controls.h"
 #include "platform/Encoding.h"
-#include "service/ZOLT_Com.h"
 
 std::array<std::uint8_t, EventBufSize> EventBuf{};
 int EventLen = 0;
@@ -97,43 +97,35 @@ bool TDiagLogFile::ErrorSinceCheck() {
 
 namespace {
 
-constexpr std::uint8_t ACK = 0x06, DLE = 0x10, EOT = 0x04, RS = 0x1E, SOH = 0x01, LF = 0x0A, CR = 0x0D;
-
-QString Text(TLabel* TForm14::*label, const char* fallback) {
-  if (Form14 && Form14->*label) return (Form14->*label)->Caption();
-  return QString::fromLatin1(fallback);
-}
+using namespace proto;
 
 void ShowLater(const QString& message) {
   QTimer::singleShot(0, QCoreApplication::instance(), [message] { TranslatedShowMessage(message); });
 }
 
-void AddQdvMemoLine(const QString& line) {
-  if (!Form1) return;
-  if (auto* memo = Form1->Component<TMemo>(QStringLiteral("Memo1"))) memo->Lines().Add(line);
-}
+void AddQdvMemoLine(const QString& line) { Events().AddQdvStatusLine(line); }
 
 QString ReasonText(std::uint8_t reason) {
   switch (reason) {
-    case 0x00: return Text(&TForm14::CommText6, "Normally");
-    case 0x02: return Text(&TForm14::CommText7, "PP No answer");
-    case 0x03: return Text(&TForm14::CommText8, "PP Out of Range");
-    case 0x04: return Text(&TForm14::CommText9, "PP Busy");
-    case 0x05: return Text(&TForm14::CommText10, "PP User unknown");
-    case 0x06: return Text(&TForm14::CommText11, "PP unknown release reason");
-    default: return Text(&TForm14::CommText12, "Reason unknown ZOLT failure");
+    case 0x00: return DeviceText(TDeviceText::CommText6);
+    case 0x02: return DeviceText(TDeviceText::CommText7);
+    case 0x03: return DeviceText(TDeviceText::CommText8);
+    case 0x04: return DeviceText(TDeviceText::CommText9);
+    case 0x05: return DeviceText(TDeviceText::CommText10);
+    case 0x06: return DeviceText(TDeviceText::CommText11);
+    default: return DeviceText(TDeviceText::CommText12);
   }
 }
 
 // The data of the frame in RcvBuf: data byte k is RcvBuf[5 + k].
 struct FrameData {
   int L = 0;
-  int at(int k) const { return k < L ? RcvBuf[5 + k] : 0; }
+  int at(int k) const { return k < L ? Link.RcvBuf[5 + k] : 0; }
   // A NUL-ended text from data byte *k on; it also ends with the data.
   QString text(int& k) const {
     const int start = k;
-    while (k < L && RcvBuf[5 + k] != 0) ++k;
-    const QString t = plat::FromCp1252(RcvBuf.data() + 5 + start, static_cast<std::size_t>(k - start));
+    while (k < L && Link.RcvBuf[5 + k] != 0) ++k;
+    const QString t = plat::FromCp1252(Link.RcvBuf.data() + 5 + start, static_cast<std::size_t>(k - start));
     if (k < L) ++k;  // the NUL
     return t;
   }
@@ -141,7 +133,7 @@ struct FrameData {
 
 FrameData Data() {
   FrameData d;
-  d.L = std::clamp(std::min<int>(RcvBuf[4], RcvCount - 7), 0, 255);
+  d.L = std::clamp(std::min<int>(Link.RcvBuf[4], Link.RcvCount - 7), 0, 255);
   return d;
 }
 
@@ -204,10 +196,10 @@ void QdvStepped() {
 }
 
 QString ReleaseLine(std::uint8_t type, const QString& who, std::int32_t start) {
-  return Text(&TForm14::CommText5, "QDV Call released") + QLatin1Char(' ') + ReasonText(type) + QStringLiteral(", ") +
-         Text(&TForm14::CommText24, "PP released:") + QLatin1Char(' ') + who +
-         Text(&TForm14::CommText3, "Time:") + QLatin1Char(' ') + Duration(start) + QLatin1Char(' ') +
-         Text(&TForm14::CommText4, "Started") + QLatin1Char(' ') + TimeOfDayText(start);
+  return DeviceText(TDeviceText::CommText5) + QLatin1Char(' ') + ReasonText(type) + QStringLiteral(", ") +
+         DeviceText(TDeviceText::CommText24) + QLatin1Char(' ') + who +
+         DeviceText(TDeviceText::CommText3) + QLatin1Char(' ') + Duration(start) + QLatin1Char(' ') +
+         DeviceText(TDeviceText::CommText4) + QLatin1Char(' ') + TimeOfDayText(start);
 }
 
 void QdvReleased() {
@@ -237,32 +229,32 @@ void QdvReleased() {
 void PpMenuReleased() {
   const FrameData d = Data();
   const std::uint8_t reason = d.L > 0 ? static_cast<std::uint8_t>(d.at(d.L - 1)) : 0;
-  ShowLater(Text(&TForm14::CommText31, "PP load of Menu released, ") + QLatin1Char(' ') + ReasonText(reason));
+  ShowLater(DeviceText(TDeviceText::CommText31) + QLatin1Char(' ') + ReasonText(reason));
 }
 
 void OutgoingMessage() {
   FrameData d = Data();
   int k = 6;
   const QString sender = d.text(k), destination = d.text(k), text = d.text(k), callback = d.text(k);
-  AddQdvMemoLine(Text(&TForm14::CommText29, "Outgoing Mesg:") + QLatin1Char(' ') +
-                 Text(&TForm14::CommText25, "Sender") + QStringLiteral(": ") + sender + QLatin1Char(' ') +
-                 Text(&TForm14::CommText26, "Destination") + QStringLiteral(": ") + destination + QLatin1Char(' ') +
-                 Text(&TForm14::CommText27, "Text") + QStringLiteral(": ") + text + QLatin1Char(' ') +
-                 Text(&TForm14::CommText28, "Callback No.") + QStringLiteral(": ") + callback);
+  AddQdvMemoLine(DeviceText(TDeviceText::CommText29) + QLatin1Char(' ') +
+                 DeviceText(TDeviceText::CommText25) + QStringLiteral(": ") + sender + QLatin1Char(' ') +
+                 DeviceText(TDeviceText::CommText26) + QStringLiteral(": ") + destination + QLatin1Char(' ') +
+                 DeviceText(TDeviceText::CommText27) + QStringLiteral(": ") + text + QLatin1Char(' ') +
+                 DeviceText(TDeviceText::CommText28) + QStringLiteral(": ") + callback);
 }
 
 void LogFinished() {
   AckRxFrame();
   if (DiagLogFileRef) {
-    DiagLogFinished = true;
+    Link.DiagLogFinished = true;
     DiagLogFileRef->Close();  // the streamed log is complete
   }
-  ShowLater(Text(&TForm14::CommText13, "The Diagnostic log is finished"));
+  ShowLater(DeviceText(TDeviceText::CommText13));
 }
 
 int CopyToEventBuf() {
-  const int n = std::clamp(RcvCount, 0, EventBufSize);
-  std::copy_n(RcvBuf.begin() + 1, n, EventBuf.begin());
+  const int n = std::clamp(Link.RcvCount, 0, EventBufSize);
+  std::copy_n(Link.RcvBuf.begin() + 1, n, EventBuf.begin());
   return n;
 }
 
@@ -274,7 +266,7 @@ void StatusLine() {
 
 void NicCardStatus() {
   const int n = CopyToEventBuf();
-  if (Form1) Form1->StoreNicCardStatus(EventBuf.data(), n);
+  StoreNicCardStatus(::NicCardStatus, EventBuf.data(), n);
   EventLen = n;
 }
 
@@ -285,7 +277,7 @@ void AlarmEvent() {
 
 void NotAvailable() {
   AckRxFrame();
-  ShowLater(Text(&TForm14::CommText14, "This function is not available in this Flash Software"));
+  ShowLater(DeviceText(TDeviceText::CommText14));
 }
 
 // A log block: one record in the file - the two header bytes of the log's
@@ -295,7 +287,7 @@ void DiagLogBlock() {
   const int block = d.at(0) | d.at(1) << 8;
   const int last = d.at(2) | d.at(3) << 8;
   if (d.L < (block == 0 ? 12 : 4)) {
-    comm::TraceLine(QStringLiteral("--> ") + comm::HexBytes(RcvBuf.data() + 1, RcvCount) +
+    comm::TraceLine(QStringLiteral("--> ") + comm::HexBytes(Link.RcvBuf.data() + 1, Link.RcvCount) +
                     QStringLiteral(" log block too short, dropped"));
     return;
   }
@@ -306,17 +298,17 @@ void DiagLogBlock() {
   const int from = block == 0 ? 17 : 9;
   if (!DiagLogFailed) {
     const std::uint8_t hdr[2] = {static_cast<std::uint8_t>(DiagHdr1), static_cast<std::uint8_t>(DiagHdr2)};
-    const bool written = DiagLogFile.Write(hdr, 2) && DiagLogFile.Write(RcvBuf.data() + from, RcvCount - from + 1);
+    const bool written = DiagLogFile.Write(hdr, 2) && DiagLogFile.Write(Link.RcvBuf.data() + from, Link.RcvCount - from + 1);
     if (!written) {
       DiagLogFailed = true;
-      DiagLogDone = true;  // the download ends here
+      Link.DiagLogDone = true;  // the download ends here
       comm::TraceLine(QStringLiteral("log block not written: ") + DiagLogFile.LastError());
       AckRxFrame();
-      ShowLater(Text(&TForm14::CommText2, "File not available"));
+      ShowLater(DeviceText(TDeviceText::CommText2));
       return;
     }
   }
-  if ((DiagHdr1 == 0x20 || DiagHdr1 == 0x22) && block >= last) DiagLogDone = true;
+  if ((DiagHdr1 == 0x20 || DiagHdr1 == 0x22) && block >= last) Link.DiagLogDone = true;
 }
 
 void Unsolicited(TRxFrameKind kind) {
@@ -328,7 +320,7 @@ void Unsolicited(TRxFrameKind kind) {
     case TRxFrameKind::OutgoingMessage: OutgoingMessage(); break;
     case TRxFrameKind::DiagLogFinished: LogFinished(); break;
     case TRxFrameKind::PhoneBookEntry:
-      if (PhBookAddEntry) PhBookAddEntry(RcvBuf.data() + 1, RcvCount);
+      if (PhBookAddEntry) PhBookAddEntry(Link.RcvBuf.data() + 1, Link.RcvCount);
       break;
     case TRxFrameKind::StatusLine: StatusLine(); break;
     case TRxFrameKind::NicCardStatus: NicCardStatus(); break;
@@ -342,19 +334,19 @@ void Unsolicited(TRxFrameKind kind) {
 // Dialler text
 
 int DialerText(const std::uint8_t* bytes, int count) {
-  TListBox* list = Form8 ? Form8->Component<TListBox>(QStringLiteral("ListBox1")) : nullptr;
+  TItemList* list = Events().DialerLines();
   QString line;
   // The last line continues; after a line end it is the empty line that
   // stands for the line to come.
   if (list && list->Count() > 0) {
-    const QString last = list->Items().Strings(list->Count() - 1);
+    const QString last = list->Strings(list->Count() - 1);
     if (!DialerLineDone || last.isEmpty()) {
       line = DialerLineDone ? QString() : last;
-      list->Items().Delete(list->Count() - 1);
+      list->Delete(list->Count() - 1);
     }
   }
   const auto add = [&] {
-    if (list) list->Items().Add(line);
+    if (list) list->Add(line);
     line.clear();
   };
   for (int i = 0; i < count; ++i) {
@@ -386,7 +378,7 @@ QByteArray gCaptureName;       // the name bytes collected so far
 
 void DeliverLine(const QString& line, bool open) {
   if (OnCmdLine) OnCmdLine(line);
-  CmdLineOpen = open;
+  Link.CmdLineOpen = open;
 }
 
 void WriteAck0Raw() {
@@ -409,8 +401,8 @@ bool CreateCaptureFile() {
 }
 
 void StartCapture(bool named, const QString& name) {
-  CaptureMode = true;
-  CommandMode = false;
+  Link.CaptureMode = true;
+  Link.CommandMode = false;
   CaptureRecEnd = false;
   gCaptureNamed = named;
   gCaptureDiscard = false;
@@ -451,14 +443,11 @@ int CommandText(const std::uint8_t* bytes, int count) {
         if (viaLf && x == 0x00) {
           StartCapture(true, QString());
         } else if (viaLf) {
-          if (Sio && Sio->Timer1) {
-            Sio->Timer1->SetInterval(5000);
-            Sio->Timer1->SetEnabled(true);
-          }
+          Events().StartCommandModeTimer();
         } else if (x == 0x20 || x == 0x21) {
           StartCapture(false, QString::fromLatin1(x == 0x20 ? "Debug.dmp" : "zolt.log"));
         }
-        if (CaptureMode) {
+        if (Link.CaptureMode) {
           taken = i;
           modeEnded = true;
           break;
@@ -495,8 +484,8 @@ void CloseCaptureFile() {
 
 void CaptureEnded() {
   CloseCaptureFile();
-  CaptureMode = false;
-  CommandMode = true;
+  Link.CaptureMode = false;
+  Link.CommandMode = true;
 }
 
 // The name of a named capture: a leading byte, the name, NUL.
@@ -511,8 +500,8 @@ int CaptureNaming(const std::uint8_t* bytes, int count) {
       WriteAck0Raw();
       CaptureOpen = true;
     } else if (bytes[1] == EOT) {
-      CaptureMode = false;
-      CommandMode = true;
+      Link.CaptureMode = false;
+      Link.CommandMode = true;
     } else {
       comm::TraceLine(QStringLiteral("--> ") + comm::HexBytes(bytes, 2) + QStringLiteral(" capture name expected"));
     }

@@ -6,26 +6,16 @@
 #include <QDate>
 #include <QTime>
 #include <algorithm>
+#include <utility>
 
 #include "device/Comm_internal.h"
+#include "device/DeviceTexts.h"
 #include "device/DialogsTranslation.h"
 #include "device/ZOLT_Classes.h"
-#include "frame/STDMesg.h"
-#include "frame/Status_Sort.h"
-#include "frame/Unit6.h"
-#include "frame/Upstart.h"
-#include "frame/language.h"
-#include "mainwin/GUI.h"
-#include "mainwin/Ph_Book.h"
+#include "platform/Application.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Pump.h"
-#include "service/Back_Rest.h"
-#include "service/Debug.h"
-#include "service/Diag_Old.h"
-#include "service/GUI2.h"
-#include "service/Iwu_Option.h"
-#include "service/ZOLT_Com.h"
 
 // ---------------------------------------------------------------------------
 // Unit state
@@ -34,47 +24,23 @@ std::unique_ptr<TVACom> VACom;
 std::unique_ptr<TCheckTimer> CheckTimer;
 std::unique_ptr<TRcvTimer> RcvTimer;
 std::unique_ptr<TEnqTimer> EnqTimer;
-TMsg LinkMsg;
 std::shared_ptr<TQdv_Msg> QdvActive1;
 std::shared_ptr<TQdv_Msg> QdvActive2;
 std::shared_ptr<TQdv_Msg> QdvActive3;
 
-std::array<std::uint8_t, RcvBufSize + 1> RcvBuf{};
-int RcvCount = 0;
-bool DlePaired = false;
-std::array<std::uint8_t, RcvBufSize + 1> ReplyBuf{};
-int ReplyLen = 0;
-bool ReplyReady = false;
-std::array<std::uint8_t, SendBufSize> SendBuf{};
-int SendLen = 0;
+TLinkState Link;
 
 std::unique_ptr<TTextLog> ProtocolLog;
 bool LogEnabled = false;
 int BaudSelect = 1;
-bool RcvTimedOut = false;
-std::uint8_t RxEventCount = 0;
-std::uint8_t RxEventSeen = 0;
-std::uint8_t TxSeq = 0;
+bool ModemMode = false;
 
-bool RequestPending = false;
-bool AwaitingReply = false;
-bool EnterCmdMode = false;
-bool CmdAckWait = false, CmdAcked = false;
-bool EtbStatusSeen = false;
-bool CallSetupWait = false, CallSetupAcked = false;
-bool BulkRead = false, BulkMode = false, BulkReadDone = false, BulkDone = false;
-int BulkMark = 0;
-std::uint8_t BulkAckSeq = 0;
-bool DataReceived = false;
-bool RawAckWait = false, RawAckMode = false, RawAck = false, RawNak = false;
-TRestartExpectation RestartExpected;
-bool RestartSeen = false;
-bool EnqAfterSend = false;
-bool DiagLogDone = false, DiagLogFinished = false;
-bool DialerMode = false, DiagBlockOpen = false, CommandMode = false, CaptureMode = false;
-bool CmdLinesOff = false;
+ILinkEvents* LinkEvents = nullptr;
 
-TWaitEnd LastWaitEnd = TWaitEnd::None;
+ILinkEvents& Events() {
+  static ILinkEvents none;
+  return LinkEvents ? *LinkEvents : none;
+}
 std::function<void(TVACom&)> LinkPortOpener;
 
 ITraceSink* TraceSink = nullptr;
@@ -94,6 +60,9 @@ int gReplyWaitDepth = 0;   // of them, WaitReply
 int gGuardDepth = 0;       // command guards held
 bool gReleasePending = false;
 std::unique_ptr<TTimer> gRestartDeadline;
+// A failed protocol-log write was shown; not again until the port is opened anew.
+bool gLogErrorReported = false;
+QString gLogError;  // the failure not shown yet
 
 void RunDeferredRelease() {
   if (!gReleasePending || LinkBusy()) return;
@@ -103,8 +72,8 @@ void RunDeferredRelease() {
 
 void RestartDeadlinePassed() {
   if (gRestartDeadline) gRestartDeadline->SetEnabled(false);
-  if (!RestartExpected) return;
-  RestartExpected = false;
+  if (!Link.RestartExpected) return;
+  Link.RestartExpected = false;
   comm::TraceLine("restart not announced in time");
   comm::RequestPoll();
   TranslatedShowMessage(QString::fromLatin1(RestartTimedOutText));
@@ -117,35 +86,16 @@ void ReplaceTimer(std::unique_ptr<T>& timer, int interval, void (*handler)()) {
   timer->OnTimer = handler;
 }
 
-// The flags that opening the port, a wait's end and the like reset.
-void ClearLinkFlags() {
-  CmdLineOpen = false;
-  IwuDatabaseLoaded = false;
-  CaptureMode = false;
-  RequestPending = false;
-  TxSeq = 0;
-  RestartSeen = false;
-  RestartExpected = false;
-  EnqAfterSend = false;
-  CmdLinesOff = false;
-  // Every other mode and transaction flag, so nothing of an earlier link survives.
-  AwaitingReply = false;
-  EnterCmdMode = false;
-  CmdAckWait = CmdAcked = false;
-  EtbStatusSeen = false;
-  CallSetupWait = CallSetupAcked = false;
-  BulkRead = BulkMode = BulkReadDone = BulkDone = false;
-  BulkMark = 0;
-  BulkAckSeq = 0;
-  RawAckWait = RawAckMode = RawAck = RawNak = false;
-  DiagLogDone = false;
-  DialerMode = DiagBlockOpen = CommandMode = false;
-  RcvTimedOut = false;
-  ReplyReady = false;
-  ReplyLen = 0;
-  RcvCount = 0;
-  DlePaired = false;
+// Opening and closing the port start again from a fresh link state; the
+// end of a streamed log belongs to the run and stays.
+void ResetLinkState() {
+  const bool logFinished = Link.DiagLogFinished;
+  Link = TLinkState{};
+  Link.DiagLogFinished = logFinished;
+  if (gRestartDeadline) gRestartDeadline->SetEnabled(false);
+  gLogErrorReported = false;
   comm::ResetEngine();
+  Events().LinkReset();
 }
 
 // A wait's bookkeeping: one wait at a time, its end actions on every way out.
@@ -168,36 +118,38 @@ class TWaitScope {
   bool FReplyWait;
 };
 
+// A wait called while another one runs does nothing: its no-reply result,
+// LastWaitEnd = Busy.
+bool AnotherWaitRuns() {
+  if (gWaitDepth == 0) return false;
+  Link.LastWaitEnd = TWaitEnd::Busy;
+  return true;
+}
+
 // The end actions of the framed waits.
 void EndTransaction() {
-  AwaitingReply = false;
-  RequestPending = false;
-  EnterCmdMode = false;
-  RawAckWait = false;
-  TxSeq = 0;
-  RcvCount = 0;
+  Link.AwaitingReply = false;
+  Link.RequestPending = false;
+  Link.EnterCmdMode = false;
+  Link.RawAckWait = false;
+  Link.TxSeq = 0;
+  Link.RcvCount = 0;
 }
 
 // Pumps until done() or the reply timer fires; the timer's own tick and the
 // pump's deadline both end it.
 void PumpWithReplyTimer(const std::function<bool()>& done) {
-  RcvTimedOut = false;
+  Link.RcvTimedOut = false;
   if (RcvTimer) {
     RcvTimer->SetEnabled(false);
     RcvTimer->SetEnabled(true);
   }
-  const bool ended = plat::WaitUntil([&] { return done() || RcvTimedOut; }, RcvTimerInterval);
-  if (!ended && !plat::Terminated()) RcvTimedOut = true;
+  const bool ended = plat::WaitUntil([&] { return done() || Link.RcvTimedOut; }, RcvTimerInterval);
+  if (!ended && !plat::Terminated()) Link.RcvTimedOut = true;
   if (RcvTimer) RcvTimer->SetEnabled(false);
 }
 
-bool ReplyComplete() { return ReplyReady && ReplyLen >= 4 && ReplyLen == ReplyBuf[4] + 7; }
-
-QWidget* Visible(TForm* form) { return form && form->Visible() ? form : nullptr; }
-
-void CloseIfVisible(TForm* form) {
-  if (form && form->Visible()) form->Close();
-}
+bool ReplyComplete() { return Link.ReplyReady && Link.ReplyLen >= 4 && Link.ReplyLen == Link.ReplyBuf[4] + 7; }
 
 }  // namespace
 
@@ -251,9 +203,19 @@ int WritePort(const std::uint8_t* bytes, int count) {
 
 void LogLine(const QString& fileText, const QString& traceText) {
   if (!LogEnabled) return;
-  if (ProtocolLog && ProtocolLog->IsOpen() && !ProtocolLog->WriteLine(fileText))
-    throw plat::Exception(ProtocolLog->LastError());
+  if (ProtocolLog && ProtocolLog->IsOpen() && !ProtocolLog->WriteLine(fileText) && !gLogErrorReported &&
+      gLogError.isEmpty()) {
+    gLogError = ProtocolLog->LastError();
+    if (!InEngine()) ReportLogError();
+  }
   DebugMonitorLine(traceText, true);
+}
+
+void ReportLogError() {
+  if (gLogError.isEmpty() || gLogErrorReported) return;
+  gLogErrorReported = true;
+  const QString reason = std::exchange(gLogError, QString());
+  plat::ShowException(plat::Exception(reason));
 }
 
 void TraceLine(const QString& text) { DebugMonitorLine(text, true); }
@@ -274,36 +236,9 @@ void RequestPoll() {
   if (EnqTimer) EnqTimer->SetEnabled(true);
 }
 
-void CloseWorkingForms(bool restartOrder) {
-  if (restartOrder) {
-    for (TForm* form : std::initializer_list<TForm*>{Form2, Form6, Form10, Form11, Form12, Form13, Form7, Form9})
-      CloseIfVisible(form);
-  } else {
-    for (TForm* form : std::initializer_list<TForm*>{Form2, Form10, Form11, Form12, Form13}) CloseIfVisible(form);
-    if (Visible(Form7)) {
-      if (Form7->Timer2) Form7->Timer2->SetEnabled(false);
-      Form7->Close();
-    }
-  }
-  if (Visible(Sio)) {
-    plat::Terminate();
-    Sio->Close();
-  }
-  CloseIfVisible(STD_Mesg);
-}
-
 void ShowSystemMessage() {
-  if (!STD_Mesg) return;
-  if (STD_Mesg->Label1 && Form2 && Form2->Form2Text16) STD_Mesg->Label1->SetCaption(Form2->Form2Text16->Caption());
-  if (STD_Mesg->Label2 && Form2 && Form2->Form2Text17) STD_Mesg->Label2->SetCaption(Form2->Form2Text17->Caption());
-  if (STD_Mesg->Label3) STD_Mesg->Label3->SetCaption(QString());
-  STD_Mesg->Show();
-}
-
-void ShowWelcomeTab() {
-  if (!Form1 || !Form1->TabSheet1) return;
-  Form1->TabSheet1->SetTabVisible(true);
-  Form1->TabSheet1->SetEnabled(true);
+  Events().ShowSystemMessage(DeviceText(TDeviceText::Form2Text16), DeviceText(TDeviceText::Form2Text17), QString(),
+                             false);
 }
 
 }  // namespace comm
@@ -320,7 +255,7 @@ TQdvTimeStamp QdvNow() {
 // Opening and closing
 
 bool OpenLink(const QString& PortName) {
-  ClearLinkFlags();
+  ResetLinkState();
 
   if (ProtocolLog) ProtocolLog->Close();
   ProtocolLog.reset();
@@ -334,13 +269,13 @@ bool OpenLink(const QString& PortName) {
   }
 
   ReplaceTimer(CheckTimer, CheckTimerInterval, CheckTimerTimer);
-  RxEventCount = RxEventSeen = 0;
+  Link.RxEventCount = Link.RxEventSeen = 0;
   ReplaceTimer(RcvTimer, RcvTimerInterval, RcvTimerTimer);
   ReplaceTimer(EnqTimer, EnqTimerInterval, EnqTimerTimer);
   QdvActive1 = std::make_shared<TQdv_Msg>();
   QdvActive2 = std::make_shared<TQdv_Msg>();
   QdvActive3 = std::make_shared<TQdv_Msg>();
-  LinkMsg = TMsg{};
+  Link.LinkMsg = TMsg{};
 
   if (VACom) VACom->Close();
   VACom = std::make_unique<TVACom>();
@@ -375,23 +310,23 @@ void CloseLink() {
   VACom.reset();
   if (ProtocolLog) ProtocolLog->Close();
   ProtocolLog.reset();
-  ClearLinkFlags();
+  ResetLinkState();
 }
 
 // ---------------------------------------------------------------------------
 // Timers
 
 void CheckTimerTimer() {
-  if (RxEventCount != RxEventSeen)
-    RxEventSeen = RxEventCount;
+  if (Link.RxEventCount != Link.RxEventSeen)
+    Link.RxEventSeen = Link.RxEventCount;
   else
     SendEnq();
-  if (CommandMode && Sio) Sio->Show();
+  if (Link.CommandMode) Events().ShowCommandModeWindow();
 }
 
 void RcvTimerTimer() {
   if (RcvTimer) RcvTimer->SetEnabled(false);
-  RcvTimedOut = true;
+  Link.RcvTimedOut = true;
 }
 
 void EnqTimerTimer() {
@@ -409,10 +344,9 @@ int SendEnq() {
   comm::SetGoAheadAwaited(false);
   const int n = comm::WritePort(b.data(), 2);
   if (n == -1) {
-    TranslatedShowMessage(Form14 && Form14->CommText17 ? Form14->CommText17->Caption()
-                                                       : QStringLiteral("Communication Error"));
+    TranslatedShowMessage(DeviceText(TDeviceText::CommText17));
   } else {
-    TxSeq = 0;
+    Link.TxSeq = 0;
   }
   return n;
 }
@@ -442,39 +376,36 @@ int SendDataTrunc() {
 }
 
 int SendLine(const QString& S) {
-  DataReceived = false;
+  Link.DataReceived = false;
   const QByteArray text = plat::ToCp1252(S);
   if (text.size() + 1 > SendBufSize) return SendLineTooLong;
-  std::copy(text.begin(), text.end(), SendBuf.begin());
-  SendBuf[text.size()] = 0x0D;
-  SendLen = static_cast<int>(text.size()) + 1;
-  return comm::WritePort(SendBuf.data(), SendLen);
+  std::copy(text.begin(), text.end(), Link.SendBuf.begin());
+  Link.SendBuf[text.size()] = 0x0D;
+  Link.SendLen = static_cast<int>(text.size()) + 1;
+  return comm::WritePort(Link.SendBuf.data(), Link.SendLen);
 }
 
 int SendBlockWaitAck(const std::uint8_t* Buf, int Count) {
-  if (gWaitDepth > 0) {
-    LastWaitEnd = TWaitEnd::Busy;
-    return BlockWriteFailed;
-  }
+  if (AnotherWaitRuns()) return BlockWriteFailed;
   if (comm::WritePort(Buf, Count) != Count) {
-    LastWaitEnd = TWaitEnd::WriteFailed;
+    Link.LastWaitEnd = TWaitEnd::WriteFailed;
     return BlockWriteFailed;
   }
   TWaitScope scope(false);
-  RawAckWait = true;
-  RawAck = false;
-  RawNak = false;
-  plat::WaitUntil([] { return RawAck || RawNak; }, BlockAckTimeout);
-  RawAckWait = false;
-  if (RawAck) {
-    LastWaitEnd = TWaitEnd::RawAck;
+  Link.RawAckWait = true;
+  Link.RawAck = false;
+  Link.RawNak = false;
+  plat::WaitUntil([] { return Link.RawAck || Link.RawNak; }, BlockAckTimeout);
+  Link.RawAckWait = false;
+  if (Link.RawAck) {
+    Link.LastWaitEnd = TWaitEnd::RawAck;
     return BlockAcked;
   }
-  if (RawNak) {
-    LastWaitEnd = TWaitEnd::RawNak;
+  if (Link.RawNak) {
+    Link.LastWaitEnd = TWaitEnd::RawNak;
     return BlockNaked;
   }
-  LastWaitEnd = plat::Terminated() ? TWaitEnd::Terminated : TWaitEnd::TimedOut;
+  Link.LastWaitEnd = plat::Terminated() ? TWaitEnd::Terminated : TWaitEnd::TimedOut;
   return BlockTimedOut;
 }
 
@@ -482,114 +413,105 @@ int SendBlockWaitAck(const std::uint8_t* Buf, int Count) {
 // Waits
 
 bool WaitReply(std::uint8_t* Buf, int Size) {
-  if (gWaitDepth > 0) {
-    LastWaitEnd = TWaitEnd::Busy;
-    return false;
-  }
+  if (AnotherWaitRuns()) return false;
   TWaitScope scope(true);
-  CallSetupAcked = false;
-  DataReceived = false;
-  RequestPending = true;
-  ReplyReady = false;
-  ReplyLen = 0;
-  EtbStatusSeen = false;
+  Link.CallSetupAcked = false;
+  Link.DataReceived = false;
+  Link.RequestPending = true;
+  Link.ReplyReady = false;
+  Link.ReplyLen = 0;
+  Link.EtbStatusSeen = false;
   // A raw-transfer request ends with the controller's acceptance; an
   // acknowledgement or log end left over from earlier traffic ends nothing.
-  const bool rawWait = RawAckWait;
-  const bool diagDoneBefore = DiagLogDone;
-  const auto rawAcked = [&] { return rawWait && RawAck; };
-  const auto diagDone = [&] { return DiagLogDone && !diagDoneBefore; };
+  const bool rawWait = Link.RawAckWait;
+  const bool diagDoneBefore = Link.DiagLogDone;
+  const auto rawAcked = [&] { return rawWait && Link.RawAck; };
+  const auto diagDone = [&] { return Link.DiagLogDone && !diagDoneBefore; };
 
   PumpWithReplyTimer([&] {
-    return ReplyComplete() || CommandMode || rawAcked() || CallSetupAcked || diagDone() || EtbStatusSeen;
+    return ReplyComplete() || Link.CommandMode || rawAcked() || Link.CallSetupAcked || diagDone() || Link.EtbStatusSeen;
   });
 
   bool result = false;
   if (plat::Terminated()) {
-    LastWaitEnd = TWaitEnd::Terminated;
-  } else if (RcvTimedOut) {
-    LastWaitEnd = TWaitEnd::TimedOut;
+    Link.LastWaitEnd = TWaitEnd::Terminated;
+  } else if (Link.RcvTimedOut) {
+    Link.LastWaitEnd = TWaitEnd::TimedOut;
   } else if (rawAcked()) {
-    LastWaitEnd = TWaitEnd::RawAck;
+    Link.LastWaitEnd = TWaitEnd::RawAck;
     result = true;
-  } else if (CommandMode) {
-    LastWaitEnd = TWaitEnd::CommandMode;
+  } else if (Link.CommandMode) {
+    Link.LastWaitEnd = TWaitEnd::CommandMode;
     result = true;
-  } else if (CallSetupAcked) {
-    LastWaitEnd = TWaitEnd::CallSetup;
+  } else if (Link.CallSetupAcked) {
+    Link.LastWaitEnd = TWaitEnd::CallSetup;
     result = true;
   } else if (ReplyComplete()) {
-    const int n = std::min(ReplyLen, Size - 1);
+    const int n = std::min(Link.ReplyLen, Size - 1);
     if (Buf && Size > 0) {
-      Buf[0] = static_cast<std::uint8_t>(ReplyLen & 0xFF);
-      std::copy_n(ReplyBuf.begin() + 1, std::max(n, 0), Buf + 1);
+      Buf[0] = static_cast<std::uint8_t>(Link.ReplyLen & 0xFF);
+      std::copy_n(Link.ReplyBuf.begin() + 1, std::max(n, 0), Buf + 1);
     }
-    std::fill_n(ReplyBuf.begin() + 1, ReplyLen, std::uint8_t{0});
-    ReplyLen = 0;
-    ReplyReady = false;
-    LastWaitEnd = TWaitEnd::Reply;
+    std::fill_n(Link.ReplyBuf.begin() + 1, Link.ReplyLen, std::uint8_t{0});
+    Link.ReplyLen = 0;
+    Link.ReplyReady = false;
+    Link.LastWaitEnd = TWaitEnd::Reply;
     result = true;
-  } else if (EtbStatusSeen) {
-    LastWaitEnd = TWaitEnd::Refused;
+  } else if (Link.EtbStatusSeen) {
+    Link.LastWaitEnd = TWaitEnd::Refused;
   } else {
-    LastWaitEnd = TWaitEnd::DiagLogDone;
+    Link.LastWaitEnd = TWaitEnd::DiagLogDone;
   }
-  CallSetupWait = false;
-  DiagLogDone = false;
+  Link.CallSetupWait = false;
+  Link.DiagLogDone = false;
   EndTransaction();
   return result;
 }
 
 bool WaitCmdAck(std::uint8_t* /*Buf*/, int /*Size*/) {
-  if (gWaitDepth > 0) {
-    LastWaitEnd = TWaitEnd::Busy;
-    return false;
-  }
+  if (AnotherWaitRuns()) return false;
   TWaitScope scope(false);
-  EtbStatusSeen = false;
-  DataReceived = false;
-  RequestPending = true;
-  CmdAcked = false;
-  CmdAckWait = true;
-  PumpWithReplyTimer([] { return CmdAcked || EtbStatusSeen; });
+  Link.EtbStatusSeen = false;
+  Link.DataReceived = false;
+  Link.RequestPending = true;
+  Link.CmdAcked = false;
+  Link.CmdAckWait = true;
+  PumpWithReplyTimer([] { return Link.CmdAcked || Link.EtbStatusSeen; });
 
   bool result = false;
-  if (CmdAcked) {
-    LastWaitEnd = TWaitEnd::Accepted;
+  if (Link.CmdAcked) {
+    Link.LastWaitEnd = TWaitEnd::Accepted;
     result = true;
-  } else if (EtbStatusSeen) {
-    LastWaitEnd = TWaitEnd::Refused;
+  } else if (Link.EtbStatusSeen) {
+    Link.LastWaitEnd = TWaitEnd::Refused;
   } else {
-    LastWaitEnd = plat::Terminated() ? TWaitEnd::Terminated : TWaitEnd::TimedOut;
+    Link.LastWaitEnd = plat::Terminated() ? TWaitEnd::Terminated : TWaitEnd::TimedOut;
   }
   EndTransaction();
   return result;
 }
 
 int WaitBulkRead(std::uint8_t* Buf, int Size) {
-  if (gWaitDepth > 0) {
-    LastWaitEnd = TWaitEnd::Busy;
-    return 0;
-  }
+  if (AnotherWaitRuns()) return 0;
   TWaitScope scope(false);
-  DataReceived = false;
-  RequestPending = true;
-  BulkReadDone = false;
-  BulkRead = true;
-  BulkMark = 0;
-  PumpWithReplyTimer([] { return BulkReadDone; });
+  Link.DataReceived = false;
+  Link.RequestPending = true;
+  Link.BulkReadDone = false;
+  Link.BulkRead = true;
+  Link.BulkMark = 0;
+  PumpWithReplyTimer([] { return Link.BulkReadDone; });
 
   int result = 0;
-  if (BulkReadDone) {
-    if (Buf && Size > 1) std::copy_n(RcvBuf.begin() + 1, std::min(RcvCount, Size - 1), Buf + 1);
-    result = RcvCount;
-    LastWaitEnd = TWaitEnd::StreamEnd;
+  if (Link.BulkReadDone) {
+    if (Buf && Size > 1) std::copy_n(Link.RcvBuf.begin() + 1, std::min(Link.RcvCount, Size - 1), Buf + 1);
+    result = Link.RcvCount;
+    Link.LastWaitEnd = TWaitEnd::StreamEnd;
   } else {
     // A stream that never ended must not keep the link in stream mode.
-    BulkMode = false;
-    LastWaitEnd = plat::Terminated() ? TWaitEnd::Terminated : TWaitEnd::TimedOut;
+    Link.BulkMode = false;
+    Link.LastWaitEnd = plat::Terminated() ? TWaitEnd::Terminated : TWaitEnd::TimedOut;
   }
-  BulkRead = false;
+  Link.BulkRead = false;
   EndTransaction();
   return result;
 }
@@ -598,19 +520,19 @@ int WaitBulkRead(std::uint8_t* Buf, int Size) {
 // Receive buffer and conversions
 
 void StoreRxByte(std::uint8_t B) {
-  if (RcvCount <= 0) {
-    RcvBuf[1] = B;
-    RcvCount = 1;
-    DlePaired = false;
+  if (Link.RcvCount <= 0) {
+    Link.RcvBuf[1] = B;
+    Link.RcvCount = 1;
+    Link.DlePaired = false;
     return;
   }
-  if (B == 0x10 && RcvBuf[RcvCount] == 0x10 && !DlePaired) {
-    DlePaired = true;
+  if (B == 0x10 && Link.RcvBuf[Link.RcvCount] == 0x10 && !Link.DlePaired) {
+    Link.DlePaired = true;
     return;
   }
-  if (RcvCount >= RcvBufSize) return;  // full: the byte is not stored
-  RcvBuf[++RcvCount] = B;
-  DlePaired = false;
+  if (Link.RcvCount >= RcvBufSize) return;  // full: the byte is not stored
+  Link.RcvBuf[++Link.RcvCount] = B;
+  Link.DlePaired = false;
 }
 
 void ByteToHex(std::uint8_t B, QString& S) { S = ByteToHex(B); }
@@ -644,15 +566,16 @@ void DebugMonitorLine(const QString& Text, bool EndOfLine) {
 // Carrier change
 
 void VAComRlsd() {
-  if (Form1) Form1->ISDNUserGrid->SetTag(0);
-  if (Visible(Form3)) Form3->Hide();
-  comm::CloseWorkingForms(false);
+  ILinkEvents& events = Events();
+  events.ResetIsdnPage();
+  events.HideWelcomeWindow();
+  events.CloseWorkingWindows(TWorkingWindows::CarrierOrder);
   if (ModemMode) return;
-  if (Form7 && Form7->Timer2) Form7->Timer2->SetEnabled(false);
-  comm::ShowWelcomeTab();
-  CommandMode = false;
-  CaptureMode = false;
+  events.StopTransferTimer();
+  events.ShowWelcomePage();
+  Link.CommandMode = false;
+  Link.CaptureMode = false;
   EndCapture();
-  RcvCount = 0;
-  if (!Visible(STD_Mesg)) comm::ShowSystemMessage();
+  Link.RcvCount = 0;
+  if (!events.SystemMessageVisible()) comm::ShowSystemMessage();
 }

@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+#include "device/LinkEvents.h"
+#include "device/Protocol.h"
 #include "device/Qdv_Msg.h"
 #include "device/STD_Protocol_impl.h"
 #include "device/TraceFeed.h"
@@ -54,7 +56,7 @@ class TEnqTimer : public TTimer {
 // Fixed intervals (real milliseconds; the time-scale seam of platform/Pump.h
 // scales them).
 constexpr int CheckTimerInterval = 2000;
-constexpr int RcvTimerInterval = 10000;
+constexpr int RcvTimerInterval = proto::ReplyDeadline;
 constexpr int EnqTimerInterval = 5;
 constexpr int BlockAckTimeout = 10000;   // SendBlockWaitAck
 constexpr int RestartDeadline = 60000;   // an expected restart
@@ -72,9 +74,6 @@ extern std::unique_ptr<TCheckTimer> CheckTimer;
 extern std::unique_ptr<TRcvTimer> RcvTimer;
 extern std::unique_ptr<TEnqTimer> EnqTimer;
 
-// The shared request frame of the command API; reset to a new TMsg by OpenLink.
-extern TMsg LinkMsg;
-
 // The three active QDV slots. Each always holds a message: an empty one
 // (created by OpenLink or when the slot is released) or one that the QDV
 // queue also holds. Reopening the port gives the slots new empty messages and
@@ -84,35 +83,17 @@ extern std::shared_ptr<TQdv_Msg> QdvActive2;
 extern std::shared_ptr<TQdv_Msg> QdvActive3;
 
 // ---------------------------------------------------------------------------
-// Buffers. RcvBuf and ReplyBuf are indexed from 1 (element 0 is unused).
-
-// Received bytes, DLE doubling removed: the unit being handled (or still
-// incomplete), or, in the statistics stream, the stream so far. Setting
-// RcvCount to 0 empties it (and drops an incomplete unit).
-extern std::array<std::uint8_t, RcvBufSize + 1> RcvBuf;
-extern int RcvCount;
-extern bool DlePaired;
-
-// The copy of the last matched reply: sequence, class, command, L, data, DLE,
-// RS, sum.
-extern std::array<std::uint8_t, RcvBufSize + 1> ReplyBuf;
-extern int ReplyLen;
-extern bool ReplyReady;
-
-extern std::array<std::uint8_t, SendBufSize> SendBuf;
-extern int SendLen;
-
-// ---------------------------------------------------------------------------
-// Settings and link state
+// Settings
 
 extern std::unique_ptr<TTextLog> ProtocolLog;  // "Wheeee.txt" while LogEnabled
 extern bool LogEnabled;                        // set by Com Settings
 extern int BaudSelect;                         // 2 = 9600 baud, any other 19200
+// Link mode chosen at start: true on the modem road (a carrier change then
+// only closes the working windows), false on the direct road.
+extern bool ModemMode;
 
-extern bool RcvTimedOut;
-extern std::uint8_t RxEventCount;  // engine calls, wrapping
-extern std::uint8_t RxEventSeen;   // the count the keep-alive tick last saw
-extern std::uint8_t TxSeq;         // sequence byte of PC requests: always 0
+// ---------------------------------------------------------------------------
+// Link state
 
 // A flag with a deadline: setting it true starts the 60 s watch for the
 // controller's restart announcement; when it passes, the flag drops, polling
@@ -121,37 +102,13 @@ class TRestartExpectation {
  public:
   TRestartExpectation& operator=(bool on);
   operator bool() const { return FOn; }
+  bool operator==(const TRestartExpectation& other) const { return FOn == other.FOn; }
 
  private:
   bool FOn = false;
 };
 
-// Transaction flags shared with the waits, the command API and the forms.
-extern bool RequestPending;   // LinkMsg is to be written at the next bare ACK
-extern bool AwaitingReply;    // a frame was written and its transaction is open
-extern bool EnterCmdMode;     // the pending request enters text command mode;
-                              // cleared once its acceptance is handled or its wait ends
-extern bool CmdAckWait, CmdAcked;
-extern bool EtbStatusSeen;    // an end of exchange with a non-zero status
-extern bool CallSetupWait, CallSetupAcked;
-extern bool BulkRead, BulkMode, BulkReadDone, BulkDone;
-extern int BulkMark;
-extern std::uint8_t BulkAckSeq;
-extern bool DataReceived;     // set by every call of the engine
-// Raw transfers. RawAckWait is cleared once its acceptance is handled or its
-// wait ends (SendBlockWaitAck sets it for each block).
-extern bool RawAckWait, RawAckMode, RawAck, RawNak;
-extern TRestartExpectation RestartExpected;  // the PC asked the controller to restart
-extern bool RestartSeen;                     // the controller announced a restart
-extern bool EnqAfterSend;                    // poll at once after the next frame is written
-extern bool DiagLogDone, DiagLogFinished;
-// Mode flags of the engine's dispatch (the first set one decides).
-extern bool DialerMode, DiagBlockOpen, CommandMode, CaptureMode;
-extern bool CmdLinesOff;  // command-mode text is dropped; a blank does not switch modes
-
-// ---------------------------------------------------------------------------
-// How the last wait ended
-
+// How the last wait ended.
 enum class TWaitEnd {
   None,         // no wait has ended yet
   Reply,        // the awaited reply frame came
@@ -168,7 +125,69 @@ enum class TWaitEnd {
   WriteFailed,  // the port did not take the bytes
   Terminated,   // the program is ending
 };
-extern TWaitEnd LastWaitEnd;
+
+// The flags, buffers and counters of the link, shared by the waits, the
+// receive engine, the command API and the forms. Opening the port (and
+// closing it) starts again from a fresh TLinkState; the one value that
+// outlives it is DiagLogFinished, which belongs to the program's run (the
+// end of a log streamed into a PC file, cleared only when the next such log
+// is started).
+struct TLinkState {
+  // The shared request frame of the command API.
+  TMsg LinkMsg;
+
+  // Received bytes, DLE doubling removed: the unit being handled (or still
+  // incomplete), or, in the statistics stream, the stream so far. Indexed
+  // from 1 (element 0 is unused). Setting RcvCount to 0 empties it (and
+  // drops an incomplete unit).
+  std::array<std::uint8_t, RcvBufSize + 1> RcvBuf{};
+  int RcvCount = 0;
+  bool DlePaired = false;
+
+  // The copy of the last matched reply, indexed from 1: sequence, class,
+  // command, L, data, DLE, RS, sum.
+  std::array<std::uint8_t, RcvBufSize + 1> ReplyBuf{};
+  int ReplyLen = 0;
+  bool ReplyReady = false;
+
+  std::array<std::uint8_t, SendBufSize> SendBuf{};
+  int SendLen = 0;
+
+  bool RcvTimedOut = false;
+  std::uint8_t RxEventCount = 0;  // engine calls, wrapping
+  std::uint8_t RxEventSeen = 0;   // the count the keep-alive tick last saw
+  std::uint8_t TxSeq = 0;         // sequence byte of PC requests: always 0
+
+  // Transaction flags.
+  bool RequestPending = false;  // LinkMsg is to be written at the next bare ACK
+  bool AwaitingReply = false;   // a frame was written and its transaction is open
+  bool EnterCmdMode = false;    // the pending request enters text command mode;
+                                // cleared once its acceptance is handled or its wait ends
+  bool CmdAckWait = false, CmdAcked = false;
+  bool EtbStatusSeen = false;   // an end of exchange with a non-zero status
+  bool CallSetupWait = false, CallSetupAcked = false;
+  bool BulkRead = false, BulkMode = false, BulkReadDone = false, BulkDone = false;
+  int BulkMark = 0;
+  std::uint8_t BulkAckSeq = 0;
+  bool DataReceived = false;    // set by every call of the engine
+  // Raw transfers. RawAckWait is cleared once its acceptance is handled or its
+  // wait ends (SendBlockWaitAck sets it for each block).
+  bool RawAckWait = false, RawAckMode = false, RawAck = false, RawNak = false;
+  TRestartExpectation RestartExpected;  // the PC asked the controller to restart
+  bool RestartSeen = false;             // the controller announced a restart
+  bool EnqAfterSend = false;            // poll at once after the next frame is written
+  bool DiagLogDone = false, DiagLogFinished = false;
+  // Mode flags of the engine's dispatch (the first set one decides).
+  bool DialerMode = false, DiagBlockOpen = false, CommandMode = false, CaptureMode = false;
+  bool CmdLinesOff = false;  // command-mode text is dropped; a blank does not switch modes
+  bool CmdLineOpen = false;  // the last piece of command-mode text left its line open
+
+  TWaitEnd LastWaitEnd = TWaitEnd::None;
+
+  bool operator==(const TLinkState&) const = default;
+};
+
+extern TLinkState Link;
 
 // ---------------------------------------------------------------------------
 // One command at a time
@@ -198,8 +217,8 @@ class TCommandGuard {
 
 // Opens the port with the fixed settings (19200 baud, or 9600 when
 // BaudSelect == 2; 8N1; CTS flow control where the device has it; DTR then
-// RTS on), clears the mode and transaction flags, (re)creates the timers, the
-// QDV slots and LinkMsg, and truncates the protocol log when LogEnabled.
+// RTS on), starts the link state afresh (TLinkState), (re)creates the timers
+// and the QDV slots, and truncates the protocol log when LogEnabled.
 // Returns the CTS state. A port that cannot be opened throws
 // plat::ESerialError (the caller shows it).
 bool OpenLink(const QString& PortName);
@@ -399,8 +418,8 @@ extern std::function<void(int Slot)> OnQdvSlotReleased;
 QString TimeOfDayText(std::int32_t MsSinceMidnight);
 QString DateTimeText();
 
-// The window actions of a restart or a carrier change reach the forms through
-// their form variables; the device model is released by ReleaseDeviceModel
+// The window actions of a restart or a carrier change go through the
+// installed link events (device/LinkEvents.h); the device model is released by ReleaseDeviceModel
 // (device/ZOLT_Classes.h), deferred while a command holds the link so that no
 // waiting caller is left with a freed object.
 

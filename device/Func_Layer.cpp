@@ -1,21 +1,13 @@
 #include "device/Func_Layer.h"
 
 #include <QStringList>
-#include <QWidget>
 
+#include "device/DeviceTexts.h"
 #include "device/DialogsTranslation.h"
-#include "frame/Password_GUI.h"
-#include "frame/STDMesg.h"
-#include "frame/Unit6.h"
-#include "frame/language.h"
-#include "mainwin/GUI.h"
-#include "platform/Controls.h"
+#include "device/LinkEvents.h"
 #include "platform/Encoding.h"
-#include "platform/Forms.h"
+#include "platform/Forms.h"  // modal results
 #include "platform/Pump.h"
-#include "service/GUI2.h"
-#include "service/Iwu_Option.h"
-#include "service/ZOLT_Com.h"
 
 bool LoginCancelled = false;
 QString LanguageFile;
@@ -27,31 +19,20 @@ namespace {
 
 // ---- Texts and the Welcome page ----
 
-QString CaptionOf(const TForm* form, const QString& label) {
-  if (!form) return QString();
-  const auto* l = form->Component<TLabel>(label);
-  return l ? l->Caption() : QString();
+// FuncText1 .. FuncText17.
+QString FuncText(int n) {
+  return DeviceText(static_cast<TDeviceText>(static_cast<int>(TDeviceText::FuncText1) + n - 1));
 }
 
-QString FuncText(int n) { return CaptionOf(Form14, QStringLiteral("FuncText%1").arg(n)); }
+void Log(const QString& line) { Events().ConnectLog(line); }
 
-QString Form9Text2() { return CaptionOf(Form9, QStringLiteral("Form9Text2")); }
-
-void Log(const QString& line) {
-  if (!Form1) return;
-  if (auto* list = Form1->Component<TListBox>(QStringLiteral("ListBox3"))) list->Items().Add(line);
-}
-
-void StepProgress() {
-  if (!Form1) return;
-  if (auto* bar = Form1->Component<TProgressBar>(QStringLiteral("ProgressBar1"))) bar->StepIt();
-}
+void StepProgress() { Events().ConnectProgressStep(); }
 
 QString Reading(const QString& what) { return FuncText(11) + QLatin1Char(' ') + what; }
 
 QString ReadingZolt(const QString& what) { return Reading(FuncText(12) + QLatin1Char(' ') + what); }
 
-QString CardReadLine(int c) { return Reading(Form9Text2() + QLatin1Char(' ') + QString::number(c)); }
+QString CardReadLine(int c) { return Reading(DeviceText(TDeviceText::Form9Text2) + QLatin1Char(' ') + QString::number(c)); }
 
 QString CardErrorLine(int c) { return FuncText(16) + QLatin1Char(' ') + CardReadLine(c); }
 
@@ -153,7 +134,7 @@ bool ProbeAndLogin(QString& S, int& result) {
   if (r == -1) {
     if (TranslatedMessageDlg(NoCommunicationText(), mtWarning, mbYes | mbNo) == mrYes) {
       if (VACom) VACom->Close();
-      if (Form6) Form6->ShowModal();
+      Events().ChangePortSettings();
       result = ConnectChangePort;
     } else {
       result = ConnectFailed;
@@ -161,22 +142,16 @@ bool ProbeAndLogin(QString& S, int& result) {
     return false;
   }
   if (r == 2) {
-    if (Sio) {
-      Sio->resize(350, 250);
-      for (const char* name : {"Memo1", "Edit1", "Button8", "Button9", "Button2", "Button11"})
-        if (auto* w = Sio->Component<QWidget>(QString::fromLatin1(name))) w->setVisible(false);
-      if (auto* w = Sio->Component<QWidget>(QStringLiteral("Button5"))) w->setVisible(true);
-      Sio->Show();
-    }
+    Events().ShowCommandModeProbeWindow();
     result = ConnectCommandMode;
     return false;
   }
   S.clear();
   ReadSystemInfo(S);
   if (S.isEmpty()) ReadSystemInfo(S);
-  if (S.isEmpty() && Form5) {
+  if (S.isEmpty()) {
     LoginCancelled = false;
-    Form5->ShowModal();
+    Events().AskPassword();
     if (LoginCancelled) {
       result = ConnectFailed;
       return false;
@@ -242,17 +217,9 @@ bool StoreIdentity(const TFieldList& f, int& result) {
 }
 
 void ShowSystemMessage(int mode) {
-  if (!STD_Mesg || (mode != 0 && mode != 1)) return;
-  STD_Mesg->Label1->SetCaption(mode == 1 ? FuncText(10) : SmallSystem ? FuncText(8) : FuncText(9));
-  STD_Mesg->Label2->SetCaption(QString());
-  STD_Mesg->Label3->SetCaption(QString());
-  STD_Mesg->setEnabled(false);
-  STD_Mesg->Show();
-}
-
-void ClearCardList() {
-  if (!Form1) return;
-  if (auto* combo = Form1->Component<TComboBox>(QStringLiteral("ZOLTIWUCombo"))) combo->Items().Clear();
+  if (mode != 0 && mode != 1) return;
+  Events().ShowSystemMessage(mode == 1 ? FuncText(10) : SmallSystem ? FuncText(8) : FuncText(9), QString(), QString(),
+                             true);
 }
 
 // Exchange code and ringing mode.
@@ -267,10 +234,10 @@ void ReadSystemSettings() {
   if (ZoltSystem) ZoltSystem->SetRingingMode(s);
 }
 
-QString StatusLevelLine() { return CaptionOf(Form1, QStringLiteral("Form1Iwu21")); }
+QString StatusLevelLine() { return DeviceText(TDeviceText::Form1Iwu21); }
 
-QString SubscriptionLine(const QString& state) {
-  return CaptionOf(Form2, QStringLiteral("Form2Text2")) + QLatin1Char(' ') + CaptionOf(Form2, state);
+QString SubscriptionLine(TDeviceText state) {
+  return DeviceText(TDeviceText::Form2Text2) + QLatin1Char(' ') + DeviceText(state);
 }
 
 int ReadSmallSystem() {
@@ -280,9 +247,9 @@ int ReadSmallSystem() {
   SetStatusMessageLevel(0, StatusLineToMemo);
   Log(Reading(FuncText(15)));
   SendSubscriptionMode(QLatin1Char('A'));
-  Log(SubscriptionLine(QStringLiteral("Form2Text3")));
+  Log(SubscriptionLine(TDeviceText::Form2Text3));
   StepProgress();
-  ClearCardList();
+  Events().ClearCardList();
   if (ReadCard(0))
     Log(CardReadLine(0));
   else
@@ -299,9 +266,9 @@ int ReadStandardSystem() {
   StepProgress();
   Log(Reading(FuncText(15)));
   SendSubscriptionMode(QLatin1Char('D'));
-  Log(SubscriptionLine(QStringLiteral("Form2Text4")));
+  Log(SubscriptionLine(TDeviceText::Form2Text4));
   StepProgress();
-  ClearCardList();
+  Events().ClearCardList();
   const int cards = ZoltSlave ? IwuCardSlots : IwuLineCount;
   for (int c = 0; c < cards; ++c) {
     Log(ReadCard(c) ? CardReadLine(c) : CardErrorLine(c));
@@ -419,7 +386,7 @@ int RelocateIwuUser(int Card, int Line, int NewCard, int NewLine) {
     if (back != UserDone) {
       // The user is now at neither place: say so, and show what the
       // controller really holds.
-      TranslatedShowMessage(CaptionOf(Form1, QStringLiteral("lblUserNotWrittenBack")) + QLatin1Char(' ') + serial);
+      TranslatedShowMessage(DeviceText(TDeviceText::lblUserNotWrittenBack) + QLatin1Char(' ') + serial);
       ReadCardUsers(Card, false);
       ReadCardUsers(NewCard, false);
     }
@@ -444,10 +411,7 @@ QString StatusLineText(const std::uint8_t* Frame, int Count) {
   return plat::FromCp1252(QByteArray(reinterpret_cast<const char*>(Frame + 4), n));
 }
 
-void StatusLineToMemo(const std::uint8_t* Frame, int Count) {
-  if (!Form1) return;
-  if (auto* memo = Form1->Component<TMemo>(QStringLiteral("Memo2"))) memo->Lines().Add(StatusLineText(Frame, Count));
-}
+void StatusLineToMemo(const std::uint8_t* Frame, int Count) { Events().AddStatusMessage(StatusLineText(Frame, Count)); }
 
 void StatusLineToWelcomeList(const std::uint8_t* Frame, int Count) { Log(StatusLineText(Frame, Count)); }
 

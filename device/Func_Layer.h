@@ -5,7 +5,7 @@
 //   identifies the controller by its part number, sets the device-kind flags
 //   (device/ZOLT_Classes.h), builds the device model and reads what the
 //   working pages need first. Its progress goes to the main window's Welcome
-//   page (Form1->ListBox3, Form1->ProgressBar1).
+//   page through the windows' link events (device/LinkEvents.h).
 // - The user transactions change one user line on the controller and, when the
 //   controller accepts, the model with it. They return a user result code.
 // - Thin wrappers of command API calls for the pages.

@@ -6,20 +6,16 @@
 #include <optional>
 #include <vector>
 
-#include "device/DialogsTranslation.h"
-#include "mainwin/GUI.h"
+#include "device/Protocol.h"
 #include "platform/Encoding.h"
 
 namespace {
 
-constexpr std::uint8_t kDle = 0x10;
-constexpr std::uint8_t kRs = 0x1E;
-constexpr std::uint8_t kNul = 0x00;
-constexpr int kFrameSize = static_cast<int>(std::tuple_size_v<decltype(TMsg::FFrame)>);
-// seq, class, cmd, L before the data; DLE, RS, sum after it.
-constexpr int kFrameOverhead = 7;
-// "Max reached !!!" is shown for frames of this length before doubling.
-constexpr int kNoticeLength = 93;
+constexpr std::uint8_t kDle = proto::DLE;
+constexpr std::uint8_t kRs = proto::RS;
+constexpr std::uint8_t kNul = proto::NUL;
+constexpr int kFrameSize = proto::FrameSize;
+constexpr int kFrameOverhead = proto::FrameOverhead;
 
 // Zeroes memory in a way the optimiser keeps (frames may hold passwords).
 void Wipe(std::uint8_t* bytes, std::size_t count) {
@@ -150,8 +146,6 @@ int OneByte(TMsg& Msg, std::uint8_t Seq, std::uint8_t cls, std::uint8_t cmd, std
   return TRequest(cls, cmd).Byte(value).Reply(replyClass, replyCmd).Into(Msg, Seq);
 }
 
-void MaxReachedNotice() { TranslatedShowMessage(QStringLiteral("Max reached !!!")); }
-
 // Control sequences: copies the bytes when the buffer can hold them.
 int PutSequence(std::span<std::uint8_t> Buf, std::initializer_list<std::uint8_t> bytes) {
   if (Buf.size() < bytes.size()) return 0;
@@ -209,6 +203,17 @@ int DoubleDle(TMsg& Msg) {
   Msg.FLength = out;
   return out;
 }
+
+bool MaxReached(const TMsg& Msg) {
+  if (Msg.FLength < proto::FrameHeader) return false;
+  const int plainLength = Msg.FFrame[3] + kFrameOverhead;
+  const std::uint8_t cls = Msg.FFrame[1], cmd = Msg.FFrame[2];
+  if (cls == 0x22 && cmd == 0x20) return plainLength == MaxReachedLength;
+  if (cls == 0x2D && (cmd == 0x20 || cmd == 0x24)) return plainLength > MaxReachedLength;
+  return false;
+}
+
+QString MaxReachedText() { return QStringLiteral("Max reached !!!"); }
 
 QString FrameTooLongText() {
   return QStringLiteral("The request is too long for one frame; shorten the texts.");
@@ -430,9 +435,7 @@ int BuildWriteIwuLine(TMsg& Msg, std::uint8_t Seq, std::uint8_t CardCode, std::u
       .Text(PresentationText)
       .Text(AcNo)
       .Reply(0x22, 0x21);
-  const int result = request.Into(Msg, Seq);
-  if (result >= 0 && request.PlainLength() == kNoticeLength) MaxReachedNotice();
-  return result;
+  return request.Into(Msg, Seq);
 }
 
 int BuildReadIwuLine(TMsg& Msg, std::uint8_t Seq, std::uint8_t CardCode, std::uint8_t LineCode) {
@@ -473,10 +476,6 @@ int BuildReadPpData(TMsg& Msg, std::uint8_t Seq, std::uint8_t CardCode, std::uin
 }
 
 int BuildReadNicCardStatus(TMsg& Msg, std::uint8_t Seq) {
-  if (Form1) {
-    Form1->FNicCardStatus.FMasterRead = false;
-    Form1->FNicCardStatus.FSlaveRead = false;
-  }
   return Bare(Msg, Seq, 0x22, 0x45, 0x22, 0x46);
 }
 
@@ -614,9 +613,7 @@ int BuildCreateNicUser(TMsg& Msg, std::uint8_t Seq, const QString& Ipei, const Q
       .Text(StandbyText)
       .Text(AcNo)
       .Reply(0x2D, 0x21);
-  const int result = request.Into(Msg, Seq);
-  if (result >= 0 && request.PlainLength() > kNoticeLength) MaxReachedNotice();
-  return result;
+  return request.Into(Msg, Seq);
 }
 
 int BuildReadNicUser(TMsg& Msg, std::uint8_t Seq, int Mode, std::uint16_t Index,
@@ -640,9 +637,7 @@ int BuildEditNicUser(TMsg& Msg, std::uint8_t Seq, const QString& LocalNo,
   EditedField(request, StandbyText, SelStandby);
   EditedField(request, AcNo, SelAcNo);
   request.Reply(0x2D, 0x25);
-  const int result = request.Into(Msg, Seq);
-  if (result >= 0 && request.PlainLength() > kNoticeLength) MaxReachedNotice();
-  return result;
+  return request.Into(Msg, Seq);
 }
 
 int BuildDeleteNicUser(TMsg& Msg, std::uint8_t Seq, const QString& LocalNo, std::uint16_t Index,

@@ -7,16 +7,20 @@
 #include <cstdint>
 #include <span>
 
+#include "device/Protocol.h"
+
 // One request frame as it goes on the wire (after DLE doubling).
 class TMsg {
  public:
   std::uint32_t FSeq = 0;
-  std::array<std::uint8_t, 256> FFrame{};
+  std::array<std::uint8_t, proto::FrameSize> FFrame{};
   int FLength = 0;
   int FSendCount = 0;
   std::uint8_t FReplyClass = 0;
   std::uint8_t FReplyCmd = 0;
   QDateTime FSentTime;
+
+  bool operator==(const TMsg&) const = default;
 };
 
 // ---------------------------------------------------------------------------
@@ -25,7 +29,7 @@ class TMsg {
 
 // Largest number of data bytes one frame carries (the length byte must hold it
 // and seq, class, cmd, L, DLE, RS and sum must still fit the 256-byte frame).
-inline constexpr int MaxFrameData = 249;
+inline constexpr int MaxFrameData = proto::FrameSize - proto::FrameOverhead;
 
 // Card number 0-15 (or the smaller model's 48) -> the byte that names it on the
 // wire: n <= 7 as '0' + n, otherwise n + 128 modulo 256. Lines use the same code.
@@ -42,6 +46,15 @@ int DoubleDle(TMsg& Msg);
 
 // The text a caller shows when a builder refused a request (result -1).
 QString FrameTooLongText();
+
+// The controller takes user requests only up to a length: the caller of the
+// builder tells the user "Max reached !!!" (MaxReachedText) when MaxReached
+// holds for the built request - an IWU line write whose frame is exactly
+// MaxReachedLength bytes before DLE doubling, or the creation or the edit of
+// an ISDN/VoIP user whose frame is longer. The request is sent all the same.
+inline constexpr int MaxReachedLength = 93;
+bool MaxReached(const TMsg& Msg);
+QString MaxReachedText();
 
 // ---------------------------------------------------------------------------
 // Control sequences: written into the caller's buffer, never DLE-doubled.

@@ -8,6 +8,7 @@
 #include "frame/Chg_Password_GUI.h"
 #include "frame/Dialer.h"
 #include "frame/DialogsUnit.h"
+#include "frame/LinkWiring.h"
 #include "frame/LocalNO_Search.h"
 #include "frame/Message_Form.h"
 #include "frame/Password_GUI.h"
@@ -80,6 +81,7 @@ void CreateForms() {
   CreateForm(myDebugForm);
   CreateForm(SaveEepromForm);
   CreateForm(DialogsForm);
+  InstallLinkWiring();
 }
 
 std::vector<TForm*> ProgramForms() {
@@ -89,6 +91,7 @@ std::vector<TForm*> ProgramForms() {
 }
 
 void FreeForms() {
+  if (!CreatedForms.empty()) RemoveLinkWiring();
   while (!CreatedForms.empty()) {
     TCreatedForm last = std::move(CreatedForms.back());
     CreatedForms.pop_back();

@@ -4,8 +4,9 @@
 
 class TForm;
 
-// Creates the windows in their creation order (the welcome window first) and
-// sets their variables. Does nothing when they exist already.
+// Creates the windows in their creation order (the welcome window first),
+// sets their variables and installs the windows' side of the device layer
+// (frame/LinkWiring.h). Does nothing when they exist already.
 void CreateForms();
 // The windows in creation order (empty before CreateForms).
 std::vector<TForm*> ProgramForms();

@@ -29,7 +29,7 @@ void TSTD_Mesg::FormShow() {
   else
     QApplication::setOverrideCursor(Qt::WaitCursor);
   if (Form7 && Form7->Visible()) Form7->Hide();
-  if (RestartExpected) SendEnq();
+  if (Link.RestartExpected) SendEnq();
 }
 
 void TSTD_Mesg::closeEvent(QCloseEvent* e) {

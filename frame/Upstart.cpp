@@ -23,7 +23,6 @@
 #include "platform/Pump.h"
 
 TForm3* Form3 = nullptr;
-bool ModemMode = false;
 QString ComPort;
 QString ComMode;
 QStringList CommandLineParams;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "device/Comm_unit.h"  // ModemMode
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Timer.h"
@@ -45,8 +46,6 @@ class TForm3 : public TForm {
 
 extern TForm3* Form3;
 
-// Link mode chosen at start: true on the modem road, false on the direct road.
-extern bool ModemMode;
 // The "Port" and "Mode" values as read from the settings file.
 extern QString ComPort;
 extern QString ComMode;

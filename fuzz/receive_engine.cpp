@@ -26,10 +26,10 @@ std::unique_ptr<plat::ScriptedDialogs> gDialogs;
 
 void StartMode(std::uint8_t pick) {
   switch (pick % 6) {
-    case 1: CommandMode = true; break;
-    case 2: BulkRead = BulkMode = true; break;
-    case 3: DialerMode = true; break;
-    case 4: CaptureMode = true; break;  // a named capture waiting for its name
+    case 1: Link.CommandMode = true; break;
+    case 2: Link.BulkRead = Link.BulkMode = true; break;
+    case 3: Link.DialerMode = true; break;
+    case 4: Link.CaptureMode = true; break;  // a named capture waiting for its name
     case 5: DiagLogFile.Open(QStringLiteral("diag.log")); break;
     default: break;
   }
@@ -78,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gDialogs->ClearRecords();
   DiagLogFile.Close();
   DiagLogFileRef = nullptr;
-  DiagLogDone = DiagLogFailed = DiagLogFinished = false;
+  Link.DiagLogDone = DiagLogFailed = Link.DiagLogFinished = false;
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "device/NicCardStatus.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
@@ -15,20 +16,6 @@
 class QShortcut;
 class TIWUCard;
 
-// The ISDN/VoIP card status: the solo/master part and the slave part.
-struct TNicCardStatus {
-  bool FIsMaster = false;
-  bool FMasterValid = false;
-  std::uint16_t FMasterUsers = 0;
-  std::uint32_t FMasterInfo1 = 0;
-  std::uint32_t FMasterInfo2 = 0;
-  bool FMasterRead = false;
-  bool FSlaveValid = false;
-  std::uint16_t FSlaveUsers = 0;
-  std::uint32_t FSlaveInfo1 = 0;
-  std::uint32_t FSlaveInfo2 = 0;
-  bool FSlaveRead = false;
-};
 
 class TForm1 : public TForm {
   Q_OBJECT
@@ -177,7 +164,8 @@ class TForm1 : public TForm {
   TButton* Button12;               // Clear Status message list
   plat::FileDialogRequest SaveDialogStatusMessages;
 
-  TNicCardStatus FNicCardStatus;
+  // The card status the device layer keeps.
+  TNicCardStatus& FNicCardStatus = NicCardStatus;
   // Stores one part of a card status reply (the frame from its sequence byte
   // on, Len bytes): the solo or master part, or the slave part.
   void StoreNicCardStatus(const std::uint8_t* Data, int Len);

@@ -494,7 +494,7 @@ constexpr int CommandAnswerTimeout = 10000;
 
 // Some text from the controller since DataReceived was last cleared.
 bool WaitForData() {
-  return plat::WaitUntil([] { return DataReceived; }, CommandAnswerTimeout);
+  return plat::WaitUntil([] { return Link.DataReceived; }, CommandAnswerTimeout);
 }
 
 // Keeps the link's keep-alive poll off for its lifetime.
@@ -514,9 +514,9 @@ class TCheckTimerPause {
 
 TForm1::TRingerDelayOutcome TForm1::WriteRingerDelay(int Units) {
   TRingerDelayOutcome outcome;
-  DataReceived = false;
+  Link.DataReceived = false;
   EnterCommandMode(AppendDiagnosticText);
-  outcome.Answered = CommandMode && WaitForData();
+  outcome.Answered = Link.CommandMode && WaitForData();
   if (outcome.Answered) {
     // The controller's prompt comes within this pause.
     Form2->WaitElapsed(3000);

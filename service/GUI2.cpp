@@ -89,7 +89,7 @@ void TForm2::WaitElapsed(int Ms) {
 void AppendDiagnosticText(const QString& Line) {
   if (!Form10) return;
   TMemoLines& lines = Form10->Memo1->Lines();
-  if (CmdLineOpen) {
+  if (Link.CmdLineOpen) {
     if (lines.Count() == 0) {
       lines.Add(Line);
       return;
@@ -105,15 +105,15 @@ void AppendDiagnosticText(const QString& Line) {
 
 bool ReturnToDefaultMode() {
   // The controller's echo of the text is not command-mode text any more.
-  CmdLinesOff = true;
+  Link.CmdLinesOff = true;
   TMsg text;
-  BuildDefaultModeText(text, TxSeq);
-  DataReceived = false;
+  BuildDefaultModeText(text, Link.TxSeq);
+  Link.DataReceived = false;
   const bool written = VACom && VACom->WriteBuf(text.FFrame.data(), text.FLength) == text.FLength;
-  const bool answered = written && plat::WaitUntil([] { return DataReceived; }, DefaultModeAnswerTimeout);
-  RcvCount = 0;
-  CommandMode = false;
-  CmdLinesOff = false;
+  const bool answered = written && plat::WaitUntil([] { return Link.DataReceived; }, DefaultModeAnswerTimeout);
+  Link.RcvCount = 0;
+  Link.CommandMode = false;
+  Link.CmdLinesOff = false;
   SendEnq();
   return answered;
 }

@@ -1,7 +1,6 @@
 #include "service/ZOLT_Com.h"
 
 TSio* Sio = nullptr;
-bool CmdLineOpen = false;
 
 TSio::TSio()
     : TForm("Sio"),

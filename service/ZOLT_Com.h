@@ -1,4 +1,5 @@
 #pragma once
+#include "device/Comm_unit.h"
 #include "platform/Forms.h"
 #include "platform/Timer.h"
 
@@ -12,5 +13,3 @@ class TSio : public TForm {
 
 extern TSio* Sio;
 
-// Whether the last piece of command-mode text left its line open.
-extern bool CmdLineOpen;

@@ -13,8 +13,7 @@
 #include "device/ZOLT_Classes.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
-#include "frame/ProgramBlock.h"
-#include "mainwin/GUI.h"
+#include "device/NicCardStatus.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Pump.h"
@@ -61,9 +60,6 @@ class CommandApi : public ::testing::Test {
 
   void TearDown() override {
     CloseLink();
-    // Windows that the link opened (the command-mode window, the system
-    // message) would change how the next restart is handled.
-    for (TForm* form : ProgramForms()) form->Hide();
     FEmu.reset();
     OnCmdLine = nullptr;
     OnEventFrame = nullptr;
@@ -173,7 +169,7 @@ std::vector<ApiCase> Cases() {
       {"ChangePassword", nullptr,
        [] {
          const int r = ChangePassword("new1", "new1", "secret");
-         const bool wiped = LinkMsg.FLength == 0 && LinkMsg.FFrame[5] == 0;
+         const bool wiped = Link.LinkMsg.FLength == 0 && Link.LinkMsg.FFrame[5] == 0;
          return Dec(r) + (wiped ? "+wiped" : "+kept");
        },
        PcFrame(0x24, 0x3A, QByteArray("new1\0new1\0secret\0", 17)), "1+wiped",
@@ -335,7 +331,7 @@ std::vector<ApiCase> Cases() {
        },
        [] {
          const int r = ReadNicCardStatus();
-         const TNicCardStatus& s = Form1->FNicCardStatus;
+         const TNicCardStatus& s = NicCardStatus;
          return Dec(r) + ";" + Dec(s.FIsMaster) + ";" + Dec(s.FMasterUsers) + ";" + Dec(int(s.FMasterInfo1)) + ";" +
                 Dec(s.FMasterRead) + ";" + Dec(s.FSlaveRead);
        },
@@ -348,7 +344,7 @@ std::vector<ApiCase> Cases() {
        },
        [] {
          const int r = ReadNicCardStatus();
-         const TNicCardStatus& s = Form1->FNicCardStatus;
+         const TNicCardStatus& s = NicCardStatus;
          return Dec(r) + ";" + Dec(s.FIsMaster) + ";" + Dec(s.FMasterUsers) + ";" + Dec(s.FSlaveUsers) + ";" +
                 Dec(s.FSlaveRead);
        },
@@ -443,7 +439,7 @@ TEST_F(CommandApi, SilenceGivesTheNoReplyResult) {
     Model.ClearOverrides();
     Model.Silence(c.cls, c.cmd);
     EXPECT_EQ(c.call(), c.noReply);
-    EXPECT_EQ(LastWaitEnd, TWaitEnd::TimedOut);
+    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
   }
 }
 
@@ -454,13 +450,13 @@ TEST_F(CommandApi, RefusalGivesTheNoReplyResult) {
     Model.ClearOverrides();
     Model.AnswerWith(c.cls, c.cmd, zemu::Answer::RejectWith(5));
     EXPECT_EQ(c.call(), c.noReply);
-    EXPECT_EQ(LastWaitEnd, TWaitEnd::Refused);
+    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Refused);
     Settle(20);
     if (c.ackOnly) continue;
     // Accepted, then refused instead of the reply.
     Model.Refuse(c.cls, c.cmd, 5);
     EXPECT_EQ(c.call(), c.noReply);
-    EXPECT_EQ(LastWaitEnd, TWaitEnd::Refused);
+    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Refused);
     Settle(20);
   }
 }
@@ -471,10 +467,10 @@ TEST_F(CommandApi, CommandModeAnswerIsNoReply) {
     Model.ClearOverrides();
     Model.AnswerInCommandMode(c.cls, c.cmd);
     EXPECT_EQ(c.call(), c.noReply);
-    EXPECT_TRUE(CommandMode);
+    EXPECT_TRUE(Link.CommandMode);
     // Back to the framed protocol for the next case.
-    CommandMode = false;
-    RcvCount = 0;
+    Link.CommandMode = false;
+    Link.RcvCount = 0;
     Emu().Reset();
     SendEnq();
     Settle(20);
@@ -553,7 +549,7 @@ TEST_F(CommandApi, ShortAndMalformedReplies) {
     Model.ClearOverrides();
     Model.ReplyWith(c.cls, c.cmd, c.reply);
     EXPECT_EQ(c.call(), c.want);
-    RestartExpected = false;
+    Link.RestartExpected = false;
     Settle(20);
   }
 }
@@ -588,7 +584,7 @@ TEST_F(CommandApi, LoginFailures) {
   // A wrong password: the controller accepts the frame but gives no reply;
   // the polls' answers count as other data.
   EXPECT_EQ(CheckPassword("wrong"), 0);
-  EXPECT_EQ(LinkMsg.FLength, 0);  // the frame that carried it is wiped
+  EXPECT_EQ(Link.LinkMsg.FLength, 0);  // the frame that carried it is wiped
   Emu().SetSilent(true);
   Settle(50);
   EXPECT_EQ(CheckPassword("secret"), -1);
@@ -611,11 +607,11 @@ TEST_F(CommandApi, OneCommandAtATime) {
 
   TCommandGuard held;
   ASSERT_TRUE(held);
-  const TMsg before = LinkMsg;
+  const TMsg before = Link.LinkMsg;
   EXPECT_EQ(WriteIwuCodes(3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10), -1);
   RestartSystem();
-  EXPECT_FALSE(RestartExpected);
-  EXPECT_EQ(LinkMsg.FFrame, before.FFrame);
+  EXPECT_FALSE(Link.RestartExpected);
+  EXPECT_EQ(Link.LinkMsg.FFrame, before.FFrame);
   EXPECT_EQ(RequestCount(), 1u);
 }
 
@@ -624,8 +620,8 @@ TEST_F(CommandApi, RestartRequestsExpectTheRestartBeforeTheyGoOut) {
   Emu().SetBootDelayMs(0);  // the announcement follows the acceptance at once
   RestartSystem();
   EXPECT_EQ(LastRequest(), QStringLiteral("00 24 31 00 10 1E 55"));
-  ASSERT_TRUE(plat::WaitUntil([] { return RestartSeen; }, 2000));
-  EXPECT_FALSE(RestartExpected);
+  ASSERT_TRUE(plat::WaitUntil([] { return Link.RestartSeen; }, 2000));
+  EXPECT_FALSE(Link.RestartExpected);
   EXPECT_EQ(ZoltSystem, nullptr);  // an announced restart releases the model
 
   // Refused or unanswered: nothing is expected any more.
@@ -634,22 +630,22 @@ TEST_F(CommandApi, RestartRequestsExpectTheRestartBeforeTheyGoOut) {
   Model.AnswerWith(0x24, 0x31, zemu::Answer::RejectWith(1));
   RestartSystem();
   EXPECT_EQ(LastRequest().toStdString(), "00 24 31 00 10 1E 55");
-  EXPECT_EQ(LastWaitEnd, TWaitEnd::Refused);
-  EXPECT_FALSE(RestartExpected);
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Refused);
+  EXPECT_FALSE(Link.RestartExpected);
   Settle(20);
   Model.Silence(0x24, 0x40);
   EXPECT_EQ(AssignLinkSystem(0xAB), -1);
   EXPECT_EQ(LastRequest(), QStringLiteral("00 24 40 01 AB 10 1E 10 10"));
-  EXPECT_FALSE(RestartExpected);
+  EXPECT_FALSE(Link.RestartExpected);
 }
 
 TEST_F(CommandApi, AssignLinkSystemAwaitsTheRestart) {
-  RestartSeen = false;
+  Link.RestartSeen = false;
   Emu().SetBootDelayMs(0);
   Model.linkSystemResult = 0;
   EXPECT_EQ(AssignLinkSystem(2), 0);
-  ASSERT_TRUE(plat::WaitUntil([] { return RestartSeen; }, 2000));
-  EXPECT_FALSE(RestartExpected);
+  ASSERT_TRUE(plat::WaitUntil([] { return Link.RestartSeen; }, 2000));
+  EXPECT_FALSE(Link.RestartExpected);
 }
 
 TEST_F(CommandApi, EepromBlockWithoutAwaitedReply) {
@@ -694,7 +690,7 @@ TEST_F(CommandApi, NicCardStatusWithoutSlavePart) {
   master.data = Bytes({1, 1, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   Model.ReplyWith(0x22, 0x45, master);
   EXPECT_EQ(ReadNicCardStatus(), -1);
-  EXPECT_TRUE(Form1->FNicCardStatus.FMasterRead);
+  EXPECT_TRUE(NicCardStatus.FMasterRead);
 }
 
 TEST_F(CommandApi, ConsoleModes) {
@@ -708,7 +704,7 @@ TEST_F(CommandApi, ConsoleModes) {
   bool installed = false;
   EXPECT_EQ(EnterCommandMode([&](const QString&) { installed = true; }), 1);
   EXPECT_EQ(LastRequest(), QStringLiteral("00 20 20 00 10 1E 40"));
-  EXPECT_TRUE(CommandMode);
+  EXPECT_TRUE(Link.CommandMode);
   ASSERT_TRUE(OnCmdLine);
   Settle(50);
   EXPECT_GE(Emu().CountOf(zemu::UnitKind::TextLine), 1u);
@@ -725,7 +721,7 @@ TEST_F(CommandApi, ConsoleModes) {
   Emu().SetUnitObserver(nullptr);
   Emu().SetSilent(false);
   Emu().Reset();
-  CommandMode = false;
+  Link.CommandMode = false;
 
   // Unit command mode for the slave.
   Emu().ClearLog();
@@ -733,15 +729,15 @@ TEST_F(CommandApi, ConsoleModes) {
   EXPECT_EQ(LastRequest(), Hex(QByteArray("\x00\x20\x4C\x20", 4) + "ZOLT no. 2 go in Command mode  \r" +
                                QByteArray("\x10\x1E\x30", 3)));
   Emu().Reset();
-  CommandMode = false;
-  RcvCount = 0;
+  Link.CommandMode = false;
+  Link.RcvCount = 0;
 
   // A refused entry installs nothing.
   OnCmdLine = nullptr;
   Model.Silence(0x20, 0x20);
   EXPECT_EQ(EnterCommandMode([](const QString&) {}), 1);
   EXPECT_FALSE(OnCmdLine);
-  EXPECT_FALSE(EnterCmdMode);
+  EXPECT_FALSE(Link.EnterCmdMode);
 }
 
 TEST_F(CommandApi, ProbeWithoutAnswer) {
@@ -753,7 +749,7 @@ TEST_F(CommandApi, ProbeWithoutAnswer) {
   Settle(50);
   EXPECT_EQ(ProbeLinkMode([](const QString&) {}), 1);
   EXPECT_GE(Emu().CountOf(zemu::UnitKind::DleEsc), 1u);
-  EXPECT_FALSE(BulkMode);
+  EXPECT_FALSE(Link.BulkMode);
 
   // Only a lone 00 arrives: still nothing.
   Emu().SetUnitObserver([this](const zemu::Unit& u) {
@@ -762,16 +758,16 @@ TEST_F(CommandApi, ProbeWithoutAnswer) {
   Emu().ClearLog();
   EXPECT_EQ(ProbeLinkMode([](const QString&) {}), -1);
   EXPECT_GE(Emu().CountOf(zemu::UnitKind::DleEsc), 1u);
-  EXPECT_FALSE(BulkMode);
+  EXPECT_FALSE(Link.BulkMode);
 }
 
 TEST_F(CommandApi, RawTransferRequests) {
   EXPECT_EQ(RequestFlashDownload(), 0);
   EXPECT_EQ(LastRequest(), QStringLiteral("00 24 2C 00 10 1E 50"));
-  EXPECT_TRUE(RawAck);
+  EXPECT_TRUE(Link.RawAck);
   Emu().Reset();
-  RawAckMode = false;
-  RcvCount = 0;
+  Link.RawAckMode = false;
+  Link.RcvCount = 0;
   SendEnq();
   Settle(20);
   Model.Silence(0x24, 0x2B);

@@ -13,11 +13,7 @@
 #include "emulator/DeviceKinds.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
-#include "frame/ProgramBlock.h"
-#include "frame/STDMesg.h"
-#include "mainwin/GUI.h"
 #include "platform/Dialogs.h"
-#include "platform/Forms.h"
 #include "platform/Pump.h"
 #include "tests/support/TestScene.h"
 
@@ -45,16 +41,7 @@ class EmulatedController : public ::testing::Test {
   }
 
   void ResetProgramState() {
-    for (TForm* form : ProgramForms()) form->Hide();
-    if (STD_Mesg) STD_Mesg->setEnabled(true);
-    if (Form1) {
-      Form1->ListBox3->Clear();
-      Form1->Memo2->Clear();
-      Form1->ProgressBar1->SetMax(44);
-      Form1->ProgressBar1->SetStep(4);
-      Form1->ProgressBar1->SetPosition(0);
-      Form1->Restarttimer->SetEnabled(false);
-    }
+    ResetWindows();
     OnCmdLine = nullptr;
     OnEventFrame = nullptr;
     LoginCancelled = false;
@@ -62,13 +49,14 @@ class EmulatedController : public ::testing::Test {
     ReleaseDeviceModel();
   }
 
+  // What a fixture with windows puts back before and after each case.
+  virtual void ResetWindows() {}
+
   // Opens the link on the emulator and connects.
   int OpenAndConnect(bool full = true) {
     OpenLink(FEmu->SlavePath());
     return Connect(full);
   }
-
-  QStringList WelcomeLines() const { return Form1->ListBox3->Items().ToStringList(); }
 
   // The requests the controller answered, each as "class cmd data..." in hex.
   QStringList Requests() const {

@@ -7,10 +7,10 @@
 
 #include "device/STD_Protocol_impl.h"
 #include "device/ZOLT_Classes.h"
-#include "frame/STDMesg.h"
-#include "mainwin/GUI.h"
-#include "service/GUI2.h"
+#include "device/DeviceTexts.h"
+#include "platform/Files.h"
 #include "tests/device/LinkFixture.h"
+#include "tests/support/RecordingEvents.h"
 
 using linktest::Bytes;
 
@@ -30,6 +30,20 @@ struct Outcome {
 // What the consumers of the engine received.
 QByteArray gCommandText;
 std::vector<TRxFrameKind> gKinds;
+// What the windows were asked to do, and the dialogs of the running case.
+testsupport::TRecordingEvents* gEvents = nullptr;
+plat::ScriptedDialogs* gDialogs = nullptr;
+std::size_t gBoxesBefore = 0;
+
+// The protocol log is written to a device that is always full.
+void FailingProtocolLog() {
+  ProtocolLog = std::make_unique<TTextLog>();
+  ProtocolLog->Open(QStringLiteral("/dev/full"), true);
+  gBoxesBefore = gDialogs->Records().size();
+}
+
+// A status line frame (class 25 command 24) with sequence byte seq.
+QByteArray StatusFrame(int seq) { return Bytes({seq, 0x25, 0x24, 0x02, 0x6F, 0x6B, 0x10, 0x1E, 0x25}); }
 
 struct EngineCase {
   const char* name;
@@ -44,7 +58,7 @@ struct EngineCase {
   TWaitEnd waitEnd = TWaitEnd::None;
 };
 
-void BuildExchangeCodeRead() { BuildReadExchangeCode(LinkMsg, 0); }
+void BuildExchangeCodeRead() { BuildReadExchangeCode(Link.LinkMsg, 0); }
 
 // The handshake up to the controller's acceptance, for a request in LinkMsg.
 const QByteArray Handshake = Bytes({0x15, 0x03, 0x06, 0x00, 0x06});
@@ -65,7 +79,7 @@ const EngineCase Cases[] = {
     {"NAK 02 answers DLE ESC", [] {}, Bytes({0x15, 0x02}), Bytes({0x10, 0x1B}),
      "-->$15 $02 from ZOLT\r\n<-- $10 $1B Data Trunc to ZOLT\r\n", false},
     {"NAK 03 with nothing to send polls", [] {}, Bytes({0x15, 0x03}), {}, "-->$15 $03 from ZOLT\r\n", true},
-    {"NAK 03 with a request pending asks to send", [] { RequestPending = true; }, Bytes({0x15, 0x03}),
+    {"NAK 03 with a request pending asks to send", [] { Link.RequestPending = true; }, Bytes({0x15, 0x03}),
      Bytes({0x05, 0x32}), "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n", false},
     {"NAK 03 with a QDV slot pending asks to send", [] { QdvActive3->FSendPending = true; }, Bytes({0x15, 0x03}),
      Bytes({0x05, 0x32}), "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n", false},
@@ -77,97 +91,97 @@ const EngineCase Cases[] = {
     {"go-ahead writes the pending frame once",
      [] {
        BuildExchangeCodeRead();
-       RequestPending = true;
+       Link.RequestPending = true;
      },
      Bytes({0x15, 0x03, 0x06}), Bytes({0x05, 0x32}) + ExchangeCodeFrame,
      "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 36 33 0 16 30 69  to ZOLT\r\n", false,
      [] {
-       EXPECT_EQ(LinkMsg.FSendCount, 1);
-       EXPECT_TRUE(AwaitingReply);
-       EXPECT_FALSE(RequestPending);
+       EXPECT_EQ(Link.LinkMsg.FSendCount, 1);
+       EXPECT_TRUE(Link.AwaitingReply);
+       EXPECT_FALSE(Link.RequestPending);
      }},
     {"go-ahead with EnqAfterSend polls at once",
      [] {
        BuildExchangeCodeRead();
-       RequestPending = EnqAfterSend = true;
+       Link.RequestPending = Link.EnqAfterSend = true;
      },
      Bytes({0x15, 0x03, 0x06}), Bytes({0x05, 0x32}) + ExchangeCodeFrame + Bytes({0x05, 0x31}),
      "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 36 33 0 16 30 69  to ZOLT\r\n", false,
-     [] { EXPECT_FALSE(EnqAfterSend); }},
+     [] { EXPECT_FALSE(Link.EnqAfterSend); }},
     {"go-ahead logs only the head of a login request",
      [] {
-       BuildPasswordRequest(LinkMsg, 0, QStringLiteral("secret"));
-       RequestPending = true;
+       BuildPasswordRequest(Link.LinkMsg, 0, QStringLiteral("secret"));
+       Link.RequestPending = true;
      },
      Bytes({0x15, 0x03, 0x06}), Bytes({0x05, 0x32, 0x00, 0x20, 0x22, 0x00}) + QByteArray("secret") + Bytes({0x00, 0x10, 0x1E, 0xC8}),
      "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 32 34 0  to ZOLT\r\n", false},
-    {"a 06 that answers no ENQ 2 writes nothing", [] { RequestPending = true; }, Bytes({0x06}), {}, {}, false},
+    {"a 06 that answers no ENQ 2 writes nothing", [] { Link.RequestPending = true; }, Bytes({0x06}), {}, {}, false},
 
     // The acceptance
-    {"acceptance ends the exchange and polls", [] { CmdAckWait = CallSetupWait = true; }, Bytes({0x00, 0x06}),
+    {"acceptance ends the exchange and polls", [] { Link.CmdAckWait = Link.CallSetupWait = true; }, Bytes({0x00, 0x06}),
      Etb0, "-->$0 $6from ZOLT\r\n", true,
      [] {
-       EXPECT_TRUE(CmdAcked);
-       EXPECT_TRUE(CallSetupAcked);
+       EXPECT_TRUE(Link.CmdAcked);
+       EXPECT_TRUE(Link.CallSetupAcked);
      }},
     {"acceptance of a command-mode request enters command mode without a poll",
-     [] { EnterCmdMode = true; }, Bytes({0x00, 0x06, 0x0D, 0x0A}) + QByteArray("ZOLT>"), Etb0,
+     [] { Link.EnterCmdMode = true; }, Bytes({0x00, 0x06, 0x0D, 0x0A}) + QByteArray("ZOLT>"), Etb0,
      "-->$0 $6from ZOLT\r\n", false,
      [] {
-       EXPECT_TRUE(CommandMode);
-       EXPECT_FALSE(EnterCmdMode);
+       EXPECT_TRUE(Link.CommandMode);
+       EXPECT_FALSE(Link.EnterCmdMode);
        EXPECT_EQ(gCommandText, QByteArray("\r\nZOLT>")) << "the text behind the acceptance is command-mode text";
      }},
     {"acceptance of a raw transfer writes nothing and switches to raw acknowledgements",
-     [] { RawAckWait = true; }, Bytes({0x00, 0x06}), {}, "-->$0 $6from ZOLT\r\n", false,
+     [] { Link.RawAckWait = true; }, Bytes({0x00, 0x06}), {}, "-->$0 $6from ZOLT\r\n", false,
      [] {
-       EXPECT_TRUE(RawAck && RawAckMode);
-       EXPECT_FALSE(RawAckWait);
+       EXPECT_TRUE(Link.RawAck && Link.RawAckMode);
+       EXPECT_FALSE(Link.RawAckWait);
      }},
-    {"raw acknowledgements", [] { RawAckMode = true; }, Bytes({0x15, 0x33, 0x06}), {}, {}, false,
-     [] { EXPECT_TRUE(RawNak && RawAck); }},
+    {"raw acknowledgements", [] { Link.RawAckMode = true; }, Bytes({0x15, 0x33, 0x06}), {}, {}, false,
+     [] { EXPECT_TRUE(Link.RawNak && Link.RawAck); }},
     {"acceptance of a statistics read starts the stream; each frame is acknowledged once",
-     [] { BulkRead = true; },
+     [] { Link.BulkRead = true; },
      Bytes({0x00, 0x06}) + Bytes({0x01, 0x27, 0x24, 0x01, 0x05, 0x10, 0x1E, 0x51}) +
          Bytes({0x02, 0x27, 0x24, 0x01, 0x10, 0x10, 0x10, 0x1E, 0x5C}) + Etb0,
      Etb0 + Bytes({0x01, 0x06, 0x02, 0x06}), "-->$0 $6from ZOLT\r\n", true,
      [] {
-       EXPECT_TRUE(BulkReadDone && BulkDone);
-       EXPECT_FALSE(BulkMode);
-       const QByteArray kept(reinterpret_cast<const char*>(RcvBuf.data() + 1), RcvCount);
+       EXPECT_TRUE(Link.BulkReadDone && Link.BulkDone);
+       EXPECT_FALSE(Link.BulkMode);
+       const QByteArray kept(reinterpret_cast<const char*>(Link.RcvBuf.data() + 1), Link.RcvCount);
        EXPECT_EQ(kept, Bytes({0x01, 0x27, 0x24, 0x01, 0x05, 0x10, 0x1E, 0x51, 0x02, 0x27, 0x24, 0x01, 0x10, 0x10,
                               0x1E, 0x5C, 0x10, 0x17, 0x00}));
      }},
 
     // End of exchange
-    {"DLE ETB 00 ends the transaction quietly", [] { AwaitingReply = true; }, Etb0, {}, "--> 16 23 0 From ZOLT\r\n",
+    {"DLE ETB 00 ends the transaction quietly", [] { Link.AwaitingReply = true; }, Etb0, {}, "--> 16 23 0 From ZOLT\r\n",
      true,
      [] {
-       EXPECT_TRUE(BulkReadDone);
-       EXPECT_TRUE(AwaitingReply);
-       EXPECT_FALSE(EtbStatusSeen);
+       EXPECT_TRUE(Link.BulkReadDone);
+       EXPECT_TRUE(Link.AwaitingReply);
+       EXPECT_FALSE(Link.EtbStatusSeen);
      }},
-    {"DLE ETB with a status ends it as refused", [] { AwaitingReply = true; }, Bytes({0x10, 0x17, 0x05}), {},
+    {"DLE ETB with a status ends it as refused", [] { Link.AwaitingReply = true; }, Bytes({0x10, 0x17, 0x05}), {},
      "--> 16 23 5 From ZOLT\r\n", true,
      [] {
-       EXPECT_TRUE(EtbStatusSeen);
-       EXPECT_FALSE(AwaitingReply);
+       EXPECT_TRUE(Link.EtbStatusSeen);
+       EXPECT_FALSE(Link.AwaitingReply);
      }},
     {"DLE ETB with a status after four writings is ignored",
      [] {
-       AwaitingReply = true;
-       LinkMsg.FSendCount = 4;
+       Link.AwaitingReply = true;
+       Link.LinkMsg.FSendCount = 4;
      },
      Bytes({0x10, 0x17, 0x05}), {}, "--> 16 23 5 From ZOLT\r\n", false,
      [] {
-       EXPECT_FALSE(EtbStatusSeen);
-       EXPECT_TRUE(AwaitingReply);
+       EXPECT_FALSE(Link.EtbStatusSeen);
+       EXPECT_TRUE(Link.AwaitingReply);
      }},
 
     // Frames nobody awaits
-    {"a frame nobody awaits is acknowledged once and closed by its DLE ETB", [] { AwaitingReply = true; },
+    {"a frame nobody awaits is acknowledged once and closed by its DLE ETB", [] { Link.AwaitingReply = true; },
      Bytes({0x03, 0x23, 0x21, 0x01, 0x30, 0x10, 0x1E, 0x75}) + Etb0, Bytes({0x03, 0x06}), {}, true,
-     [] { EXPECT_FALSE(AwaitingReply); }},
+     [] { EXPECT_FALSE(Link.AwaitingReply); }},
     {"a frame of an unknown class is dropped unacknowledged", [] {},
      Bytes({0x03, 0x2B, 0x21, 0x00, 0x10, 0x1E, 0x4C}) + Bytes({0x15, 0x00}), {}, "-->$15 $00 from ZOLT\r\n", true},
     {"a frame with a wrong sum is neither used nor acknowledged", [] {},
@@ -193,42 +207,54 @@ const EngineCase Cases[] = {
      Bytes({0x06, 0x21, 0x2D, 0x01, 0x03, 0x10, 0x1E, 0x52}), Bytes({0x06, 0x06}),
      "--> 6 33 45 1 3 16 30 82  from ZOLT\r\n<-- 6 6 ACK To ZOLT\r\n", false,
      [] {
-       EXPECT_TRUE(ReplyReady);
-       EXPECT_EQ(ReplyLen, 8);
+       EXPECT_TRUE(Link.ReplyReady);
+       EXPECT_EQ(Link.ReplyLen, 8);
        EXPECT_EQ(gKinds, std::vector<TRxFrameKind>{TRxFrameKind::PpMenuReleased});
      }},
 
     // Command-mode text
     {"CR LF switches to command mode", [] {}, Bytes({0x0D, 0x0A}) + QByteArray("abc"), {}, {}, false,
      [] {
-       EXPECT_TRUE(CommandMode);
+       EXPECT_TRUE(Link.CommandMode);
        EXPECT_EQ(gCommandText, QByteArray("abc"));
      }},
     {"a blank switches to command mode", [] {}, QByteArray(" V"), {}, {}, false,
      [] { EXPECT_EQ(gCommandText, QByteArray("V")); }},
-    {"a blank does not while CmdLinesOff", [] { CmdLinesOff = true; }, QByteArray(" V") + Bytes({0x15, 0x00}), {},
-     "-->$15 $00 from ZOLT\r\n", true, [] { EXPECT_FALSE(CommandMode); }},
+    {"a blank does not while CmdLinesOff", [] { Link.CmdLinesOff = true; }, QByteArray(" V") + Bytes({0x15, 0x00}), {},
+     "-->$15 $00 from ZOLT\r\n", true, [] { EXPECT_FALSE(Link.CommandMode); }},
 
     // Restarts
-    {"an unannounced DLE EOT only marks the restart", [] { STD_Mesg->Hide(); }, Bytes({0x10, 0x04}), {}, {}, true,
+    {"an unannounced DLE EOT only marks the restart", [] {}, Bytes({0x10, 0x04}), {}, {}, true,
      [] {
-       EXPECT_TRUE(RestartSeen);
-       EXPECT_TRUE(Form1->Restarttimer->Enabled());
-       EXPECT_FALSE(STD_Mesg->Visible());
+       EXPECT_TRUE(Link.RestartSeen);
+       EXPECT_TRUE(gEvents->restartTimerStarted);
+       EXPECT_FALSE(gEvents->systemMessageVisible);
+       EXPECT_EQ(gEvents->calls, QStringList{"StartRestartTimer"});
      }},
-    {"while a restart is expected other traffic is ignored", [] { RestartExpected = true; }, Bytes({0x15, 0x00}), {},
-     {}, false, [] { EXPECT_TRUE(RestartExpected); }},
-    {"an expected restart runs the restart actions", [] { RestartExpected = true; },
+    {"while a restart is expected other traffic is ignored", [] { Link.RestartExpected = true; }, Bytes({0x15, 0x00}), {},
+     {}, false, [] { EXPECT_TRUE(Link.RestartExpected); }},
+    {"an expected restart runs the restart actions", [] { Link.RestartExpected = true; },
      Bytes({0x41, 0x10, 0x10, 0x04, 0x15, 0x10, 0x04}), {}, {}, true,
      [] {
-       EXPECT_FALSE(RestartExpected);
-       EXPECT_TRUE(RestartSeen);
-       EXPECT_TRUE(Form1->Restarttimer->Enabled());
-       EXPECT_TRUE(STD_Mesg->Visible());
-       EXPECT_EQ(STD_Mesg->Label2->Caption(), Form2->Form2Text17->Caption());
+       EXPECT_FALSE(Link.RestartExpected);
+       EXPECT_TRUE(Link.RestartSeen);
+       EXPECT_TRUE(gEvents->restartTimerStarted);
+       EXPECT_TRUE(gEvents->systemMessageVisible);
+       EXPECT_EQ(gEvents->systemMessage.value(1), DeviceText(TDeviceText::Form2Text17));
+       EXPECT_EQ(gEvents->calls, (QStringList{"DeviceModelGone", "StartRestartTimer", "HideWelcomeWindow",
+                                              "CloseWorkingWindows(restart)", "ShowWelcomePage", "ShowSystemMessage"}));
      }},
-    {"a doubled DLE before 04 is no restart", [] { RestartExpected = true; }, Bytes({0x41, 0x10, 0x10, 0x04}), {},
-     {}, false, [] { EXPECT_TRUE(RestartExpected); }},
+    {"a doubled DLE before 04 is no restart", [] { Link.RestartExpected = true; }, Bytes({0x41, 0x10, 0x10, 0x04}), {},
+     {}, false, [] { EXPECT_TRUE(Link.RestartExpected); }},
+
+    // A protocol log that cannot be written: every unit of the read is still
+    // handled, and the failure is shown once.
+    {"a failing protocol log loses no unit", FailingProtocolLog, StatusFrame(5) + Bytes({0x15, 0x00}) + StatusFrame(6),
+     Bytes({0x05, 0x06, 0x06, 0x06}), {}, true,
+     [] {
+       EXPECT_EQ(gKinds, (std::vector<TRxFrameKind>{TRxFrameKind::StatusLine, TRxFrameKind::StatusLine}));
+       EXPECT_EQ(gDialogs->Records().size(), gBoxesBefore + 1) << "the failure is shown once";
+     }},
 
     // Whole transactions under a wait
     {"a read request through the whole handshake", [] { BuildExchangeCodeRead(); },
@@ -249,13 +275,13 @@ const EngineCase Cases[] = {
     {"a refused read", [] { BuildExchangeCodeRead(); }, Handshake + Bytes({0x10, 0x17, 0x02}),
      Bytes({0x05, 0x32}) + ExchangeCodeFrame + Etb0, QByteArray(HandshakeLog) + "--> 16 23 2 From ZOLT\r\n", true,
      [] {}, Wait::Reply, false, TWaitEnd::Refused},
-    {"a command refused instead of accepted", [] { BuildRestartSystem(LinkMsg, 0); },
+    {"a command refused instead of accepted", [] { BuildRestartSystem(Link.LinkMsg, 0); },
      Bytes({0x15, 0x03, 0x06, 0x10, 0x17, 0x01}),
      Bytes({0x05, 0x32, 0x00, 0x24, 0x31, 0x00, 0x10, 0x1E, 0x55}),
      "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 36 49 0 16 30 85  to ZOLT\r\n"
      "--> 16 23 1 From ZOLT\r\n",
      true, [] {}, Wait::CmdAck, false, TWaitEnd::Refused},
-    {"an accepted command", [] { BuildRestartSystem(LinkMsg, 0); }, Handshake,
+    {"an accepted command", [] { BuildRestartSystem(Link.LinkMsg, 0); }, Handshake,
      Bytes({0x05, 0x32, 0x00, 0x24, 0x31, 0x00, 0x10, 0x1E, 0x55}) + Etb0,
      "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 36 49 0 16 30 85  to ZOLT\r\n"
      "-->$0 $6from ZOLT\r\n",
@@ -269,15 +295,21 @@ class EngineTest : public linktest::LinkFixture {
   void TearDown() override {
     CommandTextPath = nullptr;
     UnsolicitedFramePath = nullptr;
-    if (Form1) Form1->Restarttimer->SetEnabled(false);
-    if (STD_Mesg) STD_Mesg->Hide();
+    gEvents = nullptr;
+    gDialogs = nullptr;
+    FEvents.reset();
     linktest::LinkFixture::TearDown();
   }
+
+  std::unique_ptr<testsupport::TRecordingEvents> FEvents;
 
   // Reopens the link, runs the case's stream cut into the given pieces.
   Outcome Run(const EngineCase& c, const std::vector<QByteArray>& pieces) {
     OpenLink(QStringLiteral("COM1"));
-    Form1->Restarttimer->SetEnabled(false);
+    FEvents.reset();  // the old recorder puts back what it replaced first
+    FEvents = std::make_unique<testsupport::TRecordingEvents>();
+    gEvents = FEvents.get();
+    gDialogs = &Dialogs();
     gCommandText.clear();
     gKinds.clear();
     CommandTextPath = [](const std::uint8_t* bytes, int count) {
@@ -301,12 +333,12 @@ class EngineTest : public linktest::LinkFixture {
       case Wait::Reply:
         QTimer::singleShot(0, feedAll);
         out.waitResult = WaitReply(out.reply.data(), static_cast<int>(out.reply.size()));
-        out.waitEnd = LastWaitEnd;
+        out.waitEnd = Link.LastWaitEnd;
         break;
       case Wait::CmdAck:
         QTimer::singleShot(0, feedAll);
         out.waitResult = WaitCmdAck(nullptr, 0);
-        out.waitEnd = LastWaitEnd;
+        out.waitEnd = Link.LastWaitEnd;
         break;
     }
     return out;
@@ -366,14 +398,14 @@ TEST_F(EngineTest, WaitReplyHandsOverTheReplyFrame) {
   ASSERT_TRUE(out.waitResult);
   EXPECT_EQ(out.reply[0], 10);
   EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.reply.data() + 1), 10), ExchangeCodeReply);
-  EXPECT_FALSE(AwaitingReply || RequestPending);
+  EXPECT_FALSE(Link.AwaitingReply || Link.RequestPending);
 }
 
 TEST_F(EngineTest, ReplyIsMatchedOnlyWhileAWaitRuns) {
   BuildExchangeCodeRead();
-  AwaitingReply = true;
+  Link.AwaitingReply = true;
   Feed(ExchangeCodeReply);
-  EXPECT_FALSE(ReplyReady) << "an old reply is no reply for a later call";
+  EXPECT_FALSE(Link.ReplyReady) << "an old reply is no reply for a later call";
   EXPECT_EQ(Written(), Bytes({0x01, 0x06}));
 }
 
@@ -398,7 +430,7 @@ TEST_F(EngineTest, JunkLeavesATraceLine) {
 TEST_F(EngineTest, RestartWhileACommandWaitsReleasesTheModelOnlyAfterTheCommand) {
   ZoltSystem = std::make_unique<TZOLT>();
   bool modelDuringWait = false;
-  RestartExpected = true;
+  Link.RestartExpected = true;
   QTimer::singleShot(0, [&] {
     Feed(Bytes({0x10, 0x04}));
     modelDuringWait = ZoltSystem != nullptr;
@@ -410,13 +442,13 @@ TEST_F(EngineTest, RestartWhileACommandWaitsReleasesTheModelOnlyAfterTheCommand)
   }
   EXPECT_TRUE(modelDuringWait);
   EXPECT_EQ(ZoltSystem, nullptr);
-  EXPECT_TRUE(RestartSeen);
+  EXPECT_TRUE(Link.RestartSeen);
 }
 
 TEST_F(EngineTest, ReadingTheBufferEmptiedDropsAnUnfinishedUnit) {
   Feed(Bytes({0x15}));
-  EXPECT_EQ(RcvCount, 1) << "an unfinished unit is in the receive buffer";
-  RcvCount = 0;
+  EXPECT_EQ(Link.RcvCount, 1) << "an unfinished unit is in the receive buffer";
+  Link.RcvCount = 0;
   Feed(Bytes({0x15, 0x00}));
   EXPECT_TRUE(EnqTimer->Enabled());
   EXPECT_EQ(LogFile(), QByteArray("-->$15 $00 from ZOLT\r\n"));
@@ -438,6 +470,6 @@ TEST_F(EngineTest, GoAheadSendsThePendingQdvPartSentLongestAgo) {
   EXPECT_EQ(Written(), QByteArray(reinterpret_cast<const char*>(part.FFrame.data()), part.FLength));
   EXPECT_FALSE(QdvActive2->FSendPending);
   EXPECT_TRUE(QdvActive1->FSendPending && QdvActive3->FSendPending);
-  EXPECT_TRUE(AwaitingReply);
+  EXPECT_TRUE(Link.AwaitingReply);
   EXPECT_NE(QdvActive2->FLastSent.Time, 100);
 }

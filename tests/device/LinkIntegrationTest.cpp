@@ -16,11 +16,10 @@
 #include "device/STD_Protocol_impl.h"
 #include "device/ZOLT_Classes.h"
 #include "emulator/Emulator.h"
-#include "frame/STDMesg.h"
-#include "mainwin/GUI.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
 #include "tests/support/Pty.h"
+#include "tests/support/RecordingEvents.h"
 
 namespace {
 
@@ -39,14 +38,13 @@ class PtyLinkBase : public ::testing::Test {
   }
   void TearDown() override {
     CloseLink();
-    if (Form1) Form1->Restarttimer->SetEnabled(false);
-    if (STD_Mesg) STD_Mesg->Hide();
     FScene.reset();
   }
   QByteArray LogFile() const { return FScene->ReadFile(QStringLiteral("Wheeee.txt")); }
 
   double Scale = 0.1;
   std::unique_ptr<testsupport::TTestScene> FScene;
+  testsupport::TRecordingEvents FEvents;  // what the windows are asked to do
 };
 
 // ---------------------------------------------------------------------------
@@ -144,7 +142,7 @@ class EmulatorLinkTest : public PtyLinkBase, public ::testing::WithParamInterfac
 
   bool ReadExchangeCode(std::array<std::uint8_t, 257>& buf) {
     TCommandGuard guard;
-    BuildReadExchangeCode(LinkMsg, TxSeq);
+    BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
     return WaitReply(buf.data(), static_cast<int>(buf.size()));
   }
 
@@ -154,7 +152,7 @@ class EmulatorLinkTest : public PtyLinkBase, public ::testing::WithParamInterfac
 TEST_P(EmulatorLinkTest, ReadRequestThroughTheWholeHandshake) {
   std::array<std::uint8_t, 257> buf{};
   ASSERT_TRUE(ReadExchangeCode(buf));
-  EXPECT_EQ(LastWaitEnd, TWaitEnd::Reply);
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Reply);
   EXPECT_EQ(buf[2], 0x24);
   EXPECT_EQ(buf[3], 0x22);
   EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(buf.data() + 5), 2), QByteArray("12"));
@@ -182,7 +180,7 @@ TEST_P(EmulatorLinkTest, RefusalsEndTheWaitAsRefused) {
     FEmu->SetRequestHandler([answer](const zemu::Unit&) { return answer; });
     std::array<std::uint8_t, 257> buf{};
     EXPECT_FALSE(ReadExchangeCode(buf));
-    EXPECT_EQ(LastWaitEnd, TWaitEnd::Refused);
+    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Refused);
   }
 }
 
@@ -190,7 +188,7 @@ TEST_P(EmulatorLinkTest, WrongSumIsNotTakenAndTheWaitTimesOut) {
   FEmu->CorruptNextSum();
   std::array<std::uint8_t, 257> buf{};
   EXPECT_FALSE(ReadExchangeCode(buf));
-  EXPECT_EQ(LastWaitEnd, TWaitEnd::TimedOut);
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
   EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 0u) << "a corrupted frame is not acknowledged";
   EXPECT_TRUE(LogFile().contains("wrong sum from ZOLT"));
 }
@@ -199,22 +197,22 @@ TEST_P(EmulatorLinkTest, SilenceTimesOut) {
   FEmu->SetSilent(true);
   std::array<std::uint8_t, 257> buf{};
   EXPECT_FALSE(ReadExchangeCode(buf));
-  EXPECT_EQ(LastWaitEnd, TWaitEnd::TimedOut);
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
 }
 
 TEST_P(EmulatorLinkTest, AnnouncedRestartRunsTheRestartActions) {
   ZoltSystem = std::make_unique<TZOLT>();
   {
     TCommandGuard guard;
-    BuildRestartSystem(LinkMsg, TxSeq);
+    BuildRestartSystem(Link.LinkMsg, Link.TxSeq);
     ASSERT_TRUE(WaitCmdAck(nullptr, 0));
   }
-  RestartExpected = true;
-  ASSERT_TRUE(plat::WaitUntil([] { return RestartSeen; }, 30000));
-  EXPECT_FALSE(RestartExpected);
+  Link.RestartExpected = true;
+  ASSERT_TRUE(plat::WaitUntil([] { return Link.RestartSeen; }, 30000));
+  EXPECT_FALSE(Link.RestartExpected);
   EXPECT_EQ(ZoltSystem, nullptr);
-  EXPECT_TRUE(Form1->Restarttimer->Enabled());
-  EXPECT_TRUE(STD_Mesg->Visible());
+  EXPECT_TRUE(FEvents.restartTimerStarted);
+  EXPECT_TRUE(FEvents.systemMessageVisible);
   // The link polls again and the controller answers normally.
   std::array<std::uint8_t, 257> buf{};
   EXPECT_TRUE(ReadExchangeCode(buf));
@@ -222,12 +220,12 @@ TEST_P(EmulatorLinkTest, AnnouncedRestartRunsTheRestartActions) {
 
 TEST_P(EmulatorLinkTest, UnannouncedRestartOnlyMarksIt) {
   ZoltSystem = std::make_unique<TZOLT>();
-  STD_Mesg->Hide();
+  FEvents.systemMessageVisible = false;
   FEmu->Restart();
-  ASSERT_TRUE(plat::WaitUntil([] { return RestartSeen; }, 30000));
+  ASSERT_TRUE(plat::WaitUntil([] { return Link.RestartSeen; }, 30000));
   EXPECT_NE(ZoltSystem, nullptr);
-  EXPECT_TRUE(Form1->Restarttimer->Enabled());
-  EXPECT_FALSE(STD_Mesg->Visible());
+  EXPECT_TRUE(FEvents.restartTimerStarted);
+  EXPECT_FALSE(FEvents.systemMessageVisible);
   ZoltSystem.reset();
 }
 

@@ -4,11 +4,11 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "frame/STDMesg.h"
-#include "frame/Upstart.h"
-#include "mainwin/GUI.h"
-#include "service/GUI2.h"
+#include "device/Comm_internal.h"
+#include "device/DeviceTexts.h"
+#include "device/STD_Protocol_impl.h"
 #include "tests/device/LinkFixture.h"
+#include "tests/support/RecordingEvents.h"
 
 using linktest::Bytes;
 
@@ -59,22 +59,22 @@ TEST_F(LinkTest, ReopeningResetsModeAndTransactionFlagsAndGivesTheSlotsNewEmptyM
   auto queued = std::make_shared<TQdv_Msg>();
   queued->FSendPending = true;
   QdvActive2 = queued;
-  RequestPending = AwaitingReply = EnterCmdMode = CommandMode = CaptureMode = true;
-  RawAckWait = RawAckMode = BulkMode = BulkRead = DialerMode = CmdLinesOff = EnqAfterSend = true;
-  RestartSeen = true;
-  RestartExpected = true;
-  TxSeq = 5;
-  RcvCount = 7;
-  LinkMsg.FLength = 9;
+  Link.RequestPending = Link.AwaitingReply = Link.EnterCmdMode = Link.CommandMode = Link.CaptureMode = true;
+  Link.RawAckWait = Link.RawAckMode = Link.BulkMode = Link.BulkRead = Link.DialerMode = Link.CmdLinesOff = Link.EnqAfterSend = true;
+  Link.RestartSeen = true;
+  Link.RestartExpected = true;
+  Link.TxSeq = 5;
+  Link.RcvCount = 7;
+  Link.LinkMsg.FLength = 9;
 
   OpenLink(QStringLiteral("COM1"));
 
-  for (bool flag : {RequestPending, AwaitingReply, EnterCmdMode, CommandMode, CaptureMode, RawAckWait, RawAckMode,
-                    BulkMode, BulkRead, DialerMode, CmdLinesOff, EnqAfterSend, RestartSeen, bool(RestartExpected)})
+  for (bool flag : {Link.RequestPending, Link.AwaitingReply, Link.EnterCmdMode, Link.CommandMode, Link.CaptureMode, Link.RawAckWait, Link.RawAckMode,
+                    Link.BulkMode, Link.BulkRead, Link.DialerMode, Link.CmdLinesOff, Link.EnqAfterSend, Link.RestartSeen, bool(Link.RestartExpected)})
     EXPECT_FALSE(flag);
-  EXPECT_EQ(TxSeq, 0);
-  EXPECT_EQ(RcvCount, 0);
-  EXPECT_EQ(LinkMsg.FLength, 0);
+  EXPECT_EQ(Link.TxSeq, 0);
+  EXPECT_EQ(Link.RcvCount, 0);
+  EXPECT_EQ(Link.LinkMsg.FLength, 0);
   // The queue's message is untouched and no longer in the slot.
   EXPECT_TRUE(queued->FSendPending);
   ASSERT_TRUE(QdvActive2);
@@ -115,14 +115,14 @@ TEST_F(LinkTest, OneShotPollGoesOutOnceAfterItsInterval) {
 TEST_F(LinkTest, ReplyTimerSetsTimedOut) {
   RcvTimer->SetEnabled(true);
   RcvTimerTimer();
-  EXPECT_TRUE(RcvTimedOut);
+  EXPECT_TRUE(Link.RcvTimedOut);
   EXPECT_FALSE(RcvTimer->Enabled());
 }
 
 TEST_F(LinkTest, ExpectedRestartHasADeadlineAfterWhichTheLinkResumesAndTheUserIsTold) {
   plat::SetTimeScale(0.001);
-  RestartExpected = true;
-  ASSERT_TRUE(plat::WaitUntil([] { return !RestartExpected; }, 70000));
+  Link.RestartExpected = true;
+  ASSERT_TRUE(plat::WaitUntil([] { return !Link.RestartExpected; }, 70000));
   EXPECT_TRUE(plat::WaitUntil([&] { return Written() == Bytes({0x05, 0x31}); }, 1000));
   ASSERT_EQ(Dialogs().Records().size(), 1u);
   EXPECT_TRUE(Dialogs().Records()[0].text.contains(QStringLiteral("restart")));
@@ -130,8 +130,8 @@ TEST_F(LinkTest, ExpectedRestartHasADeadlineAfterWhichTheLinkResumesAndTheUserIs
 
 TEST_F(LinkTest, ClearingTheExpectationStopsItsDeadline) {
   plat::SetTimeScale(0.001);
-  RestartExpected = true;
-  RestartExpected = false;
+  Link.RestartExpected = true;
+  Link.RestartExpected = false;
   plat::WaitFor(100000);  // 100 ms at this scale, past the deadline
   EXPECT_TRUE(Dialogs().Records().empty());
 }
@@ -166,10 +166,10 @@ TEST_F(LinkTest, FailedPollShowsCommunicationError) {
 }
 
 TEST_F(LinkTest, SendLineEndsTheLineWithCrAndRefusesWhatDoesNotFit) {
-  DataReceived = true;
+  Link.DataReceived = true;
   EXPECT_EQ(SendLine(QStringLiteral("abc")), 4);
   EXPECT_EQ(Written(), Bytes({0x61, 0x62, 0x63, 0x0D}));
-  EXPECT_FALSE(DataReceived);
+  EXPECT_FALSE(Link.DataReceived);
 
   const QString longest(255, QLatin1Char('x'));
   EXPECT_EQ(SendLine(longest), 256);
@@ -185,16 +185,16 @@ TEST_F(LinkTest, BlockWaitsForTheRawAcknowledgement) {
     int result;
     TWaitEnd end;
   } cases[] = {
-      {[] { RawAck = true; }, BlockAcked, TWaitEnd::RawAck},
-      {[] { RawNak = true; }, BlockNaked, TWaitEnd::RawNak},
+      {[] { Link.RawAck = true; }, BlockAcked, TWaitEnd::RawAck},
+      {[] { Link.RawNak = true; }, BlockNaked, TWaitEnd::RawNak},
       {[] {}, BlockTimedOut, TWaitEnd::TimedOut},
   };
   for (const auto& c : cases) {
     Soon(c.answer);
     EXPECT_EQ(SendBlockWaitAck(block, 3), c.result);
-    EXPECT_EQ(LastWaitEnd, c.end);
+    EXPECT_EQ(Link.LastWaitEnd, c.end);
     EXPECT_EQ(Written(), Bytes({1, 2, 3}));
-    EXPECT_FALSE(RawAckWait);
+    EXPECT_FALSE(Link.RawAckWait);
   }
   VACom->SetFailWrites(true);
   EXPECT_EQ(SendBlockWaitAck(block, 3), BlockWriteFailed);
@@ -208,9 +208,9 @@ namespace {
 // A reply frame "as received": seq cls cmd L data 10 1E sum.
 void PutReply(std::initializer_list<int> bytes, int len = -1) {
   int i = 1;
-  for (int b : bytes) ReplyBuf[i++] = static_cast<std::uint8_t>(b);
-  ReplyLen = len < 0 ? static_cast<int>(bytes.size()) : len;
-  ReplyReady = true;
+  for (int b : bytes) Link.ReplyBuf[i++] = static_cast<std::uint8_t>(b);
+  Link.ReplyLen = len < 0 ? static_cast<int>(bytes.size()) : len;
+  Link.ReplyReady = true;
 }
 
 }  // namespace
@@ -220,15 +220,15 @@ TEST_F(LinkTest, WaitReplyHandsOverACompleteReplyOnlyAndClearsTheTransaction) {
   Soon([] { PutReply({0x01, 0x24, 0x22, 0x03, 0x31}, 5); });
   Soon([] { PutReply({0x01, 0x24, 0x22, 0x03, 0x31, 0x32, 0x00, 0x10, 0x1E, 0xAC}); }, 20);
   std::array<std::uint8_t, 257> buf{};
-  RcvCount = 3;
+  Link.RcvCount = 3;
   ASSERT_TRUE(WaitReply(buf.data(), static_cast<int>(buf.size())));
-  EXPECT_EQ(LastWaitEnd, TWaitEnd::Reply);
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Reply);
   EXPECT_EQ(buf[0], 10);
   EXPECT_EQ(buf[2], 0x24);
   EXPECT_EQ(buf[10], 0xAC);
-  EXPECT_EQ(ReplyLen, 0);
-  EXPECT_FALSE(RequestPending || AwaitingReply);
-  EXPECT_EQ(RcvCount, 0);
+  EXPECT_EQ(Link.ReplyLen, 0);
+  EXPECT_FALSE(Link.RequestPending || Link.AwaitingReply);
+  EXPECT_EQ(Link.RcvCount, 0);
 }
 
 TEST_F(LinkTest, WaitReplyCopiesAtMostSizeBytes) {
@@ -249,22 +249,22 @@ TEST_F(LinkTest, WaitReplyEndings) {
     TWaitEnd end;
   } cases[] = {
       {"silence", [] {}, [] {}, false, TWaitEnd::TimedOut},
-      {"refusal", [] {}, [] { EtbStatusSeen = true; }, false, TWaitEnd::Refused},
-      {"command mode", [] {}, [] { CommandMode = true; }, true, TWaitEnd::CommandMode},
-      {"page call", [] { CallSetupWait = true; }, [] { CallSetupAcked = true; }, true, TWaitEnd::CallSetup},
-      {"raw transfer", [] { RawAckWait = true; RawAck = false; }, [] { RawAck = true; }, true, TWaitEnd::RawAck},
-      {"stale raw ack", [] { RawAck = true; }, [] {}, false, TWaitEnd::TimedOut},
-      {"log end", [] {}, [] { DiagLogDone = true; }, false, TWaitEnd::DiagLogDone},
+      {"refusal", [] {}, [] { Link.EtbStatusSeen = true; }, false, TWaitEnd::Refused},
+      {"command mode", [] {}, [] { Link.CommandMode = true; }, true, TWaitEnd::CommandMode},
+      {"page call", [] { Link.CallSetupWait = true; }, [] { Link.CallSetupAcked = true; }, true, TWaitEnd::CallSetup},
+      {"raw transfer", [] { Link.RawAckWait = true; Link.RawAck = false; }, [] { Link.RawAck = true; }, true, TWaitEnd::RawAck},
+      {"stale raw ack", [] { Link.RawAck = true; }, [] {}, false, TWaitEnd::TimedOut},
+      {"log end", [] {}, [] { Link.DiagLogDone = true; }, false, TWaitEnd::DiagLogDone},
   };
   for (const auto& c : cases) {
     c.before();
     Soon(c.event);
     std::array<std::uint8_t, 257> buf{};
-    EnterCmdMode = true;
+    Link.EnterCmdMode = true;
     EXPECT_EQ(WaitReply(buf.data(), 257), c.result) << c.name;
-    EXPECT_EQ(LastWaitEnd, c.end) << c.name;
-    EXPECT_FALSE(EnterCmdMode || RawAckWait || CallSetupWait || DiagLogDone) << c.name;
-    CommandMode = RawAck = false;
+    EXPECT_EQ(Link.LastWaitEnd, c.end) << c.name;
+    EXPECT_FALSE(Link.EnterCmdMode || Link.RawAckWait || Link.CallSetupWait || Link.DiagLogDone) << c.name;
+    Link.CommandMode = Link.RawAck = false;
   }
 }
 
@@ -275,37 +275,37 @@ TEST_F(LinkTest, WaitCmdAckEndings) {
     bool result;
     TWaitEnd end;
   } cases[] = {
-      {"accepted", [] { CmdAcked = true; }, true, TWaitEnd::Accepted},
-      {"refused", [] { EtbStatusSeen = true; }, false, TWaitEnd::Refused},
+      {"accepted", [] { Link.CmdAcked = true; }, true, TWaitEnd::Accepted},
+      {"refused", [] { Link.EtbStatusSeen = true; }, false, TWaitEnd::Refused},
       {"silence", [] {}, false, TWaitEnd::TimedOut},
   };
   for (const auto& c : cases) {
     Soon(c.event);
     EXPECT_EQ(WaitCmdAck(nullptr, 0), c.result) << c.name;
-    EXPECT_EQ(LastWaitEnd, c.end) << c.name;
-    EXPECT_TRUE(CmdAckWait);
-    EXPECT_FALSE(RequestPending);
+    EXPECT_EQ(Link.LastWaitEnd, c.end) << c.name;
+    EXPECT_TRUE(Link.CmdAckWait);
+    EXPECT_FALSE(Link.RequestPending);
   }
 }
 
 TEST_F(LinkTest, WaitBulkReadCopiesTheStreamOrTimesOut) {
   Soon([] {
-    for (int i = 1; i <= 4; ++i) RcvBuf[i] = static_cast<std::uint8_t>(0x40 + i);
-    RcvCount = 4;
-    BulkReadDone = true;
+    for (int i = 1; i <= 4; ++i) Link.RcvBuf[i] = static_cast<std::uint8_t>(0x40 + i);
+    Link.RcvCount = 4;
+    Link.BulkReadDone = true;
   });
   std::array<std::uint8_t, 257> buf{};
   EXPECT_EQ(WaitBulkRead(buf.data(), 257), 4);
-  EXPECT_EQ(LastWaitEnd, TWaitEnd::StreamEnd);
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::StreamEnd);
   EXPECT_EQ(buf[0], 0) << "byte 0 is not written";
   EXPECT_EQ(buf[1], 0x41);
   EXPECT_EQ(buf[4], 0x44);
-  EXPECT_FALSE(BulkRead);
+  EXPECT_FALSE(Link.BulkRead);
 
-  Soon([] { BulkMode = true; });
+  Soon([] { Link.BulkMode = true; });
   EXPECT_EQ(WaitBulkRead(buf.data(), 257), 0);
-  EXPECT_EQ(LastWaitEnd, TWaitEnd::TimedOut);
-  EXPECT_FALSE(BulkMode) << "a stream that never ended does not keep the link in stream mode";
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
+  EXPECT_FALSE(Link.BulkMode) << "a stream that never ended does not keep the link in stream mode";
 }
 
 TEST_F(LinkTest, DeadlinesAreScaled) {
@@ -328,8 +328,8 @@ TEST_F(LinkTest, OneCommandAtATime) {
     TCommandGuard guard;
     guardAcquired = guard.Acquired();
     innerResult = WaitCmdAck(nullptr, 0);
-    innerEnd = LastWaitEnd;
-    CmdAcked = true;
+    innerEnd = Link.LastWaitEnd;
+    Link.CmdAcked = true;
   });
   {
     TCommandGuard outer;
@@ -358,18 +358,18 @@ TEST(ReceiveBuffer, StoreRxByteRemovesDleDoubling) {
       {Bytes({0x41, 0x10, 0x10, 0x10, 0x1E}), Bytes({0x41, 0x10, 0x10, 0x1E})},
   };
   for (const auto& c : cases) {
-    RcvCount = 0;
+    Link.RcvCount = 0;
     for (char b : c.in) StoreRxByte(static_cast<std::uint8_t>(b));
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(RcvBuf.data() + 1), RcvCount), c.stored) << c.in.toHex(' ').constData();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Link.RcvBuf.data() + 1), Link.RcvCount), c.stored) << c.in.toHex(' ').constData();
   }
-  RcvCount = 0;
+  Link.RcvCount = 0;
 }
 
 TEST(ReceiveBuffer, StoreRxByteNeverWritesPastTheBuffer) {
-  RcvCount = 0;
+  Link.RcvCount = 0;
   for (int i = 0; i < RcvBufSize + 10; ++i) StoreRxByte(static_cast<std::uint8_t>(i & 0x0F));
-  EXPECT_EQ(RcvCount, RcvBufSize);
-  RcvCount = 0;
+  EXPECT_EQ(Link.RcvCount, RcvBufSize);
+  Link.RcvCount = 0;
 }
 
 TEST(Conversions, HexToByte) {
@@ -444,32 +444,74 @@ TEST_F(LinkTest, DebugMonitorLineCollectsPiecesWhileTheWindowIsActive) {
 // ---------------------------------------------------------------------------
 // Carrier change
 
-TEST_F(LinkTest, CarrierChangeOnADirectLinkClosesWorkingFormsAndShowsTheSystemMessage) {
+TEST_F(LinkTest, CarrierChangeOnADirectLinkAsksTheWindowsInOrderAndShowsTheSystemMessage) {
+  testsupport::TRecordingEvents events;
   ModemMode = false;
-  Form2->Show();
-  CommandMode = true;
-  RcvCount = 4;
-  Form1->TabSheet1->SetTabVisible(false);
+  Link.CommandMode = true;
+  Link.RcvCount = 4;
   VACom->InjectCarrierChange(false);
-  EXPECT_FALSE(Form2->Visible());
-  EXPECT_FALSE(CommandMode);
-  EXPECT_EQ(RcvCount, 0);
-  EXPECT_TRUE(Form1->TabSheet1->TabVisible());
-  ASSERT_TRUE(STD_Mesg->Visible());
-  EXPECT_EQ(STD_Mesg->Label1->Caption(), Form2->Form2Text16->Caption());
-  EXPECT_EQ(STD_Mesg->Label2->Caption(), Form2->Form2Text17->Caption());
-  EXPECT_EQ(STD_Mesg->Label3->Caption(), QString());
-  STD_Mesg->Hide();
+  EXPECT_FALSE(Link.CommandMode);
+  EXPECT_EQ(Link.RcvCount, 0);
+  EXPECT_EQ(events.calls, (QStringList{"ResetIsdnPage", "HideWelcomeWindow", "CloseWorkingWindows(carrier)",
+                                       "StopTransferTimer", "ShowWelcomePage", "ShowSystemMessage"}));
+  EXPECT_EQ(events.systemMessage, (QStringList{DeviceText(TDeviceText::Form2Text16),
+                                               DeviceText(TDeviceText::Form2Text17), QString()}));
+  EXPECT_FALSE(events.systemMessageLocked);
 }
 
-TEST_F(LinkTest, CarrierChangeInModemModeClosesWorkingFormsOnly) {
+TEST_F(LinkTest, CarrierChangeInModemModeOnlyClosesTheWorkingWindows) {
+  testsupport::TRecordingEvents events;
   ModemMode = true;
-  Form2->Show();
-  CommandMode = true;
+  Link.CommandMode = true;
   VACom->InjectCarrierChange(false);
-  EXPECT_FALSE(Form2->Visible());
-  EXPECT_FALSE(STD_Mesg->Visible());
-  EXPECT_TRUE(CommandMode);
+  EXPECT_EQ(events.calls, (QStringList{"ResetIsdnPage", "HideWelcomeWindow", "CloseWorkingWindows(carrier)"}));
+  EXPECT_TRUE(Link.CommandMode);
   ModemMode = false;
-  CommandMode = false;
+  Link.CommandMode = false;
+}
+
+// ---------------------------------------------------------------------------
+// Reopening the port
+
+TEST(LinkReopen, LeavesTheLinkStateAsAFreshOneButTheEndOfAStreamedLog) {
+  testsupport::TTestScene scene(0.01, testsupport::SceneFolder::Current);
+  testsupport::TRecordingEvents events;
+  LinkPortOpener = [](TVACom& port) { port.OpenFake(); };
+  OpenLink(QStringLiteral("COM1"));
+  // Every kind of state an earlier link leaves behind.
+  BuildReadExchangeCode(Link.LinkMsg, 0);
+  Link.RcvBuf[1] = 0x41;
+  Link.RcvCount = 1;
+  Link.DlePaired = true;
+  Link.ReplyBuf[1] = 0x42;
+  Link.ReplyLen = 1;
+  Link.ReplyReady = true;
+  Link.SendBuf[0] = 0x43;
+  Link.SendLen = 1;
+  Link.RcvTimedOut = Link.RequestPending = Link.AwaitingReply = Link.EnterCmdMode = true;
+  Link.CmdAckWait = Link.CmdAcked = Link.EtbStatusSeen = Link.CallSetupWait = Link.CallSetupAcked = true;
+  Link.BulkRead = Link.BulkMode = Link.BulkReadDone = Link.BulkDone = true;
+  Link.BulkMark = 3;
+  Link.BulkAckSeq = 4;
+  Link.RxEventCount = 5;
+  Link.RxEventSeen = 6;
+  Link.TxSeq = 7;
+  Link.DataReceived = Link.RawAckWait = Link.RawAckMode = Link.RawAck = Link.RawNak = true;
+  Link.RestartExpected = true;
+  Link.RestartSeen = Link.EnqAfterSend = Link.DiagLogDone = Link.DiagLogFinished = true;
+  Link.DialerMode = Link.DiagBlockOpen = Link.CommandMode = Link.CaptureMode = true;
+  Link.CmdLinesOff = Link.CmdLineOpen = true;
+  Link.LastWaitEnd = TWaitEnd::Reply;
+  VACom->InjectReceived(Bytes({0x05, 0x25}));  // half a frame in the engine
+
+  OpenLink(QStringLiteral("COM1"));
+  TLinkState fresh;
+  fresh.DiagLogFinished = true;  // the end of a streamed log belongs to the run
+  EXPECT_TRUE(Link == fresh);
+  EXPECT_TRUE(comm::EngineAtRest());
+  EXPECT_EQ(events.Count("LinkReset"), 2) << "the windows drop what belongs to the earlier link";
+  Link.DiagLogFinished = false;
+  CloseLink();
+  EXPECT_TRUE(Link == TLinkState{});
+  LinkPortOpener = nullptr;
 }

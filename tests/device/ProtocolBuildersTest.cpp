@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "device/STD_Protocol_impl.h"
-#include "mainwin/GUI.h"
+#include "device/NicCardStatus.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -480,51 +480,51 @@ TEST(ProtocolFrameSize, OtherRefusals) {
 }
 
 // ---------------------------------------------------------------------------
-// "Max reached !!!" notice.
-
-int MaxReachedShown(const plat::ScriptedDialogs& dialogs) {
-  int shown = 0;
-  for (const auto& r : dialogs.Records())
-    if (r.kind == plat::DialogRecord::Kind::Message && r.text == "Max reached !!!") ++shown;
-  return shown;
-}
+// "Max reached !!!": the builders only build; MaxReached tells the caller.
 
 TEST(ProtocolLengthNotice, IwuLineWriteAtExactly93Bytes) {
   // 2 codes + 6 terminators + the name's characters + 7 framing bytes.
   struct Case {
     int nameLength;
-    int notices;
+    bool notice;
   };
-  for (const Case& c : {Case{77, 0}, Case{78, 1}, Case{79, 0}}) {
+  for (const Case& c : {Case{77, false}, Case{78, true}, Case{79, false}}) {
     SCOPED_TRACE(c.nameLength);
     plat::ScriptedDialogs dialogs;
     TMsg msg;
     const int result =
         BuildWriteIwuLine(msg, 0, 0x30, 0x30, "", "", QString(c.nameLength, 'N'), "", "", "");
     EXPECT_EQ(result, c.nameLength + 15);  // built and returned in every case
-    EXPECT_EQ(MaxReachedShown(dialogs), c.notices);
+    EXPECT_EQ(MaxReached(msg), c.notice);
+    EXPECT_TRUE(dialogs.Records().empty()) << "a builder shows nothing";
   }
 }
 
 TEST(ProtocolLengthNotice, NicUserCreateAndEditAbove93Bytes) {
   // Create: 2 + 1 + 2 + 1 + 1 + 1 data bytes around the texts, 7 framing.
-  for (const auto& [ipeiLength, notices] : {std::pair{78, 0}, std::pair{79, 1}}) {
+  for (const auto& [ipeiLength, notice] : {std::pair{78, false}, std::pair{79, true}}) {
     SCOPED_TRACE(ipeiLength);
     plat::ScriptedDialogs dialogs;
     TMsg msg;
     EXPECT_EQ(BuildCreateNicUser(msg, 0, QString(ipeiLength, '1'), "", "", "", 0, 0),
               ipeiLength + 15);
-    EXPECT_EQ(MaxReachedShown(dialogs), notices);
+    EXPECT_EQ(MaxReached(msg), notice);
+    EXPECT_TRUE(dialogs.Records().empty());
   }
   // Edit: the changed standby text carries the length.
-  for (const auto& [standbyLength, notices] : {std::pair{78, 0}, std::pair{79, 1}}) {
+  for (const auto& [standbyLength, notice] : {std::pair{78, false}, std::pair{79, true}}) {
     SCOPED_TRACE(standbyLength);
     plat::ScriptedDialogs dialogs;
     TMsg msg;
     EXPECT_EQ(BuildEditNicUser(msg, 0, "", "", QString(standbyLength, 'S'), "", 0, "", ""),
               standbyLength + 15);
-    EXPECT_EQ(MaxReachedShown(dialogs), notices);
+    EXPECT_EQ(MaxReached(msg), notice);
+    EXPECT_TRUE(dialogs.Records().empty());
   }
+  // Other requests of that length carry no notice.
+  TMsg other;
+  BuildReadUserOnLocalNo(other, 0, QString(100, '1'));
+  EXPECT_FALSE(MaxReached(other));
 }
 
 TEST(ProtocolLengthNotice, RefusedRequestShowsOnlyTheCallersMessage) {
@@ -536,19 +536,15 @@ TEST(ProtocolLengthNotice, RefusedRequestShowsOnlyTheCallersMessage) {
 
 // ---------------------------------------------------------------------------
 
-TEST(ProtocolCardStatus, BuildClearsReceivedFlags) {
-  TForm1* const saved = Form1;
-  auto form = std::make_unique<TForm1>();
-  Form1 = form.get();
-  Form1->FNicCardStatus.FMasterRead = true;
-  Form1->FNicCardStatus.FSlaveRead = true;
-  Form1->FNicCardStatus.FMasterUsers = 12;
+TEST(ProtocolCardStatus, BuildLeavesTheCardStatusAlone) {
+  NicCardStatus = {};
+  NicCardStatus.FMasterRead = true;
+  NicCardStatus.FSlaveRead = true;
   TMsg msg;
   BuildReadNicCardStatus(msg, 0);
-  EXPECT_FALSE(Form1->FNicCardStatus.FMasterRead);
-  EXPECT_FALSE(Form1->FNicCardStatus.FSlaveRead);
-  EXPECT_EQ(Form1->FNicCardStatus.FMasterUsers, 12);
-  Form1 = saved;
+  EXPECT_TRUE(NicCardStatus.FMasterRead) << "the read clears the flags, not its builder";
+  EXPECT_TRUE(NicCardStatus.FSlaveRead);
+  NicCardStatus = {};
 }
 
 }  // namespace

@@ -16,12 +16,11 @@
 #include "device/Comm_unit.h"
 #include "device/STD_Protocol_impl.h"
 #include "emulator/Emulator.h"
-#include "frame/STDMesg.h"
-#include "mainwin/GUI.h"
+#include "device/NicCardStatus.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
-#include "service/ZOLT_Com.h"
+#include "tests/support/RecordingEvents.h"
 
 namespace {
 
@@ -53,9 +52,6 @@ class StreamsOverPty : public ::testing::TestWithParam<zemu::Chunking> {
     FEmu->SetChunking(GetParam());
     OpenLink(FEmu->SlavePath());
     CheckTimer->SetEnabled(true);
-    FMemo = Form1->Component<TMemo>(QStringLiteral("Memo1"));
-    if (!FMemo) FMemo = new TMemo(Form1, QStringLiteral("Memo1"));
-    FMemo->Clear();
   }
   void TearDown() override {
     CloseLink();
@@ -63,9 +59,7 @@ class StreamsOverPty : public ::testing::TestWithParam<zemu::Chunking> {
     OnEventFrame = nullptr;
     OnCmdLine = nullptr;
     DiagLogFile.Close();
-    DiagLogDone = DiagLogFailed = false;
-    if (Form1) Form1->Restarttimer->SetEnabled(false);
-    if (STD_Mesg) STD_Mesg->Hide();
+    Link.DiagLogDone = DiagLogFailed = false;
     FScene.reset();
   }
 
@@ -74,37 +68,37 @@ class StreamsOverPty : public ::testing::TestWithParam<zemu::Chunking> {
 
   double Scale = 0.1;
   std::unique_ptr<zemu::Emulator> FEmu;
-  TMemo* FMemo = nullptr;
+  testsupport::TRecordingEvents FEvents;  // what the windows are asked to show
   std::unique_ptr<testsupport::TTestScene> FScene;
 };
 
-TEST_P(StreamsOverPty, UnsolicitedFramesReachTheMainWindow) {
+TEST_P(StreamsOverPty, UnsolicitedFramesReachTheirReceivers) {
   QStringList statusLines;
   OnEventFrame = [&](const std::uint8_t* f, int n) {
     statusLines << QString::fromLatin1(reinterpret_cast<const char*>(f + 4), std::min<int>(f[3], n - 4));
   };
-  Form1->FNicCardStatus = {};
+  NicCardStatus = {};
   FEmu->QueueUnsolicited(F(0x25, 0x24, "Link 3 down"));
   FEmu->QueueUnsolicited(F(0x21, 0x26, Hex("\"201\" 00 04")));
   FEmu->QueueUnsolicited(F(0x22, 0x46, Hex("01 02 20 00 00 00 00 00 00 00 00 00")));
   Poll();
-  ASSERT_TRUE(WaitFor([&] { return Form1->FNicCardStatus.FSlaveRead && FEmu->CountOf(zemu::UnitKind::Ack) >= 3; }));
+  ASSERT_TRUE(WaitFor([&] { return NicCardStatus.FSlaveRead && FEmu->CountOf(zemu::UnitKind::Ack) >= 3; }));
   EXPECT_EQ(statusLines, QStringList{"Link 3 down"});
-  ASSERT_EQ(FMemo->Lines().Count(), 1);
-  EXPECT_TRUE(FMemo->Lines().Strings(0).startsWith("QDV Call released PP Busy, PP released: Time: "));
-  EXPECT_EQ(Form1->FNicCardStatus.FSlaveUsers, 32);
+  ASSERT_EQ(FEvents.qdvStatusLines.size(), 1);
+  EXPECT_TRUE(FEvents.qdvStatusLines.value(0).startsWith("QDV Call released PP Busy, PP released: Time: "));
+  EXPECT_EQ(NicCardStatus.FSlaveUsers, 32);
   EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 3u) << "each frame acknowledged once";
 }
 
 TEST_P(StreamsOverPty, CaptureFileHoldsTheControllersBytesAndIsClosed) {
   QStringList lines;
   OnCmdLine = [&](const QString& line) {
-    if (CmdLineOpen && !lines.isEmpty())
+    if (Link.CmdLineOpen && !lines.isEmpty())
       lines.last() += line;  // the rest of a line that came in pieces
     else
       lines << line;
   };
-  CommandMode = true;
+  Link.CommandMode = true;
   FEmu->SendRaw(Hex("0A 10 00"));
   FEmu->SendCapture({Hex("01 \"C:\\\\XY.BIN\" 00"), Hex("41 10 10 42 10 1E"), Hex("43 44 10 1E"),
                      Hex("10 04") + QByteArray("done\r\n")});
@@ -113,13 +107,13 @@ TEST_P(StreamsOverPty, CaptureFileHoldsTheControllersBytesAndIsClosed) {
   QFile f(QStringLiteral("XY.BIN"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), Hex("41 10 42 43 44"));
-  EXPECT_FALSE(CaptureMode);
-  EXPECT_TRUE(CommandMode);
+  EXPECT_FALSE(Link.CaptureMode);
+  EXPECT_TRUE(Link.CommandMode);
 }
 
 TEST_P(StreamsOverPty, DiagnosticLogOfSeveralBlocksArrivesCompleteDespiteAMalformedFrame) {
   ASSERT_TRUE(DiagLogFile.Open(QStringLiteral("diag.log")));
-  DiagLogDone = false;
+  Link.DiagLogDone = false;
   const QByteArray hdr = Hex("00 00 00 00 00 00 20 21");
   FEmu->QueueUnsolicited(LogBlock(0, 3, hdr + "first"));
   zemu::Frame bad = F(0x00, 0x00, Hex("01 00 03 00 AA"));
@@ -129,7 +123,7 @@ TEST_P(StreamsOverPty, DiagnosticLogOfSeveralBlocksArrivesCompleteDespiteAMalfor
   FEmu->QueueUnsolicited(LogBlock(2, 3, Hex("10 10 1E")));
   FEmu->QueueUnsolicited(LogBlock(3, 3, "last"));
   Poll();
-  ASSERT_TRUE(WaitFor([] { return DiagLogDone; }));
+  ASSERT_TRUE(WaitFor([] { return Link.DiagLogDone; }));
   EXPECT_FALSE(DiagLogFailed);
   DiagLogFile.Close();
   QFile f(QStringLiteral("diag.log"));
@@ -154,11 +148,11 @@ TEST_P(StreamsOverPty, StatisticsStreamArrivesComplete) {
   int n = 0;
   {
     TCommandGuard guard;
-    BuildReadStatistics(LinkMsg, TxSeq, 0x20);
+    BuildReadStatistics(Link.LinkMsg, Link.TxSeq, 0x20);
     Poll();
     n = WaitBulkRead(buf.data(), static_cast<int>(buf.size()));
   }
-  ASSERT_EQ(LastWaitEnd, TWaitEnd::StreamEnd) << zemu::Hex(FEmu->Received()).toStdString() << " / "
+  ASSERT_EQ(Link.LastWaitEnd, TWaitEnd::StreamEnd) << zemu::Hex(FEmu->Received()).toStdString() << " / "
                                               << zemu::Hex(FEmu->Sent()).toStdString();
   EXPECT_EQ(n, 5 * 17 + 15 + 3) << "six frames and the DLE ETB";
   EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 6u);

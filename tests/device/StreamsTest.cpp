@@ -12,14 +12,12 @@
 #include "device/Func_Layer.h"
 #include "device/STD_Protocol_impl.h"
 #include "emulator/Wire.h"
-#include "frame/Dialer.h"
-#include "frame/STDMesg.h"
-#include "mainwin/GUI.h"
+#include "device/NicCardStatus.h"
 #include "platform/Controls.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
-#include "service/ZOLT_Com.h"
 #include "tests/device/LinkFixture.h"
+#include "tests/support/RecordingEvents.h"
 
 using linktest::Bytes;
 
@@ -42,14 +40,9 @@ struct Seen {
   QStringList messages;
 } gSeen;
 
-TMemo* QdvMemo() {
-  auto* memo = Form1->Component<TMemo>(QStringLiteral("Memo1"));
-  return memo ? memo : new TMemo(Form1, QStringLiteral("Memo1"));
-}
-TListBox* DialerList() {
-  auto* list = Form8->Component<TListBox>(QStringLiteral("ListBox1"));
-  return list ? list : new TListBox(Form8, QStringLiteral("ListBox1"));
-}
+// What the windows were asked to show (installed by the fixture).
+testsupport::TRecordingEvents* gEvents = nullptr;
+const QStringList& QdvLines() { return gEvents->qdvStatusLines; }
 
 QByteArray FileBytes(const QString& name) {
   QFile f(name);
@@ -118,17 +111,17 @@ const StreamCase Cases[] = {
      [] {
        EXPECT_EQ(EventLen, 19);
        EXPECT_EQ(EventBuf[5], 0x02);
-       EXPECT_TRUE(Form1->FNicCardStatus.FSlaveRead);
-       EXPECT_EQ(Form1->FNicCardStatus.FSlaveUsers, 32);
+       EXPECT_TRUE(NicCardStatus.FSlaveRead);
+       EXPECT_EQ(NicCardStatus.FSlaveUsers, 32);
      }},
     {"an alarm adds its memo line", [] {}, Hex("03 21 38 00 10 1E 59"), Hex("03 06"),
      [] {
-       ASSERT_GE(QdvMemo()->Lines().Count(), 1);
+       ASSERT_GE(QdvLines().size(), 1);
        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Alarm or In/Out of Charger at \d\d\.\d\d\.\d{4} )") + Now +
                                       QStringLiteral("!$"))
-                       .match(QdvMemo()->Lines().Strings(0))
+                       .match(QdvLines().value(0))
                        .hasMatch())
-           << QdvMemo()->Lines().Strings(0).toStdString();
+           << QdvLines().value(0).toStdString();
      }},
     {"not available is acknowledged, then reported", [] {}, Hex("03 20 55 03 41 42 43 10 1E 3E"), Hex("03 06"),
      [] { EXPECT_EQ(gSeen.messages, QStringList{"This function is not available in this Flash Software"}); }},
@@ -139,7 +132,7 @@ const StreamCase Cases[] = {
     {"an outgoing message adds its memo line", [] {},
      Hex("05 21 30 15 00 00 00 00 00 00 \"201\" 00 \"202\" 00 \"Hi\" 00 \"203\" 00 10 1E D3"), Hex("05 06"),
      [] {
-       EXPECT_EQ(QdvMemo()->Lines().Strings(0),
+       EXPECT_EQ(QdvLines().value(0),
                  "Outgoing Mesg: Sender: 201 Destination: 202 Text: Hi Callback No.: 203");
      }},
     {"a phone-book entry and the end of the book reach the phone book", [] {},
@@ -181,7 +174,7 @@ const StreamCase Cases[] = {
      Frm(5, 0x21, 0x26, Hex("\"201\" 00 00")), Hex("05 06"),
      [] {
        EXPECT_TRUE(QdvActive1->FCreated.IsZero());
-       EXPECT_TRUE(QdvMemo()->Lines().Strings(0).startsWith("QDV Call released Normally, PP released: 201 Time: "));
+       EXPECT_TRUE(QdvLines().value(0).startsWith("QDV Call released Normally, PP released: 201 Time: "));
      }},
     {"a page call's release names the reason and the call's time",
      [] {
@@ -195,30 +188,30 @@ const StreamCase Cases[] = {
      [] {
        EXPECT_TRUE(QRegularExpression(QStringLiteral("^QDV Call released PP Busy, PP released: Time: 00:01:0[56] Started ") +
                                       Now + QStringLiteral("$"))
-                       .match(QdvMemo()->Lines().Strings(0))
+                       .match(QdvLines().value(0))
                        .hasMatch())
-           << QdvMemo()->Lines().Strings(0).toStdString();
+           << QdvLines().value(0).toStdString();
      }},
     {"release types 01 and 09 are unknown failures", [] {},
      Frm(1, 0x21, 0x26, Hex("\"7\" 00 01")) + Frm(2, 0x21, 0x26, Hex("\"7\" 00 09")), Hex("01 06 02 06"),
      [] {
-       ASSERT_EQ(QdvMemo()->Lines().Count(), 2);
+       ASSERT_EQ(QdvLines().size(), 2);
        for (int i = 0; i < 2; ++i)
-         EXPECT_TRUE(QdvMemo()->Lines().Strings(i).startsWith(
+         EXPECT_TRUE(QdvLines().value(i).startsWith(
              "QDV Call released Reason unknown ZOLT failure, PP released: Time: "));
      }},
 
     // ---- Diagnostic log ----
     {"a solo log of three blocks", OpenLog, LogBlock0 + LogBlock1 + LogBlock2, Hex("01 06 02 06 03 06"),
      [] {
-       EXPECT_TRUE(DiagLogDone);
+       EXPECT_TRUE(Link.DiagLogDone);
        EXPECT_EQ(LogRecords().toHex(' '), SoloLogRecords.toHex(' '));
      }},
     {"a master's part does not end the download, the slave's part does", OpenLog,
      Block0(1, 1, 0x21, 0x20, "ab") + Block(2, 1, 1, "cd") + Block0(3, 1, 0x22, 0x20, "ef") + Block(4, 1, 1, "gh"),
      Hex("01 06 02 06 03 06 04 06"),
      [] {
-       EXPECT_TRUE(DiagLogDone);
+       EXPECT_TRUE(Link.DiagLogDone);
        const auto record = [](int hdr1, const char* text, const QByteArray& frame) {
          return Bytes({hdr1, 0x20}) + text + Hex("10 1E") + frame.right(1);
        };
@@ -231,7 +224,7 @@ const StreamCase Cases[] = {
      Block0(1, 0, 0x20, 0x20, Hex("10 1E 05")),
      Hex("01 06"),
      [] {
-       EXPECT_TRUE(DiagLogDone);
+       EXPECT_TRUE(Link.DiagLogDone);
        QByteArray sum;
        sum.append(char(0x00 + 0x00 + 15 + 0x20 + 0x20 + 0x10 + 0x1E + 0x05));
        EXPECT_EQ(LogRecords().toHex(' '), (Hex("20 20 10 1E 05 10 1E") + sum).toHex(' '));
@@ -239,13 +232,13 @@ const StreamCase Cases[] = {
     {"a malformed frame inside a log does not stop the blocks behind it", OpenLog,
      LogBlock0 + Hex("09 00 00 05 01 02 10 1E 08") + LogBlock1 + LogBlock2, Hex("01 06 02 06 03 06"),
      [] {
-       EXPECT_TRUE(DiagLogDone);
+       EXPECT_TRUE(Link.DiagLogDone);
        EXPECT_EQ(LogRecords().toHex(' '), SoloLogRecords.toHex(' '));
      }},
     {"a log without an open file ends the download with a message", [] { DiagLogFile.Close(); },
      LogBlock0 + LogBlock1, Hex("01 06 02 06"),
      [] {
-       EXPECT_TRUE(DiagLogDone);
+       EXPECT_TRUE(Link.DiagLogDone);
        EXPECT_TRUE(DiagLogFailed);
        EXPECT_EQ(gSeen.messages, QStringList{"File not available"});
      }},
@@ -256,89 +249,88 @@ const StreamCase Cases[] = {
      },
      Hex("05 27 22 01 00 10 1E 4A"), Hex("05 06"),
      [] {
-       EXPECT_TRUE(DiagLogFinished);
+       EXPECT_TRUE(Link.DiagLogFinished);
        EXPECT_FALSE(DiagLogFile.IsOpen());
        EXPECT_EQ(gSeen.messages, QStringList{"The Diagnostic log is finished"});
      }},
 
     // ---- Statistics ----
     {"a statistics stream: each frame acknowledged with its own sequence byte",
-     [] { BulkRead = BulkMode = true; },
+     [] { Link.BulkRead = Link.BulkMode = true; },
      StatFrame1 + Frm(2, 0x27, 0x24, Hex("20 20 10 17 00")) + Hex("15 00") + Frm(3, 0x27, 0x24, Hex("20 20")) +
          Hex("10 17 00"),
      Hex("01 06 02 06 03 06"),
      [] {
-       EXPECT_TRUE(BulkReadDone);
-       EXPECT_FALSE(BulkMode);
+       EXPECT_TRUE(Link.BulkReadDone);
+       EXPECT_FALSE(Link.BulkMode);
        const QByteArray expected = Hex("01 27 24 0A 20 20 0A 00 02 00 07 00 05 00 10 1E AD") +
                                    Hex("02 27 24 05 20 20 10 17 00 10 1E") + char(0x27 + 0x24 + 5 + 0x40 + 0x27) +
                                    Hex("03 27 24 02 20 20 10 1E 8D 10 17 00");
-       EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(RcvBuf.data() + 1), RcvCount).toHex(' '),
+       EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Link.RcvBuf.data() + 1), Link.RcvCount).toHex(' '),
                  expected.toHex(' '));
      }},
 
     // ---- Command-mode text ----
-    {"lines and pieces of command-mode text", [] { CommandMode = true; },
+    {"lines and pieces of command-mode text", [] { Link.CommandMode = true; },
      QByteArray("abc") + "def\n" + "x\r\n" + "y\n\r" + "z", {},
      [] {
        EXPECT_EQ(gSeen.cmdLines, (QStringList{"abcdef", "x", "", "y", "z"}));
-       EXPECT_TRUE(CmdLineOpen);
+       EXPECT_TRUE(Link.CmdLineOpen);
      }},
-    {"LF DLE x starts the automatic flash download", [] { CommandMode = true; },
+    {"LF DLE x starts the automatic flash download", [] { Link.CommandMode = true; },
      QByteArray("ab\n\x10\x05") + "cd", {},
      [] {
-       EXPECT_TRUE(Sio->Timer1->Enabled());
-       EXPECT_EQ(Sio->Timer1->Interval(), 5000);
+       EXPECT_TRUE(gEvents->commandModeTimerStarted);
        EXPECT_EQ(gSeen.cmdLines, (QStringList{"ab", "cd"}));
      }},
-    {"with CmdLinesOff the text reaches nobody", [] { CommandMode = CmdLinesOff = true; }, QByteArray("abc\n"), {},
+    {"with CmdLinesOff the text reaches nobody", [] { Link.CommandMode = Link.CmdLinesOff = true; }, QByteArray("abc\n"), {},
      [] { EXPECT_TRUE(gSeen.cmdLines.isEmpty()); }},
 
     // ---- Captures ----
-    {"DLE SOH 20 captures into Debug.dmp", [] { CommandMode = true; },
+    {"DLE SOH 20 captures into Debug.dmp", [] { Link.CommandMode = true; },
      Hex("10 01 20") + Hex("41 10 10 42 10 1E 43 10 1E 10 04") + "ok\n", Hex("00 06 00 06 00 06"),
      [] {
        EXPECT_EQ(FileBytes("Debug.dmp"), Hex("41 10 42 43"));
-       EXPECT_TRUE(CommandMode);
-       EXPECT_FALSE(CaptureMode);
+       EXPECT_TRUE(Link.CommandMode);
+       EXPECT_FALSE(Link.CaptureMode);
        EXPECT_EQ(gSeen.cmdLines, QStringList{"ok"});
      }},
-    {"DLE SOH 21 captures into zolt.log", [] { CommandMode = true; }, Hex("10 01 21 58 10 1E 10 04"),
+    {"DLE SOH 21 captures into zolt.log", [] { Link.CommandMode = true; }, Hex("10 01 21 58 10 1E 10 04"),
      Hex("00 06 00 06"), [] { EXPECT_EQ(FileBytes("zolt.log"), QByteArray("X")); }},
-    {"a named capture takes the plain name", [] { CommandMode = true; },
+    {"a named capture takes the plain name", [] { Link.CommandMode = true; },
      Hex("0A 10 00") + Hex("01 \"C:\\\\XY.BIN\" 00") + Hex("10 04 41 10 1E") + Hex("42 10 04"), Hex("00 06 00 06"),
      [] {
        EXPECT_EQ(FileBytes("XY.BIN"), Hex("10 04 41 42"));
-       EXPECT_TRUE(CommandMode);
+       EXPECT_TRUE(Link.CommandMode);
      }},
     {"a capture name of a program file is refused and nothing is touched",
      [] {
-       CommandMode = true;
+       Link.CommandMode = true;
        ASSERT_TRUE(plat::WriteFileAtomic("ZOLT_Adm.ini", "keep"));
      },
      Hex("0A 10 00") + Hex("01 \"..\\\\zolt_adm.INI\" 00") + Hex("41 10 1E 10 04"), Hex("00 06 00 06"),
      [] {
        EXPECT_EQ(FileBytes("ZOLT_Adm.ini"), QByteArray("keep"));
        EXPECT_EQ(FileBytes("zolt_adm.INI"), QByteArray("<missing>"));
-       EXPECT_TRUE(CommandMode);
+       EXPECT_TRUE(Link.CommandMode);
      }},
-    {"DLE EOT while naming returns to command mode", [] { CommandMode = true; },
+    {"DLE EOT while naming returns to command mode", [] { Link.CommandMode = true; },
      Hex("0A 10 00") + Hex("10 04") + "hi\n", {},
      [] {
-       EXPECT_TRUE(CommandMode);
-       EXPECT_FALSE(CaptureMode);
+       EXPECT_TRUE(Link.CommandMode);
+       EXPECT_FALSE(Link.CaptureMode);
        EXPECT_EQ(gSeen.cmdLines, (QStringList{"", "hi"}));
      }},
 
     // ---- Dialler ----
     {"modem answers continue the dialler's list",
      [] {
-       DialerMode = true;
+       Link.DialerMode = true;
        DialerLineDone = false;
-       DialerList()->Items().Add("Connecting");
+       gEvents->SetDialerList({"Connecting"});
      },
      QByteArray("\r\nOK\r\nCONNECT 9600"), {},
-     [] { EXPECT_EQ(DialerList()->Items().ToStringList(), (QStringList{"Connecting", "OK", "CONNECT 9600"})); }},
+     [] { EXPECT_EQ(gEvents->DialerList(), (QStringList{"Connecting", "OK", "CONNECT 9600"})); }},
 };
 
 class StreamsTest : public linktest::LinkFixture {
@@ -346,11 +338,18 @@ class StreamsTest : public linktest::LinkFixture {
   void SetUp() override {
     linktest::LinkFixture::SetUp();
     InstallRxConsumers();
+    FEvents = std::make_unique<testsupport::TRecordingEvents>();
+    FEvents->withDialerList = true;
+    gEvents = FEvents.get();
   }
   void TearDown() override {
     Reset();
+    gEvents = nullptr;
+    FEvents.reset();
     linktest::LinkFixture::TearDown();
   }
+
+  std::unique_ptr<testsupport::TRecordingEvents> FEvents;
 
   void Reset() {
     OnCmdLine = nullptr;
@@ -359,12 +358,10 @@ class StreamsTest : public linktest::LinkFixture {
     TakePageCall = nullptr;
     DiagLogFile.Close();
     DiagLogFileRef = nullptr;
-    DiagLogFailed = DiagLogDone = DiagLogFinished = false;
+    DiagLogFailed = Link.DiagLogDone = Link.DiagLogFinished = false;
     DialerLineDone = true;
-    CmdLineOpen = false;
-    if (Sio) Sio->Timer1->SetEnabled(false);
-    QdvMemo()->Clear();
-    DialerList()->Clear();
+    Link.CmdLineOpen = false;
+    if (gEvents) gEvents->Clear();
     plat::ProcessMessages();
   }
 
@@ -373,7 +370,7 @@ class StreamsTest : public linktest::LinkFixture {
     OpenLink(QStringLiteral("COM1"));
     gSeen = {};
     OnCmdLine = [](const QString& line) {
-      if (CmdLineOpen && !gSeen.cmdLines.isEmpty())
+      if (Link.CmdLineOpen && !gSeen.cmdLines.isEmpty())
         gSeen.cmdLines.last() += line;
       else
         gSeen.cmdLines << line;
@@ -435,7 +432,7 @@ TEST_F(StreamsTest, StatusLineIsAcknowledgedBeforeItsHandlerRuns) {
 }
 
 TEST_F(StreamsTest, PpMenuReleaseEndsNoOtherWait) {
-  BuildReadExchangeCode(LinkMsg, 0);
+  BuildReadExchangeCode(Link.LinkMsg, 0);
   QTimer::singleShot(0, [this] {
     Feed(Hex("15 03 06 00 06"));
     Feed(Hex("05 21 2D 03 41 00 03 10 1E 95"));
@@ -443,15 +440,15 @@ TEST_F(StreamsTest, PpMenuReleaseEndsNoOtherWait) {
   });
   std::array<std::uint8_t, 257> reply{};
   ASSERT_TRUE(WaitReply(reply.data(), static_cast<int>(reply.size())));
-  EXPECT_EQ(LastWaitEnd, TWaitEnd::Reply);
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Reply);
   EXPECT_EQ(reply[2], 0x24) << "the awaited reply, not the PP menu release";
 }
 
 TEST_F(StreamsTest, UnfinishedLogBlockIsDroppedAtItsDeadline) {
   OpenLog();
   Feed(LogBlock0.left(10));
-  EXPECT_TRUE(DiagBlockOpen);
-  EXPECT_TRUE(plat::WaitUntil([] { return !DiagBlockOpen; }, 2 * DiagBlockDeadline));
+  EXPECT_TRUE(Link.DiagBlockOpen);
+  EXPECT_TRUE(plat::WaitUntil([] { return !Link.DiagBlockOpen; }, 2 * DiagBlockDeadline));
   Feed(LogBlock1);
   EXPECT_EQ(Written(), Hex("02 06")) << "the link reads frames again";
 }
@@ -461,21 +458,19 @@ TEST_F(StreamsTest, RestartCarrierChangeAndReopeningCloseAnOpenCapture) {
       {"reopen", [] { OpenLink(QStringLiteral("COM1")); }},
       {"carrier change", [] { VAComRlsd(); }},
       {"restart", [this] {
-         RestartExpected = true;
+         Link.RestartExpected = true;
          Feed(Hex("10 04"));
        }},
   };
   for (const auto& [how, end] : ends) {
     SCOPED_TRACE(how);
     OpenLink(QStringLiteral("COM1"));
-    CommandMode = true;
+    Link.CommandMode = true;
     Feed(Hex("10 01 20 41 42"));
-    ASSERT_TRUE(CaptureMode);
+    ASSERT_TRUE(Link.CaptureMode);
     end();
     EXPECT_EQ(FileBytes("Debug.dmp"), QByteArray("AB")) << "flushed and closed";
-    EXPECT_FALSE(CaptureMode);
-    Form1->Restarttimer->SetEnabled(false);
-    if (STD_Mesg) STD_Mesg->Hide();
+    EXPECT_FALSE(Link.CaptureMode);
   }
 }
 

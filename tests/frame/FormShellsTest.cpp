@@ -114,7 +114,7 @@ TEST(FormShells, TimersOfTheLinkStartDisabled) {
     EXPECT_EQ(timer->Interval(), c.interval);
   }
   EXPECT_FALSE(ModemMode);
-  EXPECT_FALSE(CmdLineOpen);
+  EXPECT_FALSE(Link.CmdLineOpen);
 }
 
 TEST(FormShells, MainWindowTimer1EndsItsWait) {

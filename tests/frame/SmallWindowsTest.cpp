@@ -17,7 +17,7 @@ namespace {
 class SmallWindowsTest : public test::FrameTest {
  protected:
   void TearDown() override {
-    RestartExpected = false;
+    Link.RestartExpected = false;
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     FrameTest::TearDown();
   }
@@ -74,7 +74,7 @@ TEST_F(SmallWindowsTest, SystemMessageShowsTheHourglassHidesTheTransferAndPollsO
   EXPECT_TRUE(VACom->TakeWritten().isEmpty());
   STD_Mesg->Hide();
 
-  RestartExpected = true;
+  Link.RestartExpected = true;
   STD_Mesg->Show();
   EXPECT_EQ(VACom->TakeWritten(), QByteArray("\x05\x31"));
 

@@ -70,7 +70,7 @@ TEST_F(LifecycleTest, KillTimerEndsTheProcess) {
 TEST_F(LifecycleTest, AnnouncedRestartDisablesTheWorkAndReconnects) {
   Connected();
   Form1->PageControl1->SetActivePage(Form1->ZOLT);
-  RestartExpected = true;
+  Link.RestartExpected = true;
   Emu->Restart();
   ASSERT_TRUE(plat::WaitUntil([] { return ZoltSystem == nullptr; }, 20000));
   EXPECT_FALSE(Form1->WorkingState());
@@ -95,7 +95,7 @@ TEST_F(LifecycleTest, ReconnectLandsOnlyOnAnOfferedPage) {
   TSwitches s{{"C", "ON"}, {"S", "ON"}};
   WritePrgdef(s);
   Connected();
-  RestartSeen = true;
+  Link.RestartSeen = true;
   Form1->RestarttimerTimer();
   EXPECT_EQ(Form1->PageControl1->ActivePage(), Form1->Status);
 }

@@ -378,7 +378,7 @@ class RingDelayTest : public SetupTest {
     EXPECT_TRUE(CheckTimer->Enabled());
     EXPECT_TRUE(Form1->btnWriteRingerDelay->isEnabled());
     EXPECT_FALSE(plat::Terminated());
-    EXPECT_FALSE(CommandMode);
+    EXPECT_FALSE(Link.CommandMode);
     // The controller is back in the framed protocol: a request goes through.
     ChooseCard("0");
     Model.ClearRequests();
@@ -438,7 +438,7 @@ TEST_F(RingDelayTest, WrittenInCommandModeThenThePowerNoticeAndTheWindowCloses) 
     // The close sequence reaches the controller, which is in default mode again.
     EXPECT_TRUE(plat::Terminated());
     EXPECT_EQ(RequestCodes(), (QStringList{"20 20", "25 22 00", "24 4c 00"}));
-    EXPECT_FALSE(CommandMode);
+    EXPECT_FALSE(Link.CommandMode);
     EXPECT_TRUE(CheckTimer->Enabled());
   }
 }

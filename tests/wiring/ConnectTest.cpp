@@ -8,12 +8,34 @@
 #include "tests/device/EmulatedController.h"
 
 #include "frame/Password_GUI.h"
+#include "frame/ProgramBlock.h"
+#include "frame/STDMesg.h"
+#include "mainwin/GUI.h"
 #include "platform/Controls.h"
 #include "service/ZOLT_Com.h"
 
 namespace {
 
-using ctltest::EmulatedController;
+// The connect as the windows show it: the controller on the emulator, the
+// program's windows and their side of the link installed.
+class EmulatedController : public ctltest::EmulatedController {
+ protected:
+  void ResetWindows() override {
+    for (TForm* form : ProgramForms()) form->Hide();
+    if (STD_Mesg) STD_Mesg->setEnabled(true);
+    if (Form1) {
+      Form1->ListBox3->Clear();
+      Form1->Memo2->Clear();
+      Form1->ProgressBar1->SetMax(44);
+      Form1->ProgressBar1->SetStep(4);
+      Form1->ProgressBar1->SetPosition(0);
+      Form1->Restarttimer->SetEnabled(false);
+    }
+  }
+
+  QStringList WelcomeLines() const { return Form1->ListBox3->Items().ToStringList(); }
+};
+
 using ctltest::StandardReads;
 using zemu::DeviceKind;
 using zemu::Frame;

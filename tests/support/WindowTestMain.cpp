@@ -1,5 +1,6 @@
-// Test main: an offscreen application object so forms, timers and the
-// serial port work headless; the program's windows exist as in the program.
+// Test main of the window tests: an offscreen application object so forms,
+// timers and the serial port work headless; the program's windows exist as in
+// the program, with the windows' side of the device layer installed.
 #include <gtest/gtest.h>
 
 #include <QByteArray>

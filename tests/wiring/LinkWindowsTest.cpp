@@ -1,0 +1,91 @@
+// The windows' side of the device layer as the program block installs it:
+// what a carrier change and a restart do to the real windows, and the hidden
+// labels the device layer takes its texts from.
+#include <gtest/gtest.h>
+
+#include "device/DeviceTexts.h"
+#include "frame/STDMesg.h"
+#include "frame/language.h"
+#include "frame/Upstart.h"
+#include "mainwin/GUI.h"
+#include "service/GUI2.h"
+#include "service/Iwu_Option.h"
+#include "tests/device/LinkFixture.h"
+
+using linktest::Bytes;
+
+namespace {
+
+class LinkTest : public linktest::LinkFixture {};
+
+TEST_F(LinkTest, CarrierChangeOnADirectLinkClosesWorkingFormsAndShowsTheSystemMessage) {
+  ModemMode = false;
+  Form2->Show();
+  Link.CommandMode = true;
+  Link.RcvCount = 4;
+  Form1->TabSheet1->SetTabVisible(false);
+  VACom->InjectCarrierChange(false);
+  EXPECT_FALSE(Form2->Visible());
+  EXPECT_FALSE(Link.CommandMode);
+  EXPECT_EQ(Link.RcvCount, 0);
+  EXPECT_TRUE(Form1->TabSheet1->TabVisible());
+  ASSERT_TRUE(STD_Mesg->Visible());
+  EXPECT_EQ(STD_Mesg->Label1->Caption(), Form2->Form2Text16->Caption());
+  EXPECT_EQ(STD_Mesg->Label2->Caption(), Form2->Form2Text17->Caption());
+  EXPECT_EQ(STD_Mesg->Label3->Caption(), QString());
+  STD_Mesg->Hide();
+}
+
+TEST_F(LinkTest, CarrierChangeInModemModeClosesWorkingFormsOnly) {
+  ModemMode = true;
+  Form2->Show();
+  Link.CommandMode = true;
+  VACom->InjectCarrierChange(false);
+  EXPECT_FALSE(Form2->Visible());
+  EXPECT_FALSE(STD_Mesg->Visible());
+  EXPECT_TRUE(Link.CommandMode);
+  ModemMode = false;
+  Link.CommandMode = false;
+}
+
+TEST_F(LinkTest, AnnouncedRestartClosesTheWorkingWindowsAndShowsTheSystemMessage) {
+  Form2->Show();
+  Form1->TabSheet1->SetTabVisible(false);
+  Link.RestartExpected = true;
+  Feed(Bytes({0x10, 0x04}));
+  EXPECT_FALSE(Form2->Visible());
+  EXPECT_TRUE(Form1->Restarttimer->Enabled());
+  EXPECT_TRUE(Form1->TabSheet1->TabVisible());
+  ASSERT_TRUE(STD_Mesg->Visible());
+  EXPECT_EQ(STD_Mesg->Label2->Caption(), Form2->Form2Text17->Caption());
+  Form1->Restarttimer->SetEnabled(false);
+  STD_Mesg->Hide();
+  Form1->SetWorkingState(true);
+}
+
+TEST_F(LinkTest, ReopeningThePortReadsTheCodesDatabaseAgain) {
+  IwuDatabaseLoaded = true;
+  OpenLink(QStringLiteral("COM1"));
+  EXPECT_FALSE(IwuDatabaseLoaded);
+}
+
+TEST(DeviceTexts, EveryTextComesFromItsLabelAsDesigned) {
+  for (int i = 0; i < DeviceTextCount; ++i) {
+    const auto id = static_cast<TDeviceText>(i);
+    SCOPED_TRACE(DeviceTextLabelName(id).toStdString());
+    const TLabel* label = DeviceTextLabel(id);
+    ASSERT_NE(label, nullptr) << "no window handed its label over";
+    EXPECT_EQ(label->objectName(), DeviceTextLabelName(id));
+    EXPECT_EQ(label->Caption(), DesignedDeviceText(id)) << "the label's designed caption differs";
+    EXPECT_EQ(DeviceText(id), label->Caption());
+  }
+}
+
+TEST(DeviceTexts, ATranslatedLabelIsWhatTheDeviceLayerShows) {
+  const QString designed = Form14->CommText17->Caption();
+  Form14->CommText17->SetCaption(QStringLiteral("Kommunikationsfehler"));
+  EXPECT_EQ(DeviceText(TDeviceText::CommText17), QStringLiteral("Kommunikationsfehler"));
+  Form14->CommText17->SetCaption(designed);
+}
+
+}  // namespace
