@@ -33,6 +33,7 @@
 #include "platform/Application.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/FlagGuard.h"
 #include "platform/Paths.h"
 #include "platform/Pump.h"
 #include "service/Back_Rest.h"
@@ -61,17 +62,6 @@ constexpr int ModemDtrPause = 300;
 constexpr int LargeFontPpi = 110;
 constexpr double LargeFontColumnFactor = 1.26;
 constexpr double LargeFontRowFactor = 1.27;
-
-class TFlag {
- public:
-  explicit TFlag(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TFlag() { FFlag = false; }
-  TFlag(const TFlag&) = delete;
-  TFlag& operator=(const TFlag&) = delete;
-
- private:
-  bool& FFlag;
-};
 
 void SleepScaled(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(plat::ScaledMs(ms))); }
 
@@ -459,7 +449,7 @@ void TForm1::SetWorkingState(bool On) {
 
 void TForm1::FocusWelcomePage() {
   {
-    TFlag focusing(FFocusing);
+    plat::TFlagGuard focusing(FFocusing);
     PageControl1->SetActivePage(TabSheet1);
   }
   TabSheet1Enter();
@@ -467,7 +457,7 @@ void TForm1::FocusWelcomePage() {
 
 void TForm1::TabSheet1Enter() {
   if (FInConnectLoop || FClosing) return;
-  TFlag running(FInConnectLoop);
+  plat::TFlagGuard running(FInConnectLoop);
   CreateCaption = Form1UsrText14->Caption();
   EditCaption = Form1UsrText15->Caption();
   GroupRecipients = false;

@@ -7,6 +7,7 @@
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/FlagGuard.h"
 #include "platform/ModalLoop.h"
 #include "platform/Pump.h"
 
@@ -15,18 +16,6 @@ namespace {
 // The offscreen platform never activates windows, so forms see their
 // activation right after they are shown.
 bool ActivationFollowsShow() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
-
-// Sets a flag for the lifetime of the guard.
-class FlagGuard {
- public:
-  explicit FlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~FlagGuard() { FFlag = false; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  bool& FFlag;
-};
 
 }  // namespace
 
@@ -104,7 +93,7 @@ int TForm::ShowModal() {
 
 bool TForm::AllowClose() {
   if (FInClose) return false;
-  FlagGuard closing(FInClose);
+  plat::TFlagGuard closing(FInClose);
   TCloseAction action = TCloseAction::caHide;
   FormClose(action);
   return action != TCloseAction::caNone;
@@ -142,7 +131,7 @@ void TForm::closeEvent(QCloseEvent* e) {
   }
   bool minimize = false;
   {
-    FlagGuard closing(FInClose);
+    plat::TFlagGuard closing(FInClose);
     TCloseAction action = TCloseAction::caHide;
     FormClose(action);
     if (action == TCloseAction::caNone) {

@@ -1,16 +1,10 @@
 #include "tests/support/Pty.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
-#include <string>
 
 namespace test {
 
@@ -32,65 +26,28 @@ bool WaitFd(int fd, short events, int timeoutMs) {
   return r > 0 && (p.revents & events);
 }
 
-[[noreturn]] void Fail(const char* what) {
-  throw std::runtime_error(std::string("pty: ") + what + ": " + std::strerror(errno));
-}
-
 }  // namespace
-
-Pty::Pty() {
-  FMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (FMaster < 0) Fail("posix_openpt");
-  if (::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0) {
-    ::close(FMaster);
-    Fail("grantpt/unlockpt");
-  }
-  char name[256] = {};
-  if (::ptsname_r(FMaster, name, sizeof name) != 0) {
-    ::close(FMaster);
-    Fail("ptsname_r");
-  }
-  FSlavePath = QString::fromLocal8Bit(name);
-  FSlave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (FSlave < 0) {
-    ::close(FMaster);
-    Fail("open slave");
-  }
-  termios t{};
-  if (::tcgetattr(FSlave, &t) == 0) {
-    ::cfmakeraw(&t);
-    ::tcsetattr(FSlave, TCSANOW, &t);
-  }
-  ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
-}
-
-Pty::~Pty() {
-  if (FSlave >= 0) ::close(FSlave);
-  if (FMaster >= 0) ::close(FMaster);
-}
 
 bool Pty::Write(const QByteArray& bytes, int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   qsizetype done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(FMaster, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (n > 0) {
-      done += n;
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    if (!WaitFd(FMaster, POLLOUT, RemainingMs(deadline)) && RemainingMs(deadline) == 0) return false;
+    const qsizetype n = FPty.Write(bytes.constData() + done, bytes.size() - done);
+    if (n < 0) return false;
+    done += n;
+    if (n > 0) continue;
+    if (!WaitFd(MasterFd(), POLLOUT, RemainingMs(deadline)) && RemainingMs(deadline) == 0) return false;
   }
   return true;
 }
 
 QByteArray Pty::Read(int max, int timeoutMs) {
   QByteArray out;
-  if (max <= 0 || !WaitFd(FMaster, POLLIN, timeoutMs)) return out;
+  if (max <= 0 || !WaitFd(MasterFd(), POLLIN, timeoutMs)) return out;
   out.resize(max);
   ssize_t n;
   do {
-    n = ::read(FMaster, out.data(), static_cast<size_t>(max));
+    n = ::read(MasterFd(), out.data(), static_cast<size_t>(max));
   } while (n < 0 && errno == EINTR);
   out.resize(n > 0 ? n : 0);
   return out;
@@ -107,9 +64,6 @@ QByteArray Pty::ReadExactly(int count, int timeoutMs) {
   return out;
 }
 
-void Pty::Drain() {
-  while (!Read(65536, 0).isEmpty()) {
-  }
-}
+void Pty::Drain() { FPty.ReadAvailable(); }
 
 }  // namespace test

@@ -1,23 +1,20 @@
 #pragma once
-// A pseudo-terminal pair for tests: the program side opens SlavePath() like a
-// serial device, the test (or the emulator) talks on the master end. The
-// slave is put in raw mode so no byte is translated, and one slave handle is
-// kept open for the pair's lifetime so the master never sees a hang-up while
-// the program closes and reopens its port.
+// The emulator's pseudo-terminal pair with blocking helpers for tests: the
+// program side opens SlavePath() like a serial device, the test talks on the
+// master end and waits for the bytes it expects.
 #include <QByteArray>
 #include <QString>
+
+#include "emulator/Pty.h"
 
 namespace test {
 
 class Pty {
  public:
-  Pty();  // throws std::runtime_error when no pty can be created
-  ~Pty();
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
+  Pty() = default;  // throws std::runtime_error when no pty can be created
 
-  QString SlavePath() const { return FSlavePath; }
-  int MasterFd() const { return FMaster; }
+  QString SlavePath() const { return FPty.SlavePath(); }
+  int MasterFd() const { return FPty.MasterFd(); }
 
   // Writes all bytes to the master end; false when they could not all be
   // written within timeoutMs.
@@ -31,9 +28,7 @@ class Pty {
   void Drain();
 
  private:
-  int FMaster = -1;
-  int FSlave = -1;
-  QString FSlavePath;
+  zemu::Pty FPty;
 };
 
 }  // namespace test
