@@ -20,7 +20,7 @@
 #include "device/Comm_unit.h"
 #include "device/LinkEvents.h"
 #include "device/Protocol.h"
-#include "platform/Application.h"
+#include "platform/FlagGuard.h"
 
 namespace {
 
@@ -664,10 +664,7 @@ void AckRxFrame() {
 void VAComRxChar(int Count) {
   if (gInEngine || !VACom) return;
   {
-    struct Running {
-      Running() { gInEngine = true; }
-      ~Running() { gInEngine = false; }
-    } running;
+    const plat::TFlagGuard running(gInEngine);
 
     ++Link.RxEventCount;
     E.Poll = false;
