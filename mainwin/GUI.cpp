@@ -467,8 +467,10 @@ void TForm1::TabSheet1Enter() {
   setEnabled(false);
   SetWorkingState(false);
   ProgressBar1->StepIt();
-  int state = 9;
-  while (state >= 2 && state != 3) {
+  // The first try counts as a try after a change of the port settings: the
+  // loop connects again only when the user chose to change them.
+  int state = ConnectChangePort;
+  while (state == ConnectChangePort) {
     if (plat::Terminated()) {
       state = ConnectFailed;
       break;
