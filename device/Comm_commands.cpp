@@ -485,12 +485,11 @@ int WriteIwuCodes(int Card, int V1, int V2, int V3, int V4, int V5, int V6, int 
 
 // ---- IWU lines -------------------------------------------------------------------
 
-int WriteIwuLine(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                 const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
+int WriteIwuLine(int Card, int Line, const TUserTexts& Texts) {
   return CallByte(
       [&](TMsg& m) {
-        return BuildWriteIwuLine(m, TxSeq, Code(Card), Code(Line), SerialNo, LocalNo, Name, StandbyText,
-                                 PresentationText, AcNo);
+        return BuildWriteIwuLine(m, TxSeq, Code(Card), Code(Line), Texts.SerialNo, Texts.LocalNo, Texts.Name,
+                                 Texts.StandbyText, Texts.PresentationText, Texts.AcNo);
       },
       2);
 }
@@ -505,12 +504,11 @@ void ReadUserOnLocalNo(const QString& LocalNo, QString& S) {
                     LineReplyText);
 }
 
-int UpdateIwuLine(int Card, int Line, const QString& LocalNo, const QString& Name, const QString& StandbyText,
-                  const QString& PresentationText, const QString& AcNo) {
+int UpdateIwuLine(int Card, int Line, const TUserTexts& Texts) {
   return CallByte(
       [&](TMsg& m) {
-        return BuildUpdateIwuLine(m, TxSeq, Code(Card), Code(Line), LocalNo, Name, StandbyText,
-                                  PresentationText, AcNo);
+        return BuildUpdateIwuLine(m, TxSeq, Code(Card), Code(Line), Texts.LocalNo, Texts.Name, Texts.StandbyText,
+                                  Texts.PresentationText, Texts.AcNo);
       },
       2);
 }

@@ -316,12 +316,11 @@ int ReadStandardSystem() {
   return ConnectDone;
 }
 
-QString UserRecordText(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                       const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
+QString UserRecordText(int Card, int Line, const TUserTexts& Texts) {
   TUser user;
   user.FIwu = Card;
   user.FChannel = Line;
-  user.SetFields(Name, LocalNo, StandbyText, PresentationText, SerialNo, AcNo);
+  user.SetFields(Texts);
   return user.RecordText();
 }
 
@@ -372,23 +371,20 @@ int Connect(bool Full) {
 
 // ---- User transactions ----
 
-int CreateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
-  const int r = WriteIwuLine(Card, Line, SerialNo, LocalNo, Name, StandbyText, PresentationText, AcNo);
+int CreateIwuUser(int Card, int Line, const TUserTexts& Texts) {
+  const int r = WriteIwuLine(Card, Line, Texts);
   if (r == UserDone)
     if (TIWUCard* card = ModelCard(Card)) {
-      card->SetUser(Line, UserRecordText(Card, Line, SerialNo, LocalNo, Name, StandbyText, PresentationText, AcNo));
+      card->SetUser(Line, UserRecordText(Card, Line, Texts));
       card->FUsersLoaded = false;
     }
   return r;
 }
 
-int UpdateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
-  const int r = UpdateIwuLine(Card, Line, LocalNo, Name, StandbyText, PresentationText, AcNo);
+int UpdateIwuUser(int Card, int Line, const TUserTexts& Texts) {
+  const int r = UpdateIwuLine(Card, Line, Texts);
   if (r == UserDone)
-    if (TIWUCard* card = ModelCard(Card))
-      card->UpdateUser(Line, Name, LocalNo, StandbyText, PresentationText, SerialNo, AcNo);
+    if (TIWUCard* card = ModelCard(Card)) card->UpdateUser(Line, Texts);
   return r;
 }
 
@@ -404,22 +400,15 @@ int DeleteIwuUser(int Card, int Line) {
 int RelocateIwuUser(int Card, int Line, int NewCard, int NewLine) {
   int r = DeleteIwuLine(Card, Line);
   if (r != UserDone) return r;
-  QString serial, local, name, standby, presentation, ac;
-  if (const TIWUCard* card = ModelCard(Card)) {
-    serial = card->GetUserSerialNo(Line);
-    local = card->GetUserLocalNo(Line);
-    name = card->GetUserName(Line);
-    standby = card->GetUserStandbyText(Line);
-    presentation = card->GetUserPresentationText(Line);
-    ac = card->GetUserAcNo(Line);
-  }
-  r = WriteIwuLine(NewCard, NewLine, serial, local, name, standby, presentation, ac);
+  TUserTexts user;
+  if (const TIWUCard* card = ModelCard(Card)) user = card->GetUserTexts(Line);
+  r = WriteIwuLine(NewCard, NewLine, user);
   if (r != UserDone) {
-    const int back = WriteIwuLine(Card, Line, serial, local, name, standby, presentation, ac);
+    const int back = WriteIwuLine(Card, Line, user);
     if (back != UserDone) {
       // The user is now at neither place: say so, and show what the
       // controller really holds.
-      TranslatedShowMessage(CaptionOf(Form1, QStringLiteral("lblUserNotWrittenBack")) + QLatin1Char(' ') + serial);
+      TranslatedShowMessage(CaptionOf(Form1, QStringLiteral("lblUserNotWrittenBack")) + QLatin1Char(' ') + user.SerialNo);
       ReadCardUsers(Card, false);
       ReadCardUsers(NewCard, false);
     }

@@ -61,12 +61,10 @@ void ReadIwuCardUsers(int Card);
 
 // ---- User transactions (each returns a user result code) ----
 
-int CreateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo);
+int CreateIwuUser(int Card, int Line, const TUserTexts& Texts);
 // The serial number is not sent; a changed serial number is written by the
 // caller as a delete and a create.
-int UpdateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo);
+int UpdateIwuUser(int Card, int Line, const TUserTexts& Texts);
 int DeleteIwuUser(int Card, int Line);
 // Moves a user between a master card (0-7) and a slave card (8-15): deleted at
 // the old place, written at the new one. When the new place refuses it, the

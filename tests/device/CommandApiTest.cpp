@@ -247,7 +247,7 @@ std::vector<ApiCase> Cases() {
        [] { return Dec(WriteIwuCodes(0, 2, 255, 17, 1, 255, 2, 1, 1, 2, 12)); },
        FromHex("00 23 22 0D B0 FF 03 02 FF 11 01 FF 02 01 01 02 0C 10 1E 28"), "0", nullptr},
       {"WriteIwuLine", nullptr,
-       [] { return Dec(WriteIwuLine(0, 2, "IPEI9", "301", "Carl", "Stb", "Pres", "55")); },
+       [] { return Dec(WriteIwuLine(0, 2, TUserTexts{"Carl", "301", "Stb", "Pres", "IPEI9", "55"})); },
        PcFrame(0x22, 0x20, QByteArray("02IPEI9\0" "301\0Carl\0Stb\0Pres\0" "55\0", 29)), "0",
        [](const DeviceModel& m) {
          ASSERT_TRUE(m.cards[0].users[2].has_value());
@@ -257,7 +257,7 @@ std::vector<ApiCase> Cases() {
        }},
       {"WriteIwuLinePlaceTaken",
        [](DeviceModel& m) { m.cards[0].users[2] = DeviceModel::User{"Old", "300", "", "", "S", ""}; },
-       [] { return Dec(WriteIwuLine(0, 2, "IPEI9", "301", "Carl", "", "", "")); },
+       [] { return Dec(WriteIwuLine(0, 2, TUserTexts{"Carl", "301", "", "", "IPEI9", ""})); },
        PcFrame(0x22, 0x20, QByteArray("02IPEI9\0" "301\0Carl\0\0\0\0", 20)), "2", nullptr},
       {"ReadIwuLine",
        [](DeviceModel& m) {
@@ -287,7 +287,7 @@ std::vector<ApiCase> Cases() {
        FromHex("00 22 2A 04 32 30 31 00 10 1E E3"), "0;0;52;Bo;201;S;P;IPEI2;7;", nullptr},
       {"UpdateIwuLine",
        [](DeviceModel& m) { m.cards[0].users[2] = DeviceModel::User{"Old", "300", "s", "p", "IPEI3", "1"}; },
-       [] { return Dec(UpdateIwuLine(0, 2, "", "", "", "", "")); },
+       [] { return Dec(UpdateIwuLine(0, 2, TUserTexts{})); },
        FromHex("00 22 24 0C 30 32 20 00 20 00 20 00 20 00 20 00 10 1E 54"), "0",
        [](const DeviceModel& m) {
          ASSERT_TRUE(m.cards[0].users[2].has_value());
@@ -561,7 +561,7 @@ TEST_F(CommandApi, ShortAndMalformedReplies) {
 TEST_F(CommandApi, RequestsThatDoNotFitAFrameAreRefused) {
   Dialogs().ClearRecords();
   EXPECT_EQ(WriteExchangeCode(QString(300, QLatin1Char('1'))), -1);
-  EXPECT_EQ(WriteIwuLine(0, 1, QString(130, 'S'), QString(130, 'L'), "N", "", "", ""), -1);
+  EXPECT_EQ(WriteIwuLine(0, 1, TUserTexts{"N", QString(130, 'L'), "", "", QString(130, 'S'), ""}), -1);
   ASSERT_EQ(Dialogs().Records().size(), 2u);
   EXPECT_EQ(Dialogs().Records()[0].text, FrameTooLongText());
   // An empty ringing mode has nothing to send.
