@@ -107,9 +107,8 @@ int ReadImpedance();
 // The card version text "status;card;type;v1;...;", "" without reply. On the
 // smaller model the request names card 48 whatever Card is.
 void ReadIwuVersions(int Card, QString& S);
-// Data byte 1 of the reply (0 = written), -1.
-int WriteIwuCodes(int Card, int V1, int V2, int V3, int V4, int V5, int V6, int V7, int V8, int V9,
-                  int V10);
+// The ten settings in wire order. Data byte 1 of the reply (0 = written), -1.
+int WriteIwuCodes(int Card, const TIwuValues& Values);
 
 // ---- IWU lines ----
 

@@ -447,9 +447,7 @@ void IgnoreLine(const QString& /*Line*/) {}
 void ReadSystemDateTime(QString& S) { ReadDateTimeHex(S); }
 int SendRingingMode(const QString& S) { return WriteRingingMode(S); }
 int SendExchangeCode(const QString& S) { return WriteExchangeCode(S); }
-int SendIwuCodes(int Card, int V1, int V2, int V3, int V4, int V5, int V6, int V7, int V8, int V9, int V10) {
-  return WriteIwuCodes(Card, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10);
-}
+int SendIwuCodes(int Card, const TIwuValues& Values) { return WriteIwuCodes(Card, Values); }
 int SendDateTime(const QString& Day, const QString& Month, const QString& Hour, const QString& Minute) {
   return WriteDateTime(Day, Month, Hour, Minute);
 }

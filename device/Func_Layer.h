@@ -92,7 +92,7 @@ void IgnoreLine(const QString& Line);
 void ReadSystemDateTime(QString& S);
 int SendRingingMode(const QString& S);
 int SendExchangeCode(const QString& S);
-int SendIwuCodes(int Card, int V1, int V2, int V3, int V4, int V5, int V6, int V7, int V8, int V9, int V10);
+int SendIwuCodes(int Card, const TIwuValues& Values);
 int SendDateTime(const QString& Day, const QString& Month, const QString& Hour, const QString& Minute);
 int SendSubscriptionMode(QChar Mode);
 void GetStationStatus(QString& S);

@@ -170,10 +170,8 @@ void TZOLT::SetCard(int Index, const QString& CardInfo) {
   // The write pumps messages and a controller restart may free this object
   // meanwhile, so the new card stays here until the write is over.
   const std::weak_ptr<char> alive = FLifeToken;
-  const TIwuValues& d = IwuDefaultValues;
   // (WriteIwuCodes addresses the smaller model's card as card 48.)
-  const int result = WriteIwuCodes(Index, d[0], d[1], d[2], d[3], d[4],
-                                   d[5], d[6], d[7], d[8], d[9]);
+  const int result = WriteIwuCodes(Index, IwuDefaultValues);
   if (alive.expired()) return;
   if (result == 0) card->SetValues(IwuDefaultValues);
   FCards[Index] = std::move(card);

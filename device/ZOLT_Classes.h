@@ -102,9 +102,6 @@ class TIWUCard {
 
   // Stores the ten settings in wire order.
   void SetValues(const TIwuValues& Values) { FValues = Values; }
-  void SetValues(int V1, int V2, int V3, int V4, int V5, int V6, int V7, int V8, int V9, int V10) {
-    SetValues(TIwuValues{V1, V2, V3, V4, V5, V6, V7, V8, V9, V10});
-  }
   // A present card ("0" is an absent card) whose settings are all unset.
   bool IsUnconfigured() const;
 

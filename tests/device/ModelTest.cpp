@@ -111,7 +111,7 @@ TEST(CardInfoText, RoundTripsAndParses) {
 
 TEST(CardInfoText, GettersFollowWireOrder) {
   TIWUCard card;
-  card.SetValues(1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+  card.SetValues(TIwuValues{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   EXPECT_EQ(card.GetRingingFreq(), 1);
   EXPECT_EQ(card.GetRecallMode(), 2);
   EXPECT_EQ(card.GetLoopBreak(), 3);
