@@ -316,6 +316,12 @@ int ReadStandardSystem() {
   return ConnectDone;
 }
 
+// The texts of a user as the model has them; empty without a user.
+TUserTexts ModelTexts(int Card, int Line) {
+  const TIWUCard* card = ModelCard(Card);
+  return card ? card->GetUserTexts(Line) : TUserTexts();
+}
+
 QString UserRecordText(int Card, int Line, const TUserTexts& Texts) {
   TUser user;
   user.FIwu = Card;
@@ -336,6 +342,32 @@ void MoveInModel(int Card, int Line, int NewCard, int NewLine) {
     from->DeleteUser(Line);
   }
   ReadLineIntoModel(Card, Line);
+}
+
+// The requests of a user replacement, each giving a user result code.
+struct TReplaceSteps {
+  std::function<int()> Remove;     // the old user leaves its place
+  std::function<int()> Write;      // the new user is written
+  std::function<int()> WriteBack;  // the old user is written to its place again
+  std::function<void()> Lost;      // the old user is gone: the model is to show the controller's lines
+};
+
+// Remove, then Write; a Write that fails is undone by WriteBack. When that
+// fails too, the user is told, with the serial number of Old, and Lost runs.
+TUserReplacement ReplaceUser(const TUserTexts& Old, const TReplaceSteps& Steps) {
+  TUserReplacement r{.Old = Old};
+  r.Removed = Steps.Remove();
+  if (r.Removed != UserDone) return r;
+  r.Written = Steps.Write();
+  if (r.Written == UserDone) return r;
+  r.WrittenBack = Steps.WriteBack();
+  if (r.WrittenBack == UserDone) return r;
+  // The user is now at neither place: say so, and show what the
+  // controller really holds.
+  TranslatedShowMessage(CaptionOf(Form1, QStringLiteral("lblUserNotWrittenBack")) + QLatin1Char(' ') +
+                        Old.SerialNo);
+  Steps.Lost();
+  return r;
 }
 
 }  // namespace
@@ -398,24 +430,43 @@ int DeleteIwuUser(int Card, int Line) {
 }
 
 int RelocateIwuUser(int Card, int Line, int NewCard, int NewLine) {
-  int r = DeleteIwuLine(Card, Line);
-  if (r != UserDone) return r;
-  TUserTexts user;
-  if (const TIWUCard* card = ModelCard(Card)) user = card->GetUserTexts(Line);
-  r = WriteIwuLine(NewCard, NewLine, user);
-  if (r != UserDone) {
-    const int back = WriteIwuLine(Card, Line, user);
-    if (back != UserDone) {
-      // The user is now at neither place: say so, and show what the
-      // controller really holds.
-      TranslatedShowMessage(CaptionOf(Form1, QStringLiteral("lblUserNotWrittenBack")) + QLatin1Char(' ') + user.SerialNo);
-      ReadCardUsers(Card, false);
-      ReadCardUsers(NewCard, false);
-    }
-    return r;
-  }
+  // The model keeps the user at its old place until the new place took it.
+  const TUserTexts user = ModelTexts(Card, Line);
+  const TUserReplacement r = ReplaceUser(user, {
+      .Remove = [&] { return DeleteIwuLine(Card, Line); },
+      .Write = [&] { return WriteIwuLine(NewCard, NewLine, user); },
+      .WriteBack = [&] { return WriteIwuLine(Card, Line, user); },
+      .Lost =
+          [&] {
+            ReadCardUsers(Card, false);
+            ReadCardUsers(NewCard, false);
+          },
+  });
+  if (r.Removed != UserDone) return r.Removed;
+  if (r.Written != UserDone) return r.Written;
   MoveInModel(Card, Line, NewCard, NewLine);
   return UserDone;
+}
+
+TUserReplacement ReplaceIwuUser(int Card, int Line, const TUserTexts& Texts, const TUserResultHandler& OnResult) {
+  const auto reported = [&](int code) {
+    if (OnResult) OnResult(code);
+    return code;
+  };
+  const TUserTexts old = ModelTexts(Card, Line);
+  return ReplaceUser(old, {
+      .Remove = [&] { return DeleteIwuUser(Card, Line); },
+      .Write = [&] { return reported(CreateIwuUser(Card, Line, Texts)); },
+      .WriteBack =
+          [&] {
+            const int r = CreateIwuUser(Card, Line, old);
+            return r == UserDone ? r : reported(r);
+          },
+      .Lost =
+          [&] {
+            if (TIWUCard* card = ModelCard(Card)) card->FUsersLoaded = false;
+          },
+  });
 }
 
 int MoveIwuUser(int Card, int Line, int NewCard, int NewLine) {

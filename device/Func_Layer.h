@@ -16,6 +16,7 @@
 #include <QChar>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "device/Comm_unit.h"
 #include "device/ZOLT_Classes.h"
@@ -72,6 +73,30 @@ int DeleteIwuUser(int Card, int Line);
 // told (lblUserNotWrittenBack and the serial number) and both cards are read
 // again.
 int RelocateIwuUser(int Card, int Line, int NewCard, int NewLine);
+
+// What became of a user replaced by ReplaceIwuUser.
+struct TUserReplacement {
+  TUserTexts Old;                 // the user as the model had it
+  int Removed = UserNoReply;      // the delete of the old user
+  int Written = UserNoReply;      // the create of the new one, once the old one was deleted
+  int WrittenBack = UserNoReply;  // the create of the old one again, once the new one was refused
+  // The old user is on the controller no more.
+  bool Lost() const { return Removed == UserDone && Written != UserDone && WrittenBack != UserDone; }
+};
+
+// Receives the result code of a step while a transaction goes on.
+using TUserResultHandler = std::function<void(int Code)>;
+
+// Puts a user with a new serial number in place of the one in Card/Line (the
+// update request carries no serial number): the old user is deleted and the
+// new one created. When the new one is refused, the old user is created again
+// as the model had it; when that fails too, the user is told
+// (lblUserNotWrittenBack and the old serial number) and the card is read again
+// when it is shown next. OnResult gets the result of the create, and that of a
+// failed write-back, as soon as each is known (the create's before the
+// write-back goes out).
+TUserReplacement ReplaceIwuUser(int Card, int Line, const TUserTexts& Texts, const TUserResultHandler& OnResult);
+
 // Moves a user within one controller.
 int MoveIwuUser(int Card, int Line, int NewCard, int NewLine);
 

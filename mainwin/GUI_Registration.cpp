@@ -310,38 +310,23 @@ void TForm1::EditBtnClick() {
   const int Card = ComboNumber(*IWUCombo);
   const int Line = ComboNumber(*CHCombo);
   const TUserTexts texts = FieldTexts(*this);
-  const auto create = [&](const TUserTexts& t) { return CreateIwuUser(Card, Line, t); };
   int result = UserNoReply;
   std::optional<TUserTexts> lost;  // a user no longer on the controller
   {
     THourglass hourglass;
     if (EditBtn->Caption() == CreateCaption) {
-      result = create(texts);
+      result = CreateIwuUser(Card, Line, texts);
     } else if (texts.SerialNo == Usergrid->Cells(2, Line)) {
       result = UpdateIwuUser(Card, Line, texts);
     } else {
-      // The update request carries no serial number: a new one is written as
-      // a delete and a create. The user as it was is kept to be written back.
-      TUserTexts old;
-      if (const TIWUCard* card = ShownCard(Card)) old = card->GetUserTexts(Line);
-      result = DeleteIwuUser(Card, Line);
-      if (result != UserDone) {
-        TranslatedShowMessage(Form1UsrText8->Caption());
-      } else {
-        result = create(texts);
-        ReportUserResult(result, Card, Line);
-        if (result != UserDone) {
-          result = create(old);
-          if (result != UserDone) {
-            ReportUserResult(result, Card, Line);
-            TranslatedShowMessage(lblUserNotWrittenBack->Caption() + QLatin1Char(' ') + old.SerialNo);
-            // Show what the controller holds now.
-            if (TIWUCard* card = ShownCard(Card)) card->FUsersLoaded = false;
-            result = UserDone;
-            lost = old;
-          }
-        }
-      }
+      // The update request carries no serial number: a new one replaces the
+      // user. The create's result is shown at once, before a write-back.
+      const TUserReplacement replaced =
+          ReplaceIwuUser(Card, Line, texts, [&](int code) { ReportUserResult(code, Card, Line); });
+      if (replaced.Removed != UserDone) TranslatedShowMessage(Form1UsrText8->Caption());
+      // Once the old user was deleted, the card is shown as the controller holds it.
+      result = replaced.Removed;
+      if (replaced.Lost()) lost = replaced.Old;
     }
   }
   ReportUserResult(result, Card, Line);

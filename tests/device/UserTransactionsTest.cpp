@@ -4,6 +4,8 @@
 // controller no longer has.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/device/EmulatedController.h"
 
 namespace {
@@ -232,6 +234,69 @@ TEST_F(UserTransactions, RelocateWhoseWriteBackFailsToldAndReadAgain) {
 
 TEST_F(UserTransactions, RelocateOfAMissingUserStopsAtTheDelete) {
   EXPECT_EQ(RelocateIwuUser(0, 6, 8, 1), UserNotExisting);
+  EXPECT_EQ(Requests(), QStringList{"22 28 30 36"});
+}
+
+// ---- Replace (a new serial number) ----
+
+TEST_F(UserTransactions, ReplaceDeletesAndCreates) {
+  const TUserTexts old = ZoltSystem->Card(0)->GetUserTexts(2);
+  const TUserTexts user{"Carl", "399", "S", "P", "9999999999999", "7"};
+  std::vector<int> shown;
+  const TUserReplacement r = ReplaceIwuUser(0, 2, user, [&](int code) { shown.push_back(code); });
+  const QStringList requests = Requests();
+  ASSERT_EQ(requests.size(), 3);
+  EXPECT_EQ(requests[0], "22 28 30 32");
+  EXPECT_EQ(requests[1], "22 22 30 32");
+  EXPECT_TRUE(requests[2].startsWith("22 20 30 32"));
+  EXPECT_EQ(r.Removed, UserDone);
+  EXPECT_EQ(r.Written, UserDone);
+  EXPECT_FALSE(r.Lost());
+  EXPECT_EQ(r.Old, old);
+  EXPECT_EQ(shown, std::vector<int>{UserDone});
+  EXPECT_EQ(ZoltSystem->Card(0)->GetUserTexts(2), user);
+  EXPECT_FALSE(ZoltSystem->Card(0)->FUsersLoaded);
+  ExpectModelMatchesController(0, 2);
+}
+
+TEST_F(UserTransactions, ReplaceRefusedCreatesTheOldUserAgain) {
+  const TUserTexts old = ZoltSystem->Card(0)->GetUserTexts(2);
+  std::vector<int> shown;
+  const TUserReplacement r =
+      ReplaceIwuUser(0, 2, {"Carl", "300", "", "", "9999999999999", ""}, [&](int code) { shown.push_back(code); });
+  EXPECT_EQ(r.Written, UserLocalNoInUse);  // line 0's number
+  EXPECT_EQ(r.WrittenBack, UserDone);
+  EXPECT_FALSE(r.Lost());
+  EXPECT_EQ(shown, std::vector<int>{UserLocalNoInUse});
+  EXPECT_TRUE(MessageTexts().isEmpty());
+  EXPECT_EQ(ZoltSystem->Card(0)->GetUserTexts(2), old);
+  ExpectModelMatchesController(0, 2);
+}
+
+TEST_F(UserTransactions, ReplaceWhoseWriteBackFailsToldAndMarkedForReading) {
+  AnswerResult(0x20, 0x21, UserFull);
+  const TUserTexts old = ZoltSystem->Card(0)->GetUserTexts(2);
+  std::vector<int> shown;
+  const TUserReplacement r =
+      ReplaceIwuUser(0, 2, {"Carl", "399", "", "", "9999999999999", ""}, [&](int code) { shown.push_back(code); });
+  EXPECT_EQ(Requests().size(), 4);  // delete, read-back, create, write-back
+  EXPECT_TRUE(r.Lost());
+  EXPECT_EQ(r.Old, old);
+  EXPECT_EQ(shown, (std::vector<int>{UserFull, UserFull}));
+  EXPECT_EQ(MessageTexts(),
+            QStringList{"The user could not be written back and is no longer on the ZOLT. Serial No.: " + old.SerialNo});
+  EXPECT_FALSE(Model.cards[0].users[2].has_value());
+  EXPECT_FALSE(ZoltSystem->Card(0)->FUsersLoaded);
+  ExpectModelMatchesController(0, 2);
+}
+
+TEST_F(UserTransactions, ReplaceOfAMissingUserStopsAtTheDelete) {
+  bool shown = false;
+  const TUserReplacement r = ReplaceIwuUser(0, 6, {"Carl", "399", "", "", "9999999999999", ""},
+                                            [&](int) { shown = true; });
+  EXPECT_EQ(r.Removed, UserNotExisting);
+  EXPECT_FALSE(r.Lost());
+  EXPECT_FALSE(shown);
   EXPECT_EQ(Requests(), QStringList{"22 28 30 36"});
 }
 
