@@ -470,22 +470,20 @@ void ReadIwuVersions(int Card, QString& S) {
                     });
 }
 
-int WriteIwuCodes(int Card, int V1, int V2, int V3, int V4, int V5, int V6, int V7, int V8, int V9, int V10) {
-  std::array<std::uint8_t, 10> values{};
-  const int v[10] = {V1, V2, V3, V4, V5, V6, V7, V8, V9, V10};
-  for (int i = 0; i < 10; ++i) values[i] = static_cast<std::uint8_t>(v[i]);
+int WriteIwuCodes(int Card, const TIwuValues& Values) {
+  std::array<std::uint8_t, IwuSettingCount> values{};
+  for (int i = 0; i < IwuSettingCount; ++i) values[i] = static_cast<std::uint8_t>(Values[i]);
   const int card = SmallSystem ? SmallSystemCard : Card;
   return CallByte([&](TMsg& m) { return BuildWriteIwuCodes(m, Link.TxSeq, Code(card), values); }, 1);
 }
 
 // ---- IWU lines -------------------------------------------------------------------
 
-int WriteIwuLine(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                 const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
+int WriteIwuLine(int Card, int Line, const TUserTexts& Texts) {
   return CallByte(
       [&](TMsg& m) {
-        return BuildWriteIwuLine(m, Link.TxSeq, Code(Card), Code(Line), SerialNo, LocalNo, Name, StandbyText,
-                                 PresentationText, AcNo);
+        return BuildWriteIwuLine(m, Link.TxSeq, Code(Card), Code(Line), Texts.SerialNo, Texts.LocalNo, Texts.Name,
+                                 Texts.StandbyText, Texts.PresentationText, Texts.AcNo);
       },
       2);
 }
@@ -500,12 +498,11 @@ void ReadUserOnLocalNo(const QString& LocalNo, QString& S) {
                     LineReplyText);
 }
 
-int UpdateIwuLine(int Card, int Line, const QString& LocalNo, const QString& Name, const QString& StandbyText,
-                  const QString& PresentationText, const QString& AcNo) {
+int UpdateIwuLine(int Card, int Line, const TUserTexts& Texts) {
   return CallByte(
       [&](TMsg& m) {
-        return BuildUpdateIwuLine(m, Link.TxSeq, Code(Card), Code(Line), LocalNo, Name, StandbyText,
-                                  PresentationText, AcNo);
+        return BuildUpdateIwuLine(m, Link.TxSeq, Code(Card), Code(Line), Texts.LocalNo, Texts.Name, Texts.StandbyText,
+                                  Texts.PresentationText, Texts.AcNo);
       },
       2);
 }

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "device/ZOLT_Classes.h"
+
 // The one receiver of command-mode lines, installed by the command-mode
 // entries and the connect probe.
 using TCmdLineHandler = std::function<void(const QString& Line)>;
@@ -105,21 +107,19 @@ int ReadImpedance();
 // The card version text "status;card;type;v1;...;", "" without reply. On the
 // smaller model the request names card 48 whatever Card is.
 void ReadIwuVersions(int Card, QString& S);
-// Data byte 1 of the reply (0 = written), -1.
-int WriteIwuCodes(int Card, int V1, int V2, int V3, int V4, int V5, int V6, int V7, int V8, int V9,
-                  int V10);
+// The ten settings in wire order. Data byte 1 of the reply (0 = written), -1.
+int WriteIwuCodes(int Card, const TIwuValues& Values);
 
 // ---- IWU lines ----
 
 // The user result code of the reply (0 done .. 7 data invalid), -1.
-int WriteIwuLine(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                 const QString& StandbyText, const QString& PresentationText, const QString& AcNo);
+int WriteIwuLine(int Card, int Line, const TUserTexts& Texts);
 // The line reply text "status;card;linecode;name;local;standby;presentation;serial;ac;"
 // with status 0 (user present) or 1 (none); "" without a valid reply.
 void ReadIwuLine(int Card, int Line, QString& S);
 void ReadUserOnLocalNo(const QString& LocalNo, QString& S);
-int UpdateIwuLine(int Card, int Line, const QString& LocalNo, const QString& Name,
-                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo);
+// As WriteIwuLine; the request carries every text but the serial number.
+int UpdateIwuLine(int Card, int Line, const TUserTexts& Texts);
 int DeleteIwuLine(int Card, int Line);
 int MoveIwuLine(int Card, int Line, int NewCard, int NewLine);
 // "card;line;partno;pcs;" or "card;line;Data not present" (translated), "" without reply.

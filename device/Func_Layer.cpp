@@ -283,12 +283,17 @@ int ReadStandardSystem() {
   return ConnectDone;
 }
 
-QString UserRecordText(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                       const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
+// The texts of a user as the model has them; empty without a user.
+TUserTexts ModelTexts(int Card, int Line) {
+  const TIWUCard* card = ModelCard(Card);
+  return card ? card->GetUserTexts(Line) : TUserTexts();
+}
+
+QString UserRecordText(int Card, int Line, const TUserTexts& Texts) {
   TUser user;
   user.FIwu = Card;
   user.FChannel = Line;
-  user.SetFields(Name, LocalNo, StandbyText, PresentationText, SerialNo, AcNo);
+  user.SetFields(Texts);
   return user.RecordText();
 }
 
@@ -304,6 +309,32 @@ void MoveInModel(int Card, int Line, int NewCard, int NewLine) {
     from->DeleteUser(Line);
   }
   ReadLineIntoModel(Card, Line);
+}
+
+// The requests of a user replacement, each giving a user result code.
+struct TReplaceSteps {
+  std::function<int()> Remove;     // the old user leaves its place
+  std::function<int()> Write;      // the new user is written
+  std::function<int()> WriteBack;  // the old user is written to its place again
+  std::function<void()> Lost;      // the old user is gone: the model is to show the controller's lines
+};
+
+// Remove, then Write; a Write that fails is undone by WriteBack. When that
+// fails too, the user is told, with the serial number of Old, and Lost runs.
+TUserReplacement ReplaceUser(const TUserTexts& Old, const TReplaceSteps& Steps) {
+  TUserReplacement r{.Old = Old};
+  r.Removed = Steps.Remove();
+  if (r.Removed != UserDone) return r;
+  r.Written = Steps.Write();
+  if (r.Written == UserDone) return r;
+  r.WrittenBack = Steps.WriteBack();
+  if (r.WrittenBack == UserDone) return r;
+  // The user is now at neither place: say so, and show what the
+  // controller really holds.
+  TranslatedShowMessage(DeviceText(TDeviceText::lblUserNotWrittenBack) + QLatin1Char(' ') +
+                        Old.SerialNo);
+  Steps.Lost();
+  return r;
 }
 
 }  // namespace
@@ -339,23 +370,20 @@ int Connect(bool Full) {
 
 // ---- User transactions ----
 
-int CreateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
-  const int r = WriteIwuLine(Card, Line, SerialNo, LocalNo, Name, StandbyText, PresentationText, AcNo);
+int CreateIwuUser(int Card, int Line, const TUserTexts& Texts) {
+  const int r = WriteIwuLine(Card, Line, Texts);
   if (r == UserDone)
     if (TIWUCard* card = ModelCard(Card)) {
-      card->SetUser(Line, UserRecordText(Card, Line, SerialNo, LocalNo, Name, StandbyText, PresentationText, AcNo));
+      card->SetUser(Line, UserRecordText(Card, Line, Texts));
       card->FUsersLoaded = false;
     }
   return r;
 }
 
-int UpdateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo) {
-  const int r = UpdateIwuLine(Card, Line, LocalNo, Name, StandbyText, PresentationText, AcNo);
+int UpdateIwuUser(int Card, int Line, const TUserTexts& Texts) {
+  const int r = UpdateIwuLine(Card, Line, Texts);
   if (r == UserDone)
-    if (TIWUCard* card = ModelCard(Card))
-      card->UpdateUser(Line, Name, LocalNo, StandbyText, PresentationText, SerialNo, AcNo);
+    if (TIWUCard* card = ModelCard(Card)) card->UpdateUser(Line, Texts);
   return r;
 }
 
@@ -369,31 +397,43 @@ int DeleteIwuUser(int Card, int Line) {
 }
 
 int RelocateIwuUser(int Card, int Line, int NewCard, int NewLine) {
-  int r = DeleteIwuLine(Card, Line);
-  if (r != UserDone) return r;
-  QString serial, local, name, standby, presentation, ac;
-  if (const TIWUCard* card = ModelCard(Card)) {
-    serial = card->GetUserSerialNo(Line);
-    local = card->GetUserLocalNo(Line);
-    name = card->GetUserName(Line);
-    standby = card->GetUserStandbyText(Line);
-    presentation = card->GetUserPresentationText(Line);
-    ac = card->GetUserAcNo(Line);
-  }
-  r = WriteIwuLine(NewCard, NewLine, serial, local, name, standby, presentation, ac);
-  if (r != UserDone) {
-    const int back = WriteIwuLine(Card, Line, serial, local, name, standby, presentation, ac);
-    if (back != UserDone) {
-      // The user is now at neither place: say so, and show what the
-      // controller really holds.
-      TranslatedShowMessage(DeviceText(TDeviceText::lblUserNotWrittenBack) + QLatin1Char(' ') + serial);
-      ReadCardUsers(Card, false);
-      ReadCardUsers(NewCard, false);
-    }
-    return r;
-  }
+  // The model keeps the user at its old place until the new place took it.
+  const TUserTexts user = ModelTexts(Card, Line);
+  const TUserReplacement r = ReplaceUser(user, {
+      .Remove = [&] { return DeleteIwuLine(Card, Line); },
+      .Write = [&] { return WriteIwuLine(NewCard, NewLine, user); },
+      .WriteBack = [&] { return WriteIwuLine(Card, Line, user); },
+      .Lost =
+          [&] {
+            ReadCardUsers(Card, false);
+            ReadCardUsers(NewCard, false);
+          },
+  });
+  if (r.Removed != UserDone) return r.Removed;
+  if (r.Written != UserDone) return r.Written;
   MoveInModel(Card, Line, NewCard, NewLine);
   return UserDone;
+}
+
+TUserReplacement ReplaceIwuUser(int Card, int Line, const TUserTexts& Texts, const TUserResultHandler& OnResult) {
+  const auto reported = [&](int code) {
+    if (OnResult) OnResult(code);
+    return code;
+  };
+  const TUserTexts old = ModelTexts(Card, Line);
+  return ReplaceUser(old, {
+      .Remove = [&] { return DeleteIwuUser(Card, Line); },
+      .Write = [&] { return reported(CreateIwuUser(Card, Line, Texts)); },
+      .WriteBack =
+          [&] {
+            const int r = CreateIwuUser(Card, Line, old);
+            return r == UserDone ? r : reported(r);
+          },
+      .Lost =
+          [&] {
+            if (TIWUCard* card = ModelCard(Card)) card->FUsersLoaded = false;
+          },
+  });
 }
 
 int MoveIwuUser(int Card, int Line, int NewCard, int NewLine) {
@@ -422,9 +462,7 @@ void IgnoreLine(const QString& /*Line*/) {}
 void ReadSystemDateTime(QString& S) { ReadDateTimeHex(S); }
 int SendRingingMode(const QString& S) { return WriteRingingMode(S); }
 int SendExchangeCode(const QString& S) { return WriteExchangeCode(S); }
-int SendIwuCodes(int Card, int V1, int V2, int V3, int V4, int V5, int V6, int V7, int V8, int V9, int V10) {
-  return WriteIwuCodes(Card, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10);
-}
+int SendIwuCodes(int Card, const TIwuValues& Values) { return WriteIwuCodes(Card, Values); }
 int SendDateTime(const QString& Day, const QString& Month, const QString& Hour, const QString& Minute) {
   return WriteDateTime(Day, Month, Hour, Minute);
 }

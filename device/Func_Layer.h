@@ -16,6 +16,7 @@
 #include <QChar>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "device/Comm_unit.h"
 #include "device/ZOLT_Classes.h"
@@ -61,12 +62,10 @@ void ReadIwuCardUsers(int Card);
 
 // ---- User transactions (each returns a user result code) ----
 
-int CreateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo);
+int CreateIwuUser(int Card, int Line, const TUserTexts& Texts);
 // The serial number is not sent; a changed serial number is written by the
 // caller as a delete and a create.
-int UpdateIwuUser(int Card, int Line, const QString& SerialNo, const QString& LocalNo, const QString& Name,
-                  const QString& StandbyText, const QString& PresentationText, const QString& AcNo);
+int UpdateIwuUser(int Card, int Line, const TUserTexts& Texts);
 int DeleteIwuUser(int Card, int Line);
 // Moves a user between a master card (0-7) and a slave card (8-15): deleted at
 // the old place, written at the new one. When the new place refuses it, the
@@ -74,6 +73,30 @@ int DeleteIwuUser(int Card, int Line);
 // told (lblUserNotWrittenBack and the serial number) and both cards are read
 // again.
 int RelocateIwuUser(int Card, int Line, int NewCard, int NewLine);
+
+// What became of a user replaced by ReplaceIwuUser.
+struct TUserReplacement {
+  TUserTexts Old;                 // the user as the model had it
+  int Removed = UserNoReply;      // the delete of the old user
+  int Written = UserNoReply;      // the create of the new one, once the old one was deleted
+  int WrittenBack = UserNoReply;  // the create of the old one again, once the new one was refused
+  // The old user is on the controller no more.
+  bool Lost() const { return Removed == UserDone && Written != UserDone && WrittenBack != UserDone; }
+};
+
+// Receives the result code of a step while a transaction goes on.
+using TUserResultHandler = std::function<void(int Code)>;
+
+// Puts a user with a new serial number in place of the one in Card/Line (the
+// update request carries no serial number): the old user is deleted and the
+// new one created. When the new one is refused, the old user is created again
+// as the model had it; when that fails too, the user is told
+// (lblUserNotWrittenBack and the old serial number) and the card is read again
+// when it is shown next. OnResult gets the result of the create, and that of a
+// failed write-back, as soon as each is known (the create's before the
+// write-back goes out).
+TUserReplacement ReplaceIwuUser(int Card, int Line, const TUserTexts& Texts, const TUserResultHandler& OnResult);
+
 // Moves a user within one controller.
 int MoveIwuUser(int Card, int Line, int NewCard, int NewLine);
 
@@ -94,7 +117,7 @@ void IgnoreLine(const QString& Line);
 void ReadSystemDateTime(QString& S);
 int SendRingingMode(const QString& S);
 int SendExchangeCode(const QString& S);
-int SendIwuCodes(int Card, int V1, int V2, int V3, int V4, int V5, int V6, int V7, int V8, int V9, int V10);
+int SendIwuCodes(int Card, const TIwuValues& Values);
 int SendDateTime(const QString& Day, const QString& Month, const QString& Hour, const QString& Minute);
 int SendSubscriptionMode(QChar Mode);
 void GetStationStatus(QString& S);

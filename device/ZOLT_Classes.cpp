@@ -61,30 +61,20 @@ TUser::TUser(const QString& RecordText) {
         FChannel = v < 48 ? v : v - 48;
         break;
       }
-      case 2: FName = f; break;
-      case 3: FLocalNo = f; break;
-      case 4: FStandbyText = f; break;
-      case 5: FPresentationText = f; break;
-      case 6: FSerialNo = f; break;
-      case 7: FAcNo = f; break;
+      case 2: FTexts.Name = f; break;
+      case 3: FTexts.LocalNo = f; break;
+      case 4: FTexts.StandbyText = f; break;
+      case 5: FTexts.PresentationText = f; break;
+      case 6: FTexts.SerialNo = f; break;
+      case 7: FTexts.AcNo = f; break;
     }
   }
 }
 
-void TUser::SetFields(const QString& Name, const QString& LocalNo, const QString& StandbyText,
-                      const QString& PresentationText, const QString& SerialNo, const QString& AcNo) {
-  FName = Name;
-  FLocalNo = LocalNo;
-  FStandbyText = StandbyText;
-  FPresentationText = PresentationText;
-  FSerialNo = SerialNo;
-  FAcNo = AcNo;
-}
-
 QString TUser::RecordText() const {
-  return Field(QString::number(FIwu)) + Field(QString::number(FChannel)) + Field(FName) +
-         Field(FLocalNo) + Field(FStandbyText) + Field(FPresentationText) + Field(FSerialNo) +
-         Field(FAcNo);
+  return Field(QString::number(FIwu)) + Field(QString::number(FChannel)) + Field(FTexts.Name) +
+         Field(FTexts.LocalNo) + Field(FTexts.StandbyText) + Field(FTexts.PresentationText) +
+         Field(FTexts.SerialNo) + Field(FTexts.AcNo);
 }
 
 // ---- TIWUCard ------------------------------------------------------------
@@ -111,10 +101,8 @@ void TIWUCard::SetUser(int Line, const QString& RecordText) {
   FUsers[Line] = std::make_unique<TUser>(RecordText);
 }
 
-void TIWUCard::UpdateUser(int Line, const QString& Name, const QString& LocalNo,
-                          const QString& StandbyText, const QString& PresentationText,
-                          const QString& SerialNo, const QString& AcNo) {
-  if (TUser* u = MutableUser(Line)) u->SetFields(Name, LocalNo, StandbyText, PresentationText, SerialNo, AcNo);
+void TIWUCard::UpdateUser(int Line, const TUserTexts& Texts) {
+  if (TUser* u = MutableUser(Line)) u->SetFields(Texts);
 }
 
 void TIWUCard::DeleteUser(int Line) {
@@ -140,30 +128,16 @@ int TIWUCard::GetUserChannel(int Line) const {
   const TUser* u = User(Line);
   return u ? u->FChannel : 0;
 }
-QString TIWUCard::GetUserSerialNo(int Line) const {
+TUserTexts TIWUCard::GetUserTexts(int Line) const {
   const TUser* u = User(Line);
-  return u ? u->GetSerialNo() : QString();
+  return u ? u->GetTexts() : TUserTexts();
 }
-QString TIWUCard::GetUserAcNo(int Line) const {
-  const TUser* u = User(Line);
-  return u ? u->GetAcNo() : QString();
-}
-QString TIWUCard::GetUserName(int Line) const {
-  const TUser* u = User(Line);
-  return u ? u->GetName() : QString();
-}
-QString TIWUCard::GetUserLocalNo(int Line) const {
-  const TUser* u = User(Line);
-  return u ? u->GetLocalNo() : QString();
-}
-QString TIWUCard::GetUserStandbyText(int Line) const {
-  const TUser* u = User(Line);
-  return u ? u->GetStandbyText() : QString();
-}
-QString TIWUCard::GetUserPresentationText(int Line) const {
-  const TUser* u = User(Line);
-  return u ? u->GetPresentationText() : QString();
-}
+QString TIWUCard::GetUserSerialNo(int Line) const { return GetUserTexts(Line).SerialNo; }
+QString TIWUCard::GetUserAcNo(int Line) const { return GetUserTexts(Line).AcNo; }
+QString TIWUCard::GetUserName(int Line) const { return GetUserTexts(Line).Name; }
+QString TIWUCard::GetUserLocalNo(int Line) const { return GetUserTexts(Line).LocalNo; }
+QString TIWUCard::GetUserStandbyText(int Line) const { return GetUserTexts(Line).StandbyText; }
+QString TIWUCard::GetUserPresentationText(int Line) const { return GetUserTexts(Line).PresentationText; }
 
 // ---- TZOLT ---------------------------------------------------------------
 
@@ -196,10 +170,8 @@ void TZOLT::SetCard(int Index, const QString& CardInfo) {
   // The write pumps messages and a controller restart may free this object
   // meanwhile, so the new card stays here until the write is over.
   const std::weak_ptr<char> alive = FLifeToken;
-  const TIwuValues& d = IwuDefaultValues;
   // (WriteIwuCodes addresses the smaller model's card as card 48.)
-  const int result = WriteIwuCodes(Index, d[0], d[1], d[2], d[3], d[4],
-                                   d[5], d[6], d[7], d[8], d[9]);
+  const int result = WriteIwuCodes(Index, IwuDefaultValues);
   if (alive.expired()) return;
   if (result == 0) card->SetValues(IwuDefaultValues);
   FCards[Index] = std::move(card);

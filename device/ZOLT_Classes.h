@@ -39,6 +39,18 @@ constexpr int SmallSystemCard = 48;
 // Leading-digits decimal value of a text ("12ab" -> 12, "x" -> 0); saturates.
 int LeadingDecimal(const QString& text);
 
+// The six texts of a user line, in the order of the user record text.
+struct TUserTexts {
+  QString Name;
+  QString LocalNo;
+  QString StandbyText;
+  QString PresentationText;
+  QString SerialNo;  // empty: the line has no user
+  QString AcNo;
+
+  bool operator==(const TUserTexts&) const = default;
+};
+
 class TUser {
  public:
   // A line without user: all fields zero or empty.
@@ -47,16 +59,16 @@ class TUser {
   // (48-55, the character '0'-'7') that controller replies carry.
   explicit TUser(const QString& RecordText);
 
-  QString GetName() const { return FName; }
-  QString GetLocalNo() const { return FLocalNo; }
-  QString GetStandbyText() const { return FStandbyText; }
-  QString GetPresentationText() const { return FPresentationText; }
-  QString GetSerialNo() const { return FSerialNo; }
-  QString GetAcNo() const { return FAcNo; }
+  QString GetName() const { return FTexts.Name; }
+  QString GetLocalNo() const { return FTexts.LocalNo; }
+  QString GetStandbyText() const { return FTexts.StandbyText; }
+  QString GetPresentationText() const { return FTexts.PresentationText; }
+  QString GetSerialNo() const { return FTexts.SerialNo; }
+  QString GetAcNo() const { return FTexts.AcNo; }
+  const TUserTexts& GetTexts() const { return FTexts; }
 
   // Replaces the six text fields; card and line stay.
-  void SetFields(const QString& Name, const QString& LocalNo, const QString& StandbyText,
-                 const QString& PresentationText, const QString& SerialNo, const QString& AcNo);
+  void SetFields(const TUserTexts& Texts) { FTexts = Texts; }
 
   // The user record text of the eight fields.
   QString RecordText() const;
@@ -65,12 +77,7 @@ class TUser {
   int FChannel = 0;
 
  private:
-  QString FName;
-  QString FLocalNo;
-  QString FStandbyText;
-  QString FPresentationText;
-  QString FSerialNo;  // empty: the line has no user
-  QString FAcNo;
+  TUserTexts FTexts;
 };
 
 class TIWUCard {
@@ -95,9 +102,6 @@ class TIWUCard {
 
   // Stores the ten settings in wire order.
   void SetValues(const TIwuValues& Values) { FValues = Values; }
-  void SetValues(int V1, int V2, int V3, int V4, int V5, int V6, int V7, int V8, int V9, int V10) {
-    SetValues(TIwuValues{V1, V2, V3, V4, V5, V6, V7, V8, V9, V10});
-  }
   // A present card ("0" is an absent card) whose settings are all unset.
   bool IsUnconfigured() const;
 
@@ -107,8 +111,7 @@ class TIWUCard {
   // Stores a new user built from a record text in Line (frees the previous).
   void SetUser(int Line, const QString& RecordText);
   // SetFields on the user of Line; a line without user object is left alone.
-  void UpdateUser(int Line, const QString& Name, const QString& LocalNo, const QString& StandbyText,
-                  const QString& PresentationText, const QString& SerialNo, const QString& AcNo);
+  void UpdateUser(int Line, const TUserTexts& Texts);
   // Frees the user of Line; the line then holds no user object.
   void DeleteUser(int Line);
   // Gives the user in Line the card number Iwu and the line number Line.
@@ -122,6 +125,7 @@ class TIWUCard {
   QString GetUserRecord(int Line) const;
   int GetUserIwu(int Line) const;
   int GetUserChannel(int Line) const;
+  TUserTexts GetUserTexts(int Line) const;
   QString GetUserSerialNo(int Line) const;
   QString GetUserAcNo(int Line) const;
   QString GetUserName(int Line) const;

@@ -60,21 +60,22 @@ bool ParseLid(const QString& Text, int& Lid) {
   return true;
 }
 
-// A user's six texts as the transactions take them.
-struct TUserTexts {
-  QString Serial, Local, Name, Standby, Presentation, Ac;
-};
+// The user texts in the page's fields.
+TUserTexts FieldTexts(const TForm1& Form) {
+  return {Form.UserTxt->Text(),    Form.LocalTxt->Text(), Form.StandTxt->Text(),
+          Form.PresentTxt->Text(), Form.SerialTxt->Text(), Form.ACTxt->Text()};
+}
 
 // After the grid shows what the controller holds: a user that is on neither
 // place any more stays in the fields, ready to be created again.
 void KeepLostUser(TForm1& Form, int Line, const TUserTexts& User) {
-  if (!Form.Usergrid->Cells(2, Line).isEmpty() || User.Serial.isEmpty()) return;
-  Form.SerialTxt->SetText(User.Serial);
-  Form.LocalTxt->SetText(User.Local);
+  if (!Form.Usergrid->Cells(2, Line).isEmpty() || User.SerialNo.isEmpty()) return;
+  Form.SerialTxt->SetText(User.SerialNo);
+  Form.LocalTxt->SetText(User.LocalNo);
   Form.UserTxt->SetText(User.Name);
-  Form.StandTxt->SetText(User.Standby);
-  Form.PresentTxt->SetText(User.Presentation);
-  Form.ACTxt->SetText(User.Ac);
+  Form.StandTxt->SetText(User.StandbyText);
+  Form.PresentTxt->SetText(User.PresentationText);
+  Form.ACTxt->SetText(User.AcNo);
 }
 
 TIWUCard* ShownCard(int Card) { return ZoltSystem ? ZoltSystem->EnsureCard(Card) : nullptr; }
@@ -162,16 +163,16 @@ void TForm1::FillUserGrid(int Card) {
   const TIWUCard* card = ShownCard(Card);
   if (!card) return;
   for (int row = 0; row < IwuLineCount; ++row) {
-    const QString serial = card->GetUserSerialNo(row);
-    const bool user = !serial.isEmpty();
+    const TUserTexts texts = card->GetUserTexts(row);
+    const bool user = !texts.SerialNo.isEmpty();
     const QString cells[8] = {QString::number(card->GetUserIwu(row)),
                               QString::number(card->GetUserChannel(row)),
-                              serial,
-                              user ? card->GetUserAcNo(row) : QString(),
-                              user ? card->GetUserName(row) : Form1Text11->Caption(),
-                              user ? card->GetUserLocalNo(row) : QString(),
-                              user ? card->GetUserStandbyText(row) : QString(),
-                              user ? card->GetUserPresentationText(row) : QString()};
+                              texts.SerialNo,
+                              user ? texts.AcNo : QString(),
+                              user ? texts.Name : Form1Text11->Caption(),
+                              user ? texts.LocalNo : QString(),
+                              user ? texts.StandbyText : QString(),
+                              user ? texts.PresentationText : QString()};
     for (int col = 0; col < 8; ++col) Usergrid->SetCells(col, row, cells[col]);
   }
 }
@@ -285,10 +286,10 @@ bool TForm1::CheckUserTexts() {
   // take from the keyboard; they still have to fit the write and the update.
   TMsg scratch;
   const std::uint8_t card = CardLineCode(0), line = CardLineCode(0);
-  if (BuildWriteIwuLine(scratch, 0, card, line, SerialTxt->Text(), LocalTxt->Text(), UserTxt->Text(), StandTxt->Text(),
-                        PresentTxt->Text(), ACTxt->Text()) < 0 ||
-      BuildUpdateIwuLine(scratch, 0, card, line, LocalTxt->Text(), UserTxt->Text(), StandTxt->Text(),
-                         PresentTxt->Text(), ACTxt->Text()) < 0) {
+  const TUserTexts t = FieldTexts(*this);
+  if (BuildWriteIwuLine(scratch, 0, card, line, t.SerialNo, t.LocalNo, t.Name, t.StandbyText, t.PresentationText,
+                        t.AcNo) < 0 ||
+      BuildUpdateIwuLine(scratch, 0, card, line, t.LocalNo, t.Name, t.StandbyText, t.PresentationText, t.AcNo) < 0) {
     TranslatedMessageDlg(FrameTooLongText(), mtError, mbOK);
     return false;
   }
@@ -308,46 +309,24 @@ void TForm1::EditBtnClick() {
   if (!CheckUserTexts()) return;
   const int Card = ComboNumber(*IWUCombo);
   const int Line = ComboNumber(*CHCombo);
-  const TUserTexts texts{SerialTxt->Text(), LocalTxt->Text(),   UserTxt->Text(),
-                         StandTxt->Text(),  PresentTxt->Text(), ACTxt->Text()};
-  const auto create = [&](const TUserTexts& t) {
-    return CreateIwuUser(Card, Line, t.Serial, t.Local, t.Name, t.Standby, t.Presentation, t.Ac);
-  };
+  const TUserTexts texts = FieldTexts(*this);
   int result = UserNoReply;
   std::optional<TUserTexts> lost;  // a user no longer on the controller
   {
     THourglass hourglass;
     if (EditBtn->Caption() == CreateCaption) {
-      result = create(texts);
-    } else if (texts.Serial == Usergrid->Cells(2, Line)) {
-      result = UpdateIwuUser(Card, Line, texts.Serial, texts.Local, texts.Name, texts.Standby, texts.Presentation,
-                             texts.Ac);
+      result = CreateIwuUser(Card, Line, texts);
+    } else if (texts.SerialNo == Usergrid->Cells(2, Line)) {
+      result = UpdateIwuUser(Card, Line, texts);
     } else {
-      // The update request carries no serial number: a new one is written as
-      // a delete and a create. The user as it was is kept to be written back.
-      TUserTexts old;
-      if (const TIWUCard* card = ShownCard(Card))
-        old = {card->GetUserSerialNo(Line),         card->GetUserLocalNo(Line),
-               card->GetUserName(Line),             card->GetUserStandbyText(Line),
-               card->GetUserPresentationText(Line), card->GetUserAcNo(Line)};
-      result = DeleteIwuUser(Card, Line);
-      if (result != UserDone) {
-        TranslatedShowMessage(Form1UsrText8->Caption());
-      } else {
-        result = create(texts);
-        ReportUserResult(result, Card, Line);
-        if (result != UserDone) {
-          result = create(old);
-          if (result != UserDone) {
-            ReportUserResult(result, Card, Line);
-            TranslatedShowMessage(lblUserNotWrittenBack->Caption() + QLatin1Char(' ') + old.Serial);
-            // Show what the controller holds now.
-            if (TIWUCard* card = ShownCard(Card)) card->FUsersLoaded = false;
-            result = UserDone;
-            lost = old;
-          }
-        }
-      }
+      // The update request carries no serial number: a new one replaces the
+      // user. The create's result is shown at once, before a write-back.
+      const TUserReplacement replaced =
+          ReplaceIwuUser(Card, Line, texts, [&](int code) { ReportUserResult(code, Card, Line); });
+      if (replaced.Removed != UserDone) TranslatedShowMessage(Form1UsrText8->Caption());
+      // Once the old user was deleted, the card is shown as the controller holds it.
+      result = replaced.Removed;
+      if (replaced.Lost()) lost = replaced.Old;
     }
   }
   ReportUserResult(result, Card, Line);
@@ -418,8 +397,7 @@ void TForm1::MoveBtnClick() {
     const QString question = Form1UsrText10->Caption() + QLatin1Char(' ') + Form1UsrText11->Caption();
     if (TranslatedMessageDlg(question, mtWarning, mbYes | mbNo) != mrYes) return;
   }
-  const TUserTexts moved{SerialTxt->Text(), LocalTxt->Text(),   UserTxt->Text(),
-                         StandTxt->Text(),  PresentTxt->Text(), ACTxt->Text()};
+  const TUserTexts moved = FieldTexts(*this);
   int result = UserNoReply;
   {
     THourglass hourglass;

@@ -296,16 +296,14 @@ void TForm1::ShowIwuCardSettings(int Card) {
 }
 
 void TForm1::LoadCardDefaults(int Card) {
-  const TIwuValues& d = IwuDefaultValues;
-  const int result =
-      SendIwuCodes(SmallSystem ? SmallSystemCard : Card, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9]);
+  const int result = SendIwuCodes(SmallSystem ? SmallSystemCard : Card, IwuDefaultValues);
   if (!ZoltSystem) return;
   if (result != 0) {
     TranslatedShowMessage(Form1Iwu12->Caption());
     return;
   }
   // Stored only as the controller accepted it.
-  if (TIWUCard* stored = ZoltSystem->EnsureCard(SmallSystem ? 0 : Card)) stored->SetValues(d);
+  if (TIWUCard* stored = ZoltSystem->EnsureCard(SmallSystem ? 0 : Card)) stored->SetValues(IwuDefaultValues);
   TranslatedShowMessage(lblSettingsLoaded->Caption());
 }
 
@@ -377,10 +375,12 @@ void TForm1::Button1Click() {
       !CheckEdition(*PauseTimeCombo, *Form1Iwu8, number, pause) ||
       !CheckEdition(*SuppressionCombo, *Form1Iwu9, number, suppression))
     return;
+  // In wire order.
+  const TIwuValues values{freq, recallMode, loop, earth, dialMode, dtmf, pulse, pause, dialtone, suppression};
   int result;
   {
     THourglass hourglass;
-    result = SendIwuCodes(number, freq, recallMode, loop, earth, dialMode, dtmf, pulse, pause, dialtone, suppression);
+    result = SendIwuCodes(number, values);
   }
   if (result != 0) {
     TranslatedShowMessage(Form1Iwu12->Caption());
@@ -388,7 +388,7 @@ void TForm1::Button1Click() {
   }
   TIWUCard* card = SetupCard(number);
   if (!card) return;
-  card->SetValues(freq, recallMode, loop, earth, dialMode, dtmf, pulse, pause, dialtone, suppression);
+  card->SetValues(values);
   ShowIwuCardSettings(number);
   TranslatedShowMessage(Form1Iwu10->Caption() + QLatin1Char(' ') + QString::number(number) + QLatin1Char(' ') +
                         Form1Iwu11->Caption());

@@ -234,16 +234,16 @@ std::vector<ApiCase> Cases() {
        },
        FromHex("00 23 20 01 B0 10 1E F4"), "0;0;7;255;255;255;255;255;255;255;255;255;255;", nullptr},
       {"WriteIwuCodes", [](DeviceModel& m) { m.cards[8].present = true; },
-       [] { return Dec(WriteIwuCodes(8, 2, 255, 17, 1, 255, 2, 1, 1, 2, 12)); },
+       [] { return Dec(WriteIwuCodes(8, TIwuValues{2, 255, 17, 1, 255, 2, 1, 1, 2, 12})); },
        FromHex("00 23 22 0D 88 FF 03 02 FF 11 01 FF 02 01 01 02 0C 10 1E 00"), "0",
        [](const DeviceModel& m) {
          EXPECT_EQ(m.cards[8].values, (std::array<std::uint8_t, 10>{2, 255, 17, 1, 255, 2, 1, 1, 2, 12}));
        }},
       {"WriteIwuCodesSmallModel", [](DeviceModel&) { SmallSystem = true; },
-       [] { return Dec(WriteIwuCodes(0, 2, 255, 17, 1, 255, 2, 1, 1, 2, 12)); },
+       [] { return Dec(WriteIwuCodes(0, TIwuValues{2, 255, 17, 1, 255, 2, 1, 1, 2, 12})); },
        FromHex("00 23 22 0D B0 FF 03 02 FF 11 01 FF 02 01 01 02 0C 10 1E 28"), "0", nullptr},
       {"WriteIwuLine", nullptr,
-       [] { return Dec(WriteIwuLine(0, 2, "IPEI9", "301", "Carl", "Stb", "Pres", "55")); },
+       [] { return Dec(WriteIwuLine(0, 2, TUserTexts{"Carl", "301", "Stb", "Pres", "IPEI9", "55"})); },
        PcFrame(0x22, 0x20, QByteArray("02IPEI9\0" "301\0Carl\0Stb\0Pres\0" "55\0", 29)), "0",
        [](const DeviceModel& m) {
          ASSERT_TRUE(m.cards[0].users[2].has_value());
@@ -253,7 +253,7 @@ std::vector<ApiCase> Cases() {
        }},
       {"WriteIwuLinePlaceTaken",
        [](DeviceModel& m) { m.cards[0].users[2] = DeviceModel::User{"Old", "300", "", "", "S", ""}; },
-       [] { return Dec(WriteIwuLine(0, 2, "IPEI9", "301", "Carl", "", "", "")); },
+       [] { return Dec(WriteIwuLine(0, 2, TUserTexts{"Carl", "301", "", "", "IPEI9", ""})); },
        PcFrame(0x22, 0x20, QByteArray("02IPEI9\0" "301\0Carl\0\0\0\0", 20)), "2", nullptr},
       {"ReadIwuLine",
        [](DeviceModel& m) {
@@ -283,7 +283,7 @@ std::vector<ApiCase> Cases() {
        FromHex("00 22 2A 04 32 30 31 00 10 1E E3"), "0;0;52;Bo;201;S;P;IPEI2;7;", nullptr},
       {"UpdateIwuLine",
        [](DeviceModel& m) { m.cards[0].users[2] = DeviceModel::User{"Old", "300", "s", "p", "IPEI3", "1"}; },
-       [] { return Dec(UpdateIwuLine(0, 2, "", "", "", "", "")); },
+       [] { return Dec(UpdateIwuLine(0, 2, TUserTexts{})); },
        FromHex("00 22 24 0C 30 32 20 00 20 00 20 00 20 00 20 00 10 1E 54"), "0",
        [](const DeviceModel& m) {
          ASSERT_TRUE(m.cards[0].users[2].has_value());
@@ -421,7 +421,8 @@ std::vector<FailCase> FailCases() {
       {"SetNewCallsState", 0x24, 0x4C, [] { return Dec(SetNewCallsState(0)); }, "-1", true},
       {"ReadImpedance", 0x24, 0x54, [] { return Dec(ReadImpedance()); }, "-1"},
       {"ReadIwuVersions", 0x23, 0x20, versions, ""},
-      {"WriteIwuCodes", 0x23, 0x22, [] { return Dec(WriteIwuCodes(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10)); }, "-1"},
+      {"WriteIwuCodes", 0x23, 0x22,
+       [] { return Dec(WriteIwuCodes(0, TIwuValues{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})); }, "-1"},
       {"ReadIwuLine", 0x22, 0x22, line, ""},
       {"DeleteIwuLine", 0x22, 0x28, [] { return Dec(DeleteIwuLine(0, 0)); }, "-1"},
       {"ReadPpData", 0x22, 0x42, pp, ""},
@@ -540,7 +541,7 @@ TEST_F(CommandApi, ShortAndMalformedReplies) {
       {"reply of another command", 0x24, 0x54, frame(0x24, 0x57, Bytes({3})), [] { return Dec(ReadImpedance()); },
        "-1"},
       {"code write without result byte", 0x23, 0x22, frame(0x23, 0x23, Bytes({0x30})),
-       [] { return Dec(WriteIwuCodes(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10)); }, "-1"},
+       [] { return Dec(WriteIwuCodes(0, TIwuValues{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})); }, "-1"},
       {"link system result", 0x24, 0x40, frame(0x24, 0x41, Bytes({0})), [] { return Dec(AssignLinkSystem(1)); },
        "-1"},
   };
@@ -557,7 +558,7 @@ TEST_F(CommandApi, ShortAndMalformedReplies) {
 TEST_F(CommandApi, RequestsThatDoNotFitAFrameAreRefused) {
   Dialogs().ClearRecords();
   EXPECT_EQ(WriteExchangeCode(QString(300, QLatin1Char('1'))), -1);
-  EXPECT_EQ(WriteIwuLine(0, 1, QString(130, 'S'), QString(130, 'L'), "N", "", "", ""), -1);
+  EXPECT_EQ(WriteIwuLine(0, 1, TUserTexts{"N", QString(130, 'L'), "", "", QString(130, 'S'), ""}), -1);
   ASSERT_EQ(Dialogs().Records().size(), 2u);
   EXPECT_EQ(Dialogs().Records()[0].text, FrameTooLongText());
   // An empty ringing mode has nothing to send.
@@ -608,7 +609,7 @@ TEST_F(CommandApi, OneCommandAtATime) {
   TCommandGuard held;
   ASSERT_TRUE(held);
   const TMsg before = Link.LinkMsg;
-  EXPECT_EQ(WriteIwuCodes(3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10), -1);
+  EXPECT_EQ(WriteIwuCodes(3, TIwuValues{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), -1);
   RestartSystem();
   EXPECT_FALSE(Link.RestartExpected);
   EXPECT_EQ(Link.LinkMsg.FFrame, before.FFrame);

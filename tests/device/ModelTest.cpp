@@ -71,7 +71,7 @@ TEST(UserRecordText, RoundTripsThroughTheCard) {
 TEST(UserRecordText, SetFieldsKeepsPlace) {
   TIWUCard card;
   card.SetUser(5, QStringLiteral("2;5;Old;100;;;SER;;"));
-  card.UpdateUser(5, "New", "200", "Stb", "Pres", "SER2", "77");
+  card.UpdateUser(5, {"New", "200", "Stb", "Pres", "SER2", "77"});
   EXPECT_EQ(card.GetUserRecord(5), QStringLiteral("2;5;New;200;Stb;Pres;SER2;77;"));
   card.SetUserPosition(9, 5);
   EXPECT_EQ(card.GetUserIwu(5), 9);
@@ -111,7 +111,7 @@ TEST(CardInfoText, RoundTripsAndParses) {
 
 TEST(CardInfoText, GettersFollowWireOrder) {
   TIWUCard card;
-  card.SetValues(1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+  card.SetValues(TIwuValues{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   EXPECT_EQ(card.GetRingingFreq(), 1);
   EXPECT_EQ(card.GetRecallMode(), 2);
   EXPECT_EQ(card.GetLoopBreak(), 3);
@@ -181,7 +181,7 @@ TEST(ModelOwnership, EmptySlotsGiveEmptyValues) {
     EXPECT_EQ(card.GetUserPresentationText(line), QString());
     EXPECT_EQ(card.GetUserSerialNo(line), QString());
     EXPECT_EQ(card.GetUserAcNo(line), QString());
-    card.UpdateUser(line, "a", "b", "c", "d", "e", "f");  // nothing to update
+    card.UpdateUser(line, {"a", "b", "c", "d", "e", "f"});  // nothing to update
     card.SetUserPosition(3, line);
     card.DeleteUser(line);  // deleting where no user is changes nothing
     EXPECT_FALSE(card.HasUser(line));

@@ -4,6 +4,8 @@
 // controller no longer has.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/device/EmulatedController.h"
 
 namespace {
@@ -64,7 +66,7 @@ class UserTransactions : public EmulatedController {
 
 TEST_F(UserTransactions, CreateWritesTheLineAndStoresTheUser) {
   ASSERT_TRUE(DeleteIwuUser(0, 2) == UserDone);
-  EXPECT_EQ(CreateIwuUser(0, 2, "1234567890123", "201", "Anna", "Stby", "Pres", "12"), UserDone);
+  EXPECT_EQ(CreateIwuUser(0, 2, TUserTexts{"Anna", "201", "Stby", "Pres", "1234567890123", "12"}), UserDone);
   EXPECT_EQ(LastWire(),
             "00 22 20 26 30 32 31 32 33 34 35 36 37 38 39 30 31 32 33 00 32 30 31 00 41 6E 6E 61 00 53 74 62 79 00 "
             "50 72 65 73 00 31 32 00 10 1E 1D");
@@ -89,7 +91,7 @@ class CreateRefusals : public UserTransactions, public ::testing::WithParamInter
 TEST_P(CreateRefusals, LeaveBothSidesAsTheyWere) {
   const Refusal& r = GetParam();
   const QString before = ZoltSystem->Card(r.card) ? ZoltSystem->Card(r.card)->GetUserRecord(r.line) : QString();
-  EXPECT_EQ(CreateIwuUser(r.card, r.line, r.serial, r.local, "Bob", "S", "P", "1"), r.code);
+  EXPECT_EQ(CreateIwuUser(r.card, r.line, TUserTexts{"Bob", r.local, "S", "P", r.serial, "1"}), r.code);
   const QString after = ZoltSystem->Card(r.card) ? ZoltSystem->Card(r.card)->GetUserRecord(r.line) : QString();
   EXPECT_EQ(after, before);
   if (r.code != UserPlaceTaken) {
@@ -107,20 +109,20 @@ INSTANTIATE_TEST_SUITE_P(Codes, CreateRefusals,
 
 TEST_F(UserTransactions, CreateOnAFullControllerIsRefused) {
   AnswerResult(0x20, 0x21, UserFull);
-  EXPECT_EQ(CreateIwuUser(0, 5, "55", "299", "Bob", "S", "P", "1"), UserFull);
+  EXPECT_EQ(CreateIwuUser(0, 5, TUserTexts{"Bob", "299", "S", "P", "55", "1"}), UserFull);
   EXPECT_EQ(ZoltSystem->Card(0)->GetUserSerialNo(5), "");
 }
 
 TEST_F(UserTransactions, CreateWithoutAnswerIsNoReply) {
   Emu().SetSilent(true);
-  EXPECT_EQ(CreateIwuUser(0, 5, "55", "299", "Bob", "S", "P", "1"), UserNoReply);
+  EXPECT_EQ(CreateIwuUser(0, 5, TUserTexts{"Bob", "299", "S", "P", "55", "1"}), UserNoReply);
   EXPECT_EQ(ZoltSystem->Card(0)->GetUserSerialNo(5), "");
 }
 
 // ---- Update ----
 
 TEST_F(UserTransactions, UpdateSendsNoSerialAndBlanksForEmptyTexts) {
-  EXPECT_EQ(UpdateIwuUser(0, 2, "1000000000002", "201", "Anna", "", "Pres", ""), UserDone);
+  EXPECT_EQ(UpdateIwuUser(0, 2, TUserTexts{"Anna", "201", "", "Pres", "1000000000002", ""}), UserDone);
   EXPECT_EQ(LastWire(), "00 22 24 14 30 32 32 30 31 00 41 6E 6E 61 00 20 00 50 72 65 73 00 20 00 10 1E A7");
   EXPECT_EQ(ZoltSystem->Card(0)->GetUserName(2), "Anna");
   ExpectModelMatchesController(0, 2);
@@ -128,8 +130,8 @@ TEST_F(UserTransactions, UpdateSendsNoSerialAndBlanksForEmptyTexts) {
 
 TEST_F(UserTransactions, UpdateRefusalsChangeNothing) {
   const QString before = ZoltSystem->Card(0)->GetUserRecord(2);
-  EXPECT_EQ(UpdateIwuUser(0, 2, "x", "300", "Anna", "S", "P", "1"), UserLocalNoInUse);  // line 0's number
-  EXPECT_EQ(UpdateIwuUser(0, 6, "x", "299", "Anna", "S", "P", "1"), UserNotExisting);
+  EXPECT_EQ(UpdateIwuUser(0, 2, TUserTexts{"Anna", "300", "S", "P", "x", "1"}), UserLocalNoInUse);  // line 0's number
+  EXPECT_EQ(UpdateIwuUser(0, 6, TUserTexts{"Anna", "299", "S", "P", "x", "1"}), UserNotExisting);
   EXPECT_EQ(ZoltSystem->Card(0)->GetUserRecord(2), before);
   EXPECT_EQ(ZoltSystem->Card(0)->GetUserName(6), "");
   ExpectModelMatchesController(0, 2);
@@ -232,6 +234,69 @@ TEST_F(UserTransactions, RelocateWhoseWriteBackFailsToldAndReadAgain) {
 
 TEST_F(UserTransactions, RelocateOfAMissingUserStopsAtTheDelete) {
   EXPECT_EQ(RelocateIwuUser(0, 6, 8, 1), UserNotExisting);
+  EXPECT_EQ(Requests(), QStringList{"22 28 30 36"});
+}
+
+// ---- Replace (a new serial number) ----
+
+TEST_F(UserTransactions, ReplaceDeletesAndCreates) {
+  const TUserTexts old = ZoltSystem->Card(0)->GetUserTexts(2);
+  const TUserTexts user{"Carl", "399", "S", "P", "9999999999999", "7"};
+  std::vector<int> shown;
+  const TUserReplacement r = ReplaceIwuUser(0, 2, user, [&](int code) { shown.push_back(code); });
+  const QStringList requests = Requests();
+  ASSERT_EQ(requests.size(), 3);
+  EXPECT_EQ(requests[0], "22 28 30 32");
+  EXPECT_EQ(requests[1], "22 22 30 32");
+  EXPECT_TRUE(requests[2].startsWith("22 20 30 32"));
+  EXPECT_EQ(r.Removed, UserDone);
+  EXPECT_EQ(r.Written, UserDone);
+  EXPECT_FALSE(r.Lost());
+  EXPECT_EQ(r.Old, old);
+  EXPECT_EQ(shown, std::vector<int>{UserDone});
+  EXPECT_EQ(ZoltSystem->Card(0)->GetUserTexts(2), user);
+  EXPECT_FALSE(ZoltSystem->Card(0)->FUsersLoaded);
+  ExpectModelMatchesController(0, 2);
+}
+
+TEST_F(UserTransactions, ReplaceRefusedCreatesTheOldUserAgain) {
+  const TUserTexts old = ZoltSystem->Card(0)->GetUserTexts(2);
+  std::vector<int> shown;
+  const TUserReplacement r =
+      ReplaceIwuUser(0, 2, {"Carl", "300", "", "", "9999999999999", ""}, [&](int code) { shown.push_back(code); });
+  EXPECT_EQ(r.Written, UserLocalNoInUse);  // line 0's number
+  EXPECT_EQ(r.WrittenBack, UserDone);
+  EXPECT_FALSE(r.Lost());
+  EXPECT_EQ(shown, std::vector<int>{UserLocalNoInUse});
+  EXPECT_TRUE(MessageTexts().isEmpty());
+  EXPECT_EQ(ZoltSystem->Card(0)->GetUserTexts(2), old);
+  ExpectModelMatchesController(0, 2);
+}
+
+TEST_F(UserTransactions, ReplaceWhoseWriteBackFailsToldAndMarkedForReading) {
+  AnswerResult(0x20, 0x21, UserFull);
+  const TUserTexts old = ZoltSystem->Card(0)->GetUserTexts(2);
+  std::vector<int> shown;
+  const TUserReplacement r =
+      ReplaceIwuUser(0, 2, {"Carl", "399", "", "", "9999999999999", ""}, [&](int code) { shown.push_back(code); });
+  EXPECT_EQ(Requests().size(), 4);  // delete, read-back, create, write-back
+  EXPECT_TRUE(r.Lost());
+  EXPECT_EQ(r.Old, old);
+  EXPECT_EQ(shown, (std::vector<int>{UserFull, UserFull}));
+  EXPECT_EQ(MessageTexts(),
+            QStringList{"The user could not be written back and is no longer on the ZOLT. Serial No.: " + old.SerialNo});
+  EXPECT_FALSE(Model.cards[0].users[2].has_value());
+  EXPECT_FALSE(ZoltSystem->Card(0)->FUsersLoaded);
+  ExpectModelMatchesController(0, 2);
+}
+
+TEST_F(UserTransactions, ReplaceOfAMissingUserStopsAtTheDelete) {
+  bool shown = false;
+  const TUserReplacement r = ReplaceIwuUser(0, 6, {"Carl", "399", "", "", "9999999999999", ""},
+                                            [&](int) { shown = true; });
+  EXPECT_EQ(r.Removed, UserNotExisting);
+  EXPECT_FALSE(r.Lost());
+  EXPECT_FALSE(shown);
   EXPECT_EQ(Requests(), QStringList{"22 28 30 36"});
 }
 
