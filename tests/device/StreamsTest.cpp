@@ -180,7 +180,9 @@ const StreamCase Cases[] = {
      [] {
        TakePageCall = [](const QString& local, TQdvTimeStamp& sent) {
          if (local != "201") return false;
-         sent.Time = QTime::currentTime().msecsSinceStartOfDay() - 65000;
+         // 65 s ago, also when that was before midnight.
+         constexpr int day = 24 * 60 * 60 * 1000;
+         sent.Time = (QTime::currentTime().msecsSinceStartOfDay() - 65000 + day) % day;
          return true;
        };
      },
