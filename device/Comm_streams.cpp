@@ -27,16 +27,9 @@
 #include "platform/Controls.h"
 #include "platform/Encoding.h"
 
-std::array<std::uint8_t, EventBufSize> EventBuf{};
-int EventLen = 0;
-int QdvReleaseType = 0;
-bool DialerLineDone = false;
-bool CaptureOpen = false, CaptureData = false, CaptureRecEnd = false;
-QString CaptureFileName;
+TStreamState Streams;
 TDiagLogFile DiagLogFile;
 TDiagLogFile* DiagLogFileRef = nullptr;
-int DiagHdr1 = 0, DiagHdr2 = 0;
-bool DiagLogFailed = false;
 std::function<void(const std::uint8_t* Frame, int Count)> PhBookAddEntry;
 std::function<bool(const QString& LocalNo, TQdvTimeStamp& Sent)> TakePageCall;
 std::function<void(int Slot)> OnQdvSlotReleased;
@@ -207,7 +200,7 @@ void QdvReleased() {
   int k = 0, number = 0;
   const QString local = d.text(k);
   const std::uint8_t type = static_cast<std::uint8_t>(d.at(k));
-  QdvReleaseType = type;
+  Streams.QdvReleaseType = type;
   if (!LocalNumber(local, number)) return;
   if (const int n = SlotFor(number)) {
     if (type != 0) {
@@ -254,20 +247,20 @@ void LogFinished() {
 
 int CopyToEventBuf() {
   const int n = std::clamp(Link.RcvCount, 0, EventBufSize);
-  std::copy_n(Link.RcvBuf.begin() + 1, n, EventBuf.begin());
+  std::copy_n(Link.RcvBuf.begin() + 1, n, Streams.EventBuf.begin());
   return n;
 }
 
 void StatusLine() {
   AckRxFrame();
-  EventLen = CopyToEventBuf();
-  if (OnEventFrame) OnEventFrame(EventBuf.data(), EventLen);
+  Streams.EventLen = CopyToEventBuf();
+  if (OnEventFrame) OnEventFrame(Streams.EventBuf.data(), Streams.EventLen);
 }
 
 void NicCardStatus() {
   const int n = CopyToEventBuf();
-  StoreNicCardStatus(::NicCardStatus, EventBuf.data(), n);
-  EventLen = n;
+  StoreNicCardStatus(::NicCardStatus, Streams.EventBuf.data(), n);
+  Streams.EventLen = n;
 }
 
 void AlarmEvent() {
@@ -292,15 +285,15 @@ void DiagLogBlock() {
     return;
   }
   if (block == 0) {
-    DiagHdr1 = d.at(10);
-    DiagHdr2 = d.at(11);
+    Streams.DiagHdr1 = d.at(10);
+    Streams.DiagHdr2 = d.at(11);
   }
   const int from = block == 0 ? 17 : 9;
-  if (!DiagLogFailed) {
-    const std::uint8_t hdr[2] = {static_cast<std::uint8_t>(DiagHdr1), static_cast<std::uint8_t>(DiagHdr2)};
+  if (!Streams.DiagLogFailed) {
+    const std::uint8_t hdr[2] = {static_cast<std::uint8_t>(Streams.DiagHdr1), static_cast<std::uint8_t>(Streams.DiagHdr2)};
     const bool written = DiagLogFile.Write(hdr, 2) && DiagLogFile.Write(Link.RcvBuf.data() + from, Link.RcvCount - from + 1);
     if (!written) {
-      DiagLogFailed = true;
+      Streams.DiagLogFailed = true;
       Link.DiagLogDone = true;  // the download ends here
       comm::TraceLine(QStringLiteral("log block not written: ") + DiagLogFile.LastError());
       AckRxFrame();
@@ -308,7 +301,7 @@ void DiagLogBlock() {
       return;
     }
   }
-  if ((DiagHdr1 == 0x20 || DiagHdr1 == 0x22) && block >= last) Link.DiagLogDone = true;
+  if ((Streams.DiagHdr1 == 0x20 || Streams.DiagHdr1 == 0x22) && block >= last) Link.DiagLogDone = true;
 }
 
 void Unsolicited(TRxFrameKind kind) {
@@ -340,8 +333,8 @@ int DialerText(const std::uint8_t* bytes, int count) {
   // stands for the line to come.
   if (list && list->Count() > 0) {
     const QString last = list->Strings(list->Count() - 1);
-    if (!DialerLineDone || last.isEmpty()) {
-      line = DialerLineDone ? QString() : last;
+    if (!Streams.DialerLineDone || last.isEmpty()) {
+      line = Streams.DialerLineDone ? QString() : last;
       list->Delete(list->Count() - 1);
     }
   }
@@ -353,10 +346,10 @@ int DialerText(const std::uint8_t* bytes, int count) {
     const std::uint8_t b = bytes[i];
     if (b == LF) {
       add();
-      DialerLineDone = true;
+      Streams.DialerLineDone = true;
     } else if (b != CR) {
       line += plat::FromCp1252(&b, 1);
-      DialerLineDone = false;
+      Streams.DialerLineDone = false;
     }
   }
   add();
@@ -371,10 +364,13 @@ struct {
   bool skipCr = false;   // a CR behind the last line end belongs to it
 } gCmd;
 
+// The capture's own file and how its name is being read.
 QFile gCaptureFile;
-bool gCaptureDiscard = false;  // a refused name or a failed file: acknowledge, write nothing
-bool gCaptureNamed = false;    // the capture was started by LF DLE 00
-QByteArray gCaptureName;       // the name bytes collected so far
+struct {
+  bool discard = false;  // a refused name or a failed file: acknowledge, write nothing
+  bool named = false;    // the capture was started by LF DLE 00
+  QByteArray name;       // the name bytes collected so far
+} gCapture;
 
 void DeliverLine(const QString& line, bool open) {
   if (OnCmdLine) OnCmdLine(line);
@@ -387,14 +383,14 @@ void WriteAck0Raw() {
 }
 
 void CaptureFailed(const QString& why) {
-  comm::TraceLine(QStringLiteral("capture file ") + CaptureFileName + QStringLiteral(": ") + why);
+  comm::TraceLine(QStringLiteral("capture file ") + Streams.Capture.CaptureFileName + QStringLiteral(": ") + why);
   gCaptureFile.close();
-  gCaptureDiscard = true;
-  ShowLater(QStringLiteral("The capture file \"%1\" could not be written: %2").arg(CaptureFileName, why));
+  gCapture.discard = true;
+  ShowLater(QStringLiteral("The capture file \"%1\" could not be written: %2").arg(Streams.Capture.CaptureFileName, why));
 }
 
 bool CreateCaptureFile() {
-  gCaptureFile.setFileName(QDir::current().filePath(CaptureFileName));
+  gCaptureFile.setFileName(QDir::current().filePath(Streams.Capture.CaptureFileName));
   if (gCaptureFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
   CaptureFailed(gCaptureFile.errorString());
   return false;
@@ -403,19 +399,19 @@ bool CreateCaptureFile() {
 void StartCapture(bool named, const QString& name) {
   Link.CaptureMode = true;
   Link.CommandMode = false;
-  CaptureRecEnd = false;
-  gCaptureNamed = named;
-  gCaptureDiscard = false;
-  gCaptureName.clear();
+  Streams.Capture.CaptureRecEnd = false;
+  gCapture.named = named;
+  gCapture.discard = false;
+  gCapture.name.clear();
   if (named) {
-    CaptureOpen = CaptureData = false;
+    Streams.Capture.CaptureOpen = Streams.Capture.CaptureData = false;
     return;
   }
-  CaptureFileName = name;
-  CaptureData = true;
+  Streams.Capture.CaptureFileName = name;
+  Streams.Capture.CaptureData = true;
   CreateCaptureFile();
   WriteAck0Raw();
-  CaptureOpen = true;
+  Streams.Capture.CaptureOpen = true;
 }
 
 int CommandText(const std::uint8_t* bytes, int count) {
@@ -490,15 +486,15 @@ void CaptureEnded() {
 
 // The name of a named capture: a leading byte, the name, NUL.
 int CaptureNaming(const std::uint8_t* bytes, int count) {
-  if (gCaptureName.isEmpty() && bytes[0] == DLE) {
+  if (gCapture.name.isEmpty() && bytes[0] == DLE) {
     if (count < 2) return 0;
     if (bytes[1] == RS) {
-      if (!CaptureNameAllowed(CaptureFileName)) {
+      if (!CaptureNameAllowed(Streams.Capture.CaptureFileName)) {
         comm::TraceLine(QStringLiteral("capture without a usable name; the dump is not written"));
-        gCaptureDiscard = true;
+        gCapture.discard = true;
       }
       WriteAck0Raw();
-      CaptureOpen = true;
+      Streams.Capture.CaptureOpen = true;
     } else if (bytes[1] == EOT) {
       Link.CaptureMode = false;
       Link.CommandMode = true;
@@ -509,34 +505,34 @@ int CaptureNaming(const std::uint8_t* bytes, int count) {
   }
   constexpr int MaxNameBytes = 256;
   for (int i = 0; i < count; ++i) {
-    if (bytes[i] != 0x00 || gCaptureName.isEmpty()) {
-      gCaptureName.append(static_cast<char>(bytes[i]));
-      if (gCaptureName.size() > MaxNameBytes) {
+    if (bytes[i] != 0x00 || gCapture.name.isEmpty()) {
+      gCapture.name.append(static_cast<char>(bytes[i]));
+      if (gCapture.name.size() > MaxNameBytes) {
         comm::TraceLine(QStringLiteral("capture name too long, dropped"));
-        gCaptureName.clear();
+        gCapture.name.clear();
       }
       continue;
     }
-    const QString name = PlainCaptureName(plat::FromCp1252(gCaptureName.mid(1)));
-    gCaptureName.clear();
+    const QString name = PlainCaptureName(plat::FromCp1252(gCapture.name.mid(1)));
+    gCapture.name.clear();
     if (CaptureNameAllowed(name)) {
-      CaptureFileName = name;
+      Streams.Capture.CaptureFileName = name;
     } else {
       comm::TraceLine(QStringLiteral("capture name \"%1\" refused; the dump is not written").arg(name));
-      gCaptureDiscard = true;
+      gCapture.discard = true;
     }
     WriteAck0Raw();
-    CaptureOpen = true;
+    Streams.Capture.CaptureOpen = true;
     return i + 1;
   }
   return count;
 }
 
 int CaptureBytes(const std::uint8_t* bytes, int count) {
-  if (!CaptureOpen) return CaptureNaming(bytes, count);
-  if (!CaptureData) {
-    CaptureData = true;
-    if (!gCaptureDiscard) CreateCaptureFile();
+  if (!Streams.Capture.CaptureOpen) return CaptureNaming(bytes, count);
+  if (!Streams.Capture.CaptureData) {
+    Streams.Capture.CaptureData = true;
+    if (!gCapture.discard) CreateCaptureFile();
   }
   QByteArray out;
   int i = 0;
@@ -559,8 +555,8 @@ int CaptureBytes(const std::uint8_t* bytes, int count) {
         CaptureFailed(gCaptureFile.errorString());
       out.clear();
       SendAck0();
-      CaptureRecEnd = true;
-    } else if (next == EOT && (!gCaptureNamed || CaptureRecEnd)) {
+      Streams.Capture.CaptureRecEnd = true;
+    } else if (next == EOT && (!gCapture.named || Streams.Capture.CaptureRecEnd)) {
       i += 2;
       ended = true;
       break;
@@ -600,9 +596,11 @@ bool CaptureNameAllowed(const QString& Name) {
 
 void EndCapture() {
   CloseCaptureFile();
-  gCaptureName.clear();
-  gCaptureDiscard = false;
-  CaptureOpen = CaptureData = CaptureRecEnd = false;
+  gCapture = {};
+  // The name of the last capture stays for what is shown of it.
+  const QString name = Streams.Capture.CaptureFileName;
+  Streams.Capture = TCaptureState{};
+  Streams.Capture.CaptureFileName = name;
 }
 
 QString TimeOfDayText(std::int32_t MsSinceMidnight) {

@@ -341,21 +341,42 @@ void AckRxFrame();
 // tests that replace them call this to restore them).
 void InstallRxConsumers();
 
-// The last status line or card-status frame, from its sequence byte on, at
-// most 256 bytes of it.
 constexpr int EventBufSize = 256;
-extern std::array<std::uint8_t, EventBufSize> EventBuf;
-extern int EventLen;
-// The release type byte of the last QDV release frame.
-extern int QdvReleaseType;
-// The dialler's last list line was ended by LF.
-extern bool DialerLineDone;
 
-// Capture of a device dump into a file in the current folder.
-extern bool CaptureOpen;    // the name is settled and the controller was answered
-extern bool CaptureData;    // the file exists and data are being written
-extern bool CaptureRecEnd;  // a record end was seen in a named capture
-extern QString CaptureFileName;
+// Capture of a device dump into a file in the current folder. Reset (a fresh
+// object) with the link's state and whenever a capture ends.
+struct TCaptureState {
+  bool CaptureOpen = false;    // the name is settled and the controller was answered
+  bool CaptureData = false;    // the file exists and data are being written
+  bool CaptureRecEnd = false;  // a record end was seen in a named capture
+  QString CaptureFileName;
+  bool operator==(const TCaptureState&) const = default;
+};
+
+// What the standard consumers keep between frames.
+struct TStreamState {
+  // The last status line or card-status frame, from its sequence byte on, at
+  // most 256 bytes of it.
+  std::array<std::uint8_t, EventBufSize> EventBuf{};
+  int EventLen = 0;
+  // The release type byte of the last QDV release frame.
+  int QdvReleaseType = 0;
+  // The dialler's last list line was ended by LF.
+  bool DialerLineDone = false;
+  TCaptureState Capture;
+  // The two header bytes of the log being downloaded (from its block 0).
+  int DiagHdr1 = 0, DiagHdr2 = 0;
+  // A log download ended because its file was not open or a write failed
+  // (DiagLogDone is set as well). Cleared by whoever starts the next download.
+  bool DiagLogFailed = false;
+  bool operator==(const TStreamState&) const = default;
+};
+
+// Reopening the port starts a fresh capture; the last event frame, the
+// dialler's line state and the log download's state stay (the dialler and
+// the Preferences form own them).
+extern TStreamState Streams;
+
 // Reduces a name sent by the controller to its last path component ('\\',
 // '/' and a leading drive "X:" separate); empty when nothing is left.
 QString PlainCaptureName(const QString& Name);
@@ -395,10 +416,6 @@ extern TDiagLogFile DiagLogFile;
 // Null until the Preferences form first starts a log that the controller
 // streams into a PC file; then &DiagLogFile.
 extern TDiagLogFile* DiagLogFileRef;
-extern int DiagHdr1, DiagHdr2;
-// A log download ended because its file was not open or a write failed
-// (DiagLogDone is set as well). Cleared by whoever starts the next download.
-extern bool DiagLogFailed;
 // A log block that does not complete within this time is dropped.
 constexpr int DiagBlockDeadline = 10000;
 

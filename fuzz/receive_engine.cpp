@@ -78,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gDialogs->ClearRecords();
   DiagLogFile.Close();
   DiagLogFileRef = nullptr;
-  Link.DiagLogDone = DiagLogFailed = Link.DiagLogFinished = false;
+  Link.DiagLogDone = Streams.DiagLogFailed = Link.DiagLogFinished = false;
   return 0;
 }

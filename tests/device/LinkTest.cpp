@@ -502,6 +502,7 @@ TEST(LinkReopen, LeavesTheLinkStateAsAFreshOneButTheEndOfAStreamedLog) {
   Link.DialerMode = Link.DiagBlockOpen = Link.CommandMode = Link.CaptureMode = true;
   Link.CmdLinesOff = Link.CmdLineOpen = true;
   Link.LastWaitEnd = TWaitEnd::Reply;
+  Streams.Capture.CaptureOpen = Streams.Capture.CaptureData = Streams.Capture.CaptureRecEnd = true;
   VACom->InjectReceived(Bytes({0x05, 0x25}));  // half a frame in the engine
 
   OpenLink(QStringLiteral("COM1"));
@@ -509,6 +510,7 @@ TEST(LinkReopen, LeavesTheLinkStateAsAFreshOneButTheEndOfAStreamedLog) {
   fresh.DiagLogFinished = true;  // the end of a streamed log belongs to the run
   EXPECT_TRUE(Link == fresh);
   EXPECT_TRUE(comm::EngineAtRest());
+  EXPECT_FALSE(Streams.Capture.CaptureOpen || Streams.Capture.CaptureData || Streams.Capture.CaptureRecEnd);
   EXPECT_EQ(events.Count("LinkReset"), 2) << "the windows drop what belongs to the earlier link";
   Link.DiagLogFinished = false;
   CloseLink();

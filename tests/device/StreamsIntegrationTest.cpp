@@ -59,7 +59,7 @@ class StreamsOverPty : public ::testing::TestWithParam<zemu::Chunking> {
     OnEventFrame = nullptr;
     OnCmdLine = nullptr;
     DiagLogFile.Close();
-    Link.DiagLogDone = DiagLogFailed = false;
+    Link.DiagLogDone = Streams.DiagLogFailed = false;
     FScene.reset();
   }
 
@@ -124,7 +124,7 @@ TEST_P(StreamsOverPty, DiagnosticLogOfSeveralBlocksArrivesCompleteDespiteAMalfor
   FEmu->QueueUnsolicited(LogBlock(3, 3, "last"));
   Poll();
   ASSERT_TRUE(WaitFor([] { return Link.DiagLogDone; }));
-  EXPECT_FALSE(DiagLogFailed);
+  EXPECT_FALSE(Streams.DiagLogFailed);
   DiagLogFile.Close();
   QFile f(QStringLiteral("diag.log"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

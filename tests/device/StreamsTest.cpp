@@ -104,13 +104,13 @@ const StreamCase Cases[] = {
      [] {
        ASSERT_EQ(gSeen.events.size(), 1u);
        EXPECT_EQ(gSeen.events[0].size(), 256);
-       EXPECT_EQ(StatusLineText(EventBuf.data(), EventLen), QString(252, QLatin1Char('x')));
+       EXPECT_EQ(StatusLineText(Streams.EventBuf.data(), Streams.EventLen), QString(252, QLatin1Char('x')));
      }},
     {"the slave part of the card status is stored", [] {},
      Hex("05 22 46 0C 01 02 20 00 00 00 00 00 00 00 00 00 10 1E 97"), Hex("05 06"),
      [] {
-       EXPECT_EQ(EventLen, 19);
-       EXPECT_EQ(EventBuf[5], 0x02);
+       EXPECT_EQ(Streams.EventLen, 19);
+       EXPECT_EQ(Streams.EventBuf[5], 0x02);
        EXPECT_TRUE(NicCardStatus.FSlaveRead);
        EXPECT_EQ(NicCardStatus.FSlaveUsers, 32);
      }},
@@ -168,7 +168,7 @@ const StreamCase Cases[] = {
      Hex("05 21 26 05 32 30 31 00 04 10 1E E3"), Hex("05 06"),
      [] {
        EXPECT_TRUE(QdvActive1->FSendPending);
-       EXPECT_EQ(QdvReleaseType, 4);
+       EXPECT_EQ(Streams.QdvReleaseType, 4);
      }},
     {"a normal release frees the slot", [] { ActiveMessage(QdvActive1, 201, 3, 1); },
      Frm(5, 0x21, 0x26, Hex("\"201\" 00 00")), Hex("05 06"),
@@ -241,7 +241,7 @@ const StreamCase Cases[] = {
      LogBlock0 + LogBlock1, Hex("01 06 02 06"),
      [] {
        EXPECT_TRUE(Link.DiagLogDone);
-       EXPECT_TRUE(DiagLogFailed);
+       EXPECT_TRUE(Streams.DiagLogFailed);
        EXPECT_EQ(gSeen.messages, QStringList{"File not available"});
      }},
     {"the log-finished frame closes the streamed log and reports",
@@ -328,7 +328,7 @@ const StreamCase Cases[] = {
     {"modem answers continue the dialler's list",
      [] {
        Link.DialerMode = true;
-       DialerLineDone = false;
+       Streams.DialerLineDone = false;
        gEvents->SetDialerList({"Connecting"});
      },
      QByteArray("\r\nOK\r\nCONNECT 9600"), {},
@@ -360,8 +360,8 @@ class StreamsTest : public linktest::LinkFixture {
     TakePageCall = nullptr;
     DiagLogFile.Close();
     DiagLogFileRef = nullptr;
-    DiagLogFailed = Link.DiagLogDone = Link.DiagLogFinished = false;
-    DialerLineDone = true;
+    Streams.DiagLogFailed = Link.DiagLogDone = Link.DiagLogFinished = false;
+    Streams.DialerLineDone = true;
     Link.CmdLineOpen = false;
     if (gEvents) gEvents->Clear();
     plat::ProcessMessages();
