@@ -8,6 +8,7 @@
 
 #include "platform/Placement.h"
 #include "platform/Pump.h"
+#include "device/Comm_service.h"
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
 #include "device/Func_Layer.h"

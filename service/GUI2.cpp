@@ -1,6 +1,5 @@
 #include "service/GUI2.h"
 
-#include "device/Comm_unit.h"
 #include "platform/Placement.h"
 #include "platform/Pump.h"
 #include "service/Diag_Old.h"
@@ -101,19 +100,4 @@ void AppendDiagnosticText(const QString& Line) {
     return;
   }
   if (!Line.isEmpty()) lines.Add(Line);
-}
-
-bool ReturnToDefaultMode() {
-  // The controller's echo of the text is not command-mode text any more.
-  CmdLinesOff = true;
-  TMsg text;
-  BuildDefaultModeText(text, TxSeq);
-  DataReceived = false;
-  const bool written = VACom && VACom->WriteBuf(text.FFrame.data(), text.FLength) == text.FLength;
-  const bool answered = written && plat::WaitUntil([] { return DataReceived; }, DefaultModeAnswerTimeout);
-  RcvCount = 0;
-  CommandMode = false;
-  CmdLinesOff = false;
-  SendEnq();
-  return answered;
 }

@@ -71,10 +71,3 @@ extern TForm2* Form2;
 // text goes into the diagnostic window's memo. A line left open by the last
 // piece is continued; an empty piece starts no line.
 void AppendDiagnosticText(const QString& Line);
-
-// Takes the controller from its text command mode back to the framed
-// protocol: the default-mode text, the controller's first answer (waited for
-// at most DefaultModeAnswerTimeout), then the PC leaves command mode and
-// polls. False when the controller did not answer.
-constexpr int DefaultModeAnswerTimeout = 10000;
-bool ReturnToDefaultMode();
