@@ -3,6 +3,36 @@
 // ring-delay write, the transfer form, the command-mode window and the Debug
 // form: their click handlers call these and show the outcome. Nothing here
 // shows a message or throws; every wait has a deadline.
+#include <QString>
+
+#include "device/Comm_commands.h"
+
+// ---------------------------------------------------------------------------
+// Text command mode
+
+// How a command-mode exchange ended.
+enum class TCommandModeResult {
+  Answered,     // the controller is in command mode and sent its text
+  NotEntered,   // the controller answered the request but stayed in the framed protocol
+  TimedOut,     // nothing came within the deadline (also: the program is ending)
+  WriteFailed,  // the port did not take the line, or the line is too long for it
+  Busy,         // another exchange held the link: nothing was sent
+};
+
+// The controller's answer to the command-mode entry and to a command line is
+// awaited at most this long.
+constexpr int CommandAnswerTimeout = 10000;
+
+// Puts the controller into its text command mode (EnterCommandMode, or
+// EnterUnitCommandMode for unit 1, the master, or any other value, the
+// slave) with LineHandler as the receiver of its text, then waits at most
+// TimeoutMs for the controller to send something. Answered once it did.
+TCommandModeResult EnterTextCommandMode(TCmdLineHandler LineHandler, int TimeoutMs);
+TCommandModeResult EnterUnitTextCommandMode(TCmdLineHandler LineHandler, int Unit, int TimeoutMs);
+
+// Writes Line and CR (SendLine) and waits at most TimeoutMs for the
+// controller's first answer to it. The link is held meanwhile.
+TCommandModeResult SendCommandLine(const QString& Line, int TimeoutMs);
 
 // Takes the controller from its text command mode back to the framed
 // protocol: the default-mode text, the controller's first answer (waited for
@@ -10,3 +40,4 @@
 // polls. False when the controller did not answer.
 constexpr int DefaultModeAnswerTimeout = 10000;
 bool ReturnToDefaultMode();
+
