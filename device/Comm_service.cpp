@@ -1,7 +1,9 @@
-// Service exchanges of the link: the text command mode and the way back from it.
+// Service exchanges of the link: the text command mode, the way back from it
+// and the raw-acknowledge block loop.
 #include "device/Comm_service.h"
 
 #include "device/Comm_unit.h"
+#include "device/Timing.h"
 #include "platform/Pump.h"
 
 namespace {
@@ -62,4 +64,56 @@ bool ReturnToDefaultMode() {
   CmdLinesOff = false;
   SendEnq();
   return answered;
+}
+
+namespace {
+
+void Pause(int Ms) {
+  if (Ms > 0) PreciseDelay(Ms);
+}
+
+// Writes the raw pieces of Block before its last one; the rest, 1 to
+// RawPieceSize bytes, is returned in Last. False when a write failed.
+bool WriteLeadingPieces(std::span<const std::uint8_t> Block, int GapMs, std::span<const std::uint8_t>& Last) {
+  while (Block.size() > static_cast<std::size_t>(RawPieceSize)) {
+    if (!WriteRaw(Block.data(), RawPieceSize)) return false;
+    Pause(GapMs);
+    Block = Block.subspan(RawPieceSize);
+  }
+  Last = Block;
+  return true;
+}
+
+// Sends one block until the controller acknowledges it.
+TRawTransferResult SendRawBlock(std::span<const std::uint8_t> Block, const TRawPacing& Pacing) {
+  for (int refusals = 0;;) {
+    std::span<const std::uint8_t> last;
+    if (!WriteLeadingPieces(Block, Pacing.PieceGapMs, last)) return TRawTransferResult::WriteFailed;
+    switch (SendBlockWaitAck(last.data(), static_cast<int>(last.size()))) {
+      case BlockAcked:
+        return TRawTransferResult::Acked;
+      case BlockNaked:
+        if (++refusals >= MaxBlockRefusals) return TRawTransferResult::RefusedTooOften;
+        Pause(Pacing.ResendDelayMs);
+        break;
+      case BlockWriteFailed:
+        return LastWaitEnd == TWaitEnd::Busy ? TRawTransferResult::Busy : TRawTransferResult::WriteFailed;
+      default:
+        return TRawTransferResult::TimedOut;
+    }
+  }
+}
+
+}  // namespace
+
+TRawTransferResult SendRawBlocks(const TRawBlockSource& NextBlock, const std::function<void()>& OnBlockAcked,
+                                 const TRawPacing& Pacing) {
+  TCommandGuard guard;
+  if (!guard) return TRawTransferResult::Busy;
+  for (std::span<const std::uint8_t> block = NextBlock(); !block.empty(); block = NextBlock()) {
+    const TRawTransferResult result = SendRawBlock(block, Pacing);
+    if (result != TRawTransferResult::Acked) return result;
+    if (OnBlockAcked) OnBlockAcked();
+  }
+  return TRawTransferResult::Acked;
 }

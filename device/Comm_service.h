@@ -4,6 +4,9 @@
 // form: their click handlers call these and show the outcome. Nothing here
 // shows a message or throws; every wait has a deadline.
 #include <QString>
+#include <cstdint>
+#include <functional>
+#include <span>
 
 #include "device/Comm_commands.h"
 
@@ -41,3 +44,39 @@ TCommandModeResult SendCommandLine(const QString& Line, int TimeoutMs);
 constexpr int DefaultModeAnswerTimeout = 10000;
 bool ReturnToDefaultMode();
 
+// ---------------------------------------------------------------------------
+// Raw-acknowledge block loop (flash download, EEPROM restore, RFP code load)
+
+// A block goes out in raw pieces of this size while more than this remains;
+// the last piece (1 to RawPieceSize bytes) goes through SendBlockWaitAck,
+// whose ACK or NAK is the controller's verdict on the whole block.
+constexpr int RawPieceSize = 200;
+// A block that the controller refuses this many times in a row ends the
+// transfer, so that a controller that never takes it does not hold the
+// program for ever.
+constexpr int MaxBlockRefusals = 10;
+
+enum class TRawTransferResult {
+  Acked,            // every block was acknowledged
+  WriteFailed,      // the port did not take a piece
+  TimedOut,         // no ACK or NAK within BlockAckTimeout (also: the program is ending)
+  Busy,             // another exchange held the link: nothing was written
+  RefusedTooOften,  // one block was refused MaxBlockRefusals times in a row
+};
+
+// Pauses of a transfer, in ms; 0 is none.
+struct TRawPacing {
+  int PieceGapMs = 0;     // after each raw piece before the last one
+  int ResendDelayMs = 0;  // before a refused block goes out again
+};
+
+// The framed bytes of the next block, valid until the next call; an empty
+// span when there are no more blocks.
+using TRawBlockSource = std::function<std::span<const std::uint8_t>()>;
+
+// Sends the blocks of NextBlock in order: a block the controller
+// acknowledges is followed by the next one (OnBlockAcked runs first), a
+// refused one is sent again. The link is held for the whole transfer; the
+// caller puts the link in raw-acknowledge mode (RawAckMode) and takes it out.
+TRawTransferResult SendRawBlocks(const TRawBlockSource& NextBlock, const std::function<void()>& OnBlockAcked,
+                                 const TRawPacing& Pacing);
