@@ -36,6 +36,14 @@ TCommandModeResult EnterWith(const std::function<int()>& enter, int TimeoutMs) {
 
 }  // namespace
 
+TKeepAlivePause::TKeepAlivePause() {
+  if (CheckTimer) CheckTimer->SetEnabled(false);
+}
+
+TKeepAlivePause::~TKeepAlivePause() {
+  if (CheckTimer) CheckTimer->SetEnabled(true);
+}
+
 TCommandModeResult EnterTextCommandMode(TCmdLineHandler LineHandler, int TimeoutMs) {
   return EnterWith([&] { return EnterCommandMode(std::move(LineHandler)); }, TimeoutMs);
 }

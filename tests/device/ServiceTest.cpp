@@ -1,7 +1,7 @@
 // The link's service exchanges: the text command mode against the emulated
 // controller over a pty (entry, one command line and its answer, the way back
-// to the framed protocol), and the raw-acknowledge block loop byte by byte
-// over the port's fake mode.
+// to the framed protocol), the keep-alive pause, and the raw-acknowledge
+// block loop byte by byte over the port's fake mode.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -167,6 +167,23 @@ TEST_F(CommandModeService, BusyLinkOrOverlongLineSendsNothing) {
   plat::WaitFor(100);
   EXPECT_EQ(Emu->Received(), QByteArray());
   EXPECT_EQ(Model.ringerDelay, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Keep-alive pause
+
+class KeepAlivePause : public linktest::LinkFixture {};
+
+TEST_F(KeepAlivePause, NoPollWhileItLastsAndPollingAfterwards) {
+  CheckTimer->SetEnabled(true);
+  {
+    TKeepAlivePause pause;
+    EXPECT_FALSE(CheckTimer->Enabled());
+    plat::WaitFor(2 * CheckTimerInterval);
+    EXPECT_EQ(Written(), QByteArray());
+  }
+  EXPECT_TRUE(CheckTimer->Enabled());
+  EXPECT_TRUE(plat::WaitUntil([&] { return Written() == Bytes({0x05, 0x31}); }, 2 * CheckTimerInterval));
 }
 
 // ---------------------------------------------------------------------------
