@@ -52,9 +52,10 @@ class TForm2 : public TForm {
   TButton* Button32;  // Allow New Calls
   TGroupBox* GroupBox2;  // Retreive Default IWU Settings
   TComboBox* IWUCardCombo;
-  // Base Station Status.
+  // Diagnostic.
   TButton* Button24;  // RFP Diagnostic [16-31]
   TButton* Button25;  // RFP PCS Version
+  // Base Station Status.
   TButton* Button31;  // Measure RFP Cable Delay (Chosen)
   // PC/ZOLT Versions: program version texts and the controller identity.
   TLabel *Label5, *Label6, *Label7, *Label9, *Label10, *Label11, *Label12, *Label13, *Label14, *Label15,
