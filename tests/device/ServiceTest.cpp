@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <deque>
-#include <memory>
 #include <vector>
 
 #include "device/Comm_service.h"
@@ -15,8 +14,8 @@
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
 #include "platform/Pump.h"
+#include "tests/device/EmulatedController.h"
 #include "tests/device/LinkFixture.h"
-#include "tests/support/TestScene.h"
 
 using linktest::Bytes;
 
@@ -25,30 +24,16 @@ namespace {
 // ---------------------------------------------------------------------------
 // Text command mode
 
-class CommandModeService : public ::testing::Test {
+class CommandModeService : public ctltest::EmulatedController {
  protected:
-  static constexpr double Scale = 0.05;  // a 10 s deadline takes 0.5 s
-
   void SetUp() override {
-    FScene = std::make_unique<testsupport::TTestScene>(Scale, testsupport::SceneFolder::None);
-    Emu = std::make_unique<zemu::Emulator>();
-    Emu->SetTimeScale(Scale);
-    Model.Attach(*Emu);
-    OpenLink(Emu->SlavePath());
-    OnCmdLine = nullptr;
-    InstallRxConsumers();  // other cases may have replaced the engine's consumers
+    EmulatedController::SetUp();
+    OpenLink(Emu().SlavePath());
     // Polling starts; the keep-alive timer stays off, as around every
     // command-mode exchange.
     SendEnq();
     plat::WaitFor(100);
-    Emu->ClearLog();
-  }
-
-  void TearDown() override {
-    CloseLink();
-    Emu.reset();
-    OnCmdLine = nullptr;
-    FScene.reset();
+    Emu().ClearLog();
   }
 
   TCmdLineHandler Collect() {
@@ -57,20 +42,15 @@ class CommandModeService : public ::testing::Test {
 
   // The PC's bytes from the last request frame the controller read on.
   QByteArray FromLastRequest() const {
-    const auto requests = Emu->UnitsOf(zemu::UnitKind::Request);
+    const auto requests = Emu().UnitsOf(zemu::UnitKind::Request);
     if (requests.empty()) return QByteArray();
-    const QByteArray& got = Emu->Received();
+    const QByteArray& got = Emu().Received();
     return got.mid(got.lastIndexOf(requests.back().wire));
   }
 
   static int Elapsed(const QElapsedTimer& clock) { return static_cast<int>(clock.elapsed()); }
 
-  zemu::DeviceModel Model;
-  std::unique_ptr<zemu::Emulator> Emu;
   QString Text;  // what the line handler got
-
- private:
-  std::unique_ptr<testsupport::TTestScene> FScene;
 };
 
 const QByteArray EntryRequest = zemu::FromHex("00 20 20 00 10 1E 40");
@@ -79,7 +59,7 @@ TEST_F(CommandModeService, EntryLineAndWayBackGoOutInOrder) {
   ASSERT_EQ(EnterTextCommandMode(Collect(), CommandAnswerTimeout), TCommandModeResult::Answered);
   EXPECT_TRUE(CommandMode);
   bool heldDuringLine = false;
-  Emu->SetTextHandler([&](const QByteArray& line) {
+  Emu().SetTextHandler([&](const QByteArray& line) {
     heldDuringLine = LinkBusy();
     return Model.CommandLine(line);
   });
@@ -107,7 +87,7 @@ TEST_F(CommandModeService, EntryLineAndWayBackGoOutInOrder) {
 
 TEST_F(CommandModeService, SlaveEntryNamesItsUnit) {
   ASSERT_EQ(EnterUnitTextCommandMode(Collect(), 2, CommandAnswerTimeout), TCommandModeResult::Answered);
-  EXPECT_EQ(zemu::Hex(Emu->UnitsOf(zemu::UnitKind::Request).back().wire),
+  EXPECT_EQ(zemu::Hex(Emu().UnitsOf(zemu::UnitKind::Request).back().wire),
             zemu::Hex(QByteArray("\x00\x20\x4C\x20", 4) + "ZOLT no. 2 go in Command mode  \r" +
                       QByteArray("\x10\x1E\x30", 3)));
   EXPECT_TRUE(CommandMode);
@@ -127,7 +107,7 @@ TEST_F(CommandModeService, SilenceEndsEachWaitAtItsDeadline) {
   Model.Normal(0x20, 0x20);
   SendEnq();  // polling again, as the keep-alive timer would
   ASSERT_EQ(EnterTextCommandMode(Collect(), CommandAnswerTimeout), TCommandModeResult::Answered);
-  Emu->SetTextHandler([](const QByteArray&) { return QByteArray(); });
+  Emu().SetTextHandler([](const QByteArray&) { return QByteArray(); });
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(SendCommandLine(QStringLiteral("Y 5"), 4000), TCommandModeResult::TimedOut);
@@ -136,14 +116,14 @@ TEST_F(CommandModeService, SilenceEndsEachWaitAtItsDeadline) {
   EXPECT_FALSE(LinkBusy());
 
   // The way back is not answered either: still out of command mode, polling.
-  Emu->SetSilent(true);
+  Emu().SetSilent(true);
   clock.restart();
   EXPECT_FALSE(ReturnToDefaultMode());
   EXPECT_GE(Elapsed(clock), plat::ScaledMs(DefaultModeAnswerTimeout));
   EXPECT_FALSE(CommandMode);
   EXPECT_FALSE(CmdLinesOff);
   const QByteArray wayBack = zemu::DefaultModeText() + Bytes({0x05, 0x31});
-  EXPECT_TRUE(plat::WaitUntil([&] { return Emu->Received().endsWith(wayBack); }, 2000));
+  EXPECT_TRUE(plat::WaitUntil([&] { return Emu().Received().endsWith(wayBack); }, 2000));
 }
 
 TEST_F(CommandModeService, RefusedEntryStaysInTheFramedProtocol) {
@@ -156,7 +136,7 @@ TEST_F(CommandModeService, RefusedEntryStaysInTheFramedProtocol) {
 TEST_F(CommandModeService, BusyLinkOrOverlongLineSendsNothing) {
   ASSERT_EQ(EnterTextCommandMode(Collect(), CommandAnswerTimeout), TCommandModeResult::Answered);
   plat::WaitFor(100);
-  Emu->ClearLog();
+  Emu().ClearLog();
   {
     TCommandGuard other;
     EXPECT_EQ(SendCommandLine(QStringLiteral("Y 5"), CommandAnswerTimeout), TCommandModeResult::Busy);
@@ -165,7 +145,7 @@ TEST_F(CommandModeService, BusyLinkOrOverlongLineSendsNothing) {
   EXPECT_EQ(SendCommandLine(QString(SendBufSize, QLatin1Char('x')), CommandAnswerTimeout),
             TCommandModeResult::WriteFailed);
   plat::WaitFor(100);
-  EXPECT_EQ(Emu->Received(), QByteArray());
+  EXPECT_EQ(Emu().Received(), QByteArray());
   EXPECT_EQ(Model.ringerDelay, -1);
 }
 
