@@ -8,6 +8,7 @@
 
 #include "platform/Placement.h"
 #include "platform/Pump.h"
+#include "device/Comm_service.h"
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
 #include "device/Func_Layer.h"
@@ -486,41 +487,15 @@ void TForm1::Button3Click() {
   if (ZoltSystem) ZoltSystem->SetDateTime(day + ';' + month + ';' + hour + ';' + minute + ';');
 }
 
-namespace {
-
-// The controller's answers to the command-mode texts of the ring-delay write
-// are awaited at most this long.
-constexpr int CommandAnswerTimeout = 10000;
-
-// Some text from the controller since DataReceived was last cleared.
-bool WaitForData() {
-  return plat::WaitUntil([] { return Link.DataReceived; }, CommandAnswerTimeout);
-}
-
-// Keeps the link's keep-alive poll off for its lifetime.
-class TCheckTimerPause {
- public:
-  TCheckTimerPause() {
-    if (CheckTimer) CheckTimer->SetEnabled(false);
-  }
-  ~TCheckTimerPause() {
-    if (CheckTimer) CheckTimer->SetEnabled(true);
-  }
-  TCheckTimerPause(const TCheckTimerPause&) = delete;
-  TCheckTimerPause& operator=(const TCheckTimerPause&) = delete;
-};
-
-}  // namespace
-
 TForm1::TRingerDelayOutcome TForm1::WriteRingerDelay(int Units) {
   TRingerDelayOutcome outcome;
-  Link.DataReceived = false;
-  EnterCommandMode(AppendDiagnosticText);
-  outcome.Answered = Link.CommandMode && WaitForData();
+  outcome.Answered =
+      EnterTextCommandMode(AppendDiagnosticText, CommandAnswerTimeout) == TCommandModeResult::Answered;
   if (outcome.Answered) {
     // The controller's prompt comes within this pause.
     Form2->WaitElapsed(3000);
-    outcome.Answered = SendLine(QStringLiteral("Y ") + QString::number(Units)) > 0 && WaitForData();
+    outcome.Answered = SendCommandLine(QStringLiteral("Y ") + QString::number(Units), CommandAnswerTimeout) ==
+                       TCommandModeResult::Answered;
     if (outcome.Answered) Form2->WaitElapsed(1500);
   }
   // Back to the framed protocol on every road out.
@@ -531,7 +506,7 @@ TForm1::TRingerDelayOutcome TForm1::WriteRingerDelay(int Units) {
 void TForm1::btnWriteRingerDelayClick() {
   if (LinkBusy()) return;
   btnWriteRingerDelay->SetEnabled(false);
-  TCheckTimerPause pause;
+  TKeepAlivePause pause;
   if (!SmallSystem || !Form2) return;
   const int units = std::clamp(SpinEditRingerDelay->Value(), 0, 5100) / 20;
   TRingerDelayOutcome outcome;

@@ -1,4 +1,7 @@
 #pragma once
+// The Preferences form: the service window. The shell (service/GUI2.cpp)
+// makes the pages, the pause timer and the message labels the pages share;
+// each page with controls is built in a file of its own.
 #include <QString>
 
 #include "platform/Controls.h"
@@ -10,6 +13,7 @@ class TForm2 : public TForm {
  public:
   TForm2();
 
+  // ---- Message texts ----
   TLabel* Form2Text2;
   TLabel* Form2Text3;
   TLabel* Form2Text4;
@@ -18,6 +22,7 @@ class TForm2 : public TForm {
 
   TLabel* lblRemovePowerToReset;
 
+  // ---- Pause timer ----
   // Set when the form's pause timer has elapsed (shared with the transfer form).
   bool FWaitElapsed = false;
   // The pause timer (5000 ms as designed; each wait sets its own interval).
@@ -27,7 +32,8 @@ class TForm2 : public TForm {
   // inside another one restarts the timer; both end at its tick.
   void WaitElapsed(int Ms);
 
-  // Pages, switched by the program definition and by the device kind.
+  // ---- Pages ----
+  // Switched by the program definition and by the device kind.
   TPageControl* PageControl1;
   TTabSheet* TabSheet1;  // Advanced Options
   TTabSheet* TabSheet2;  // IWU Versions
@@ -41,28 +47,50 @@ class TForm2 : public TForm {
   TTabSheet* tsFreqHop;
   TTabSheet* tsRfpMan;
 
-  // Advanced Options.
-  TButton* Button3;   // Restore EEPROM Data to ZOLT
-  TButton* Button4;   // Transfer Flash Code to ZOLT
-  TButton* Button5;   // Change Password
-  TButton* Button6;   // Restart System
-  TButton* Button28;  // Clear Master EEprom
-  TButton* Button29;  // Clear Slave EEprom
-  TButton* Button30;  // Block New Calls
-  TButton* Button32;  // Allow New Calls
-  TGroupBox* GroupBox2;  // Retreive Default IWU Settings
-  TComboBox* IWUCardCombo;
-  // Base Station Status.
-  TButton* Button24;  // RFP Diagnostic [16-31]
-  TButton* Button25;  // RFP PCS Version
-  TButton* Button31;  // Measure RFP Cable Delay (Chosen)
-  // PC/ZOLT Versions: program version texts and the controller identity.
-  TLabel *Label5, *Label6, *Label7, *Label9, *Label10, *Label11, *Label12, *Label13, *Label14, *Label15,
-      *Label16, *Label17, *Label18, *Label19, *Label20;
-  // Call Statistic.
-  TComboBox* ComboBox3;
-  // Link Setup.
-  TMemo* Memo1;
+  // ---- Advanced Options page (service/GUI2_Advanced.cpp) ----
+  TButton* Button3 = nullptr;   // Restore EEPROM Data to ZOLT
+  TButton* Button4 = nullptr;   // Transfer Flash Code to ZOLT
+  TButton* Button5 = nullptr;   // Change Password
+  TButton* Button6 = nullptr;   // Restart System
+  TButton* Button28 = nullptr;  // Clear Master EEprom
+  TButton* Button29 = nullptr;  // Clear Slave EEprom
+  TButton* Button30 = nullptr;  // Block New Calls
+  TButton* Button32 = nullptr;  // Allow New Calls
+  TGroupBox* GroupBox2 = nullptr;  // Retreive Default IWU Settings
+  TComboBox* IWUCardCombo = nullptr;
+  // ---- end of the Advanced Options page ----
+
+  // ---- Base Station Status page (service/GUI2_BaseStation.cpp) ----
+  TButton* Button31 = nullptr;  // Measure RFP Cable Delay (Chosen)
+  // ---- end of the Base Station Status page ----
+
+  // ---- PC/ZOLT Versions page (service/GUI2_Versions.cpp) ----
+  // The program version texts and the controller identity.
+  TLabel *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label9 = nullptr, *Label10 = nullptr,
+         *Label11 = nullptr, *Label12 = nullptr, *Label13 = nullptr, *Label14 = nullptr, *Label15 = nullptr,
+         *Label16 = nullptr, *Label17 = nullptr, *Label18 = nullptr, *Label19 = nullptr, *Label20 = nullptr;
+  // ---- end of the PC/ZOLT Versions page ----
+
+  // ---- Call Statistic page (service/GUI2_CallStatistic.cpp) ----
+  TComboBox* ComboBox3 = nullptr;
+  // ---- end of the Call Statistic page ----
+
+  // ---- Diagnostic page (service/GUI2_Diagnostic.cpp) ----
+  TButton* Button24 = nullptr;  // RFP Diagnostic [16-31]
+  TButton* Button25 = nullptr;  // RFP PCS Version
+  // ---- end of the Diagnostic page ----
+
+  // ---- Link Setup page (service/GUI2_LinkSetup.cpp) ----
+  TMemo* Memo1 = nullptr;
+  // ---- end of the Link Setup page ----
+
+ private:
+  void BuildAdvancedPage();
+  void BuildBaseStationPage();
+  void BuildVersionsPage();
+  void BuildCallStatisticPage();
+  void BuildDiagnosticPage();
+  void BuildLinkSetupPage();
 };
 
 extern TForm2* Form2;
@@ -70,11 +98,5 @@ extern TForm2* Form2;
 // The command-mode line handler of the service functions: the controller's
 // text goes into the diagnostic window's memo. A line left open by the last
 // piece is continued; an empty piece starts no line.
+// (service/GUI2_Diagnostic.cpp)
 void AppendDiagnosticText(const QString& Line);
-
-// Takes the controller from its text command mode back to the framed
-// protocol: the default-mode text, the controller's first answer (waited for
-// at most DefaultModeAnswerTimeout), then the PC leaves command mode and
-// polls. False when the controller did not answer.
-constexpr int DefaultModeAnswerTimeout = 10000;
-bool ReturnToDefaultMode();

@@ -81,6 +81,18 @@ TEST(FormShells, MessageLabelsAreFoundByNameIgnoringCase) {
   EXPECT_EQ(Form1->Form1Iwu21->Caption(), "Status message level set to :");
 }
 
+TEST(FormShells, PreferencesButtonsSitOnTheirPages) {
+  const struct {
+    TButton* button;
+    TTabSheet* page;
+  } cases[] = {{Form2->Button3, Form2->TabSheet1},  {Form2->Button28, Form2->TabSheet1},
+               {Form2->Button32, Form2->TabSheet1}, {Form2->Button31, Form2->TabSheet3},
+               {Form2->Button24, Form2->TabSheet7}, {Form2->Button25, Form2->TabSheet7}};
+  for (const auto& c : cases)
+    EXPECT_TRUE(c.page->isAncestorOf(c.button))
+        << c.button->objectName().toStdString() << " on " << c.page->objectName().toStdString();
+}
+
 TEST(FormShells, DialogLabelsHoldTheDialogTextsInTheirOrder) {
   const QStringList names = {"lblWarning", "lblError", "lblInformation", "lblConfirmation", "lblCustom",
                              "lblYes", "lblNo", "lblOk", "lblCancel", "lblAbort", "lblRetry",
