@@ -13,7 +13,6 @@
 
 #include "device/Comm_commands.h"
 #include "device/Comm_unit.h"
-#include "frame/ProgramBlock.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
@@ -40,17 +39,15 @@ void StartMode(std::uint8_t pick) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   gApp = std::make_unique<TApplication>(*argc, *argv);
-  CreateForms();
   gDir = std::make_unique<QTemporaryDir>();
   QDir::setCurrent(gDir->path());
   gDialogs = std::make_unique<plat::ScriptedDialogs>();
   LinkPortOpener = [](TVACom& port) { port.OpenFake(); };
   plat::SetTimeScale(0.001);
-  // libFuzzer ends with exit(): the link and the forms go before the
-  // application object.
+  // libFuzzer ends with exit(): the link goes before the application object.
+  // The engine runs without windows (nothing is installed as its link events).
   std::atexit([] {
     CloseLink();
-    FreeForms();
     gDialogs.reset();
     gApp.reset();
     gDir.reset();
