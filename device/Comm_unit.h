@@ -60,7 +60,6 @@ constexpr int RcvTimerInterval = proto::ReplyDeadline;
 constexpr int EnqTimerInterval = 5;
 constexpr int BlockAckTimeout = 10000;   // SendBlockWaitAck
 constexpr int RestartDeadline = 60000;   // an expected restart
-constexpr int MainRestartInterval = 10000;  // Form1->Restarttimer
 
 constexpr int RcvBufSize = 2048;
 constexpr int SendBufSize = 256;

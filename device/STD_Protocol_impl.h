@@ -135,7 +135,6 @@ int BuildDeleteIwuLine(TMsg& Msg, std::uint8_t Seq, std::uint8_t CardCode, std::
 int BuildReadUserOnLocalNo(TMsg& Msg, std::uint8_t Seq, const QString& LocalNo);
 // Line is the plain line number 0-7, not a line code.
 int BuildReadPpData(TMsg& Msg, std::uint8_t Seq, std::uint8_t CardCode, std::uint8_t Line);
-// Also clears FMasterRead and FSlaveRead of the main window's card status.
 int BuildReadNicCardStatus(TMsg& Msg, std::uint8_t Seq);
 
 // QDV (class '!'); the frame's sequence byte is always 00.
