@@ -3,11 +3,6 @@
 #include "platform/Application.h"
 #include "platform/Pump.h"
 
-namespace {
-// Short intervals need the precise timer; longer ones may be coalesced.
-constexpr int kPreciseBelowMs = 50;
-}  // namespace
-
 TTimer::TTimer(QObject* parent, int interval, bool enabled)
     : QObject(parent), FInterval(interval), FEnabled(enabled) {
   connect(&FTimer, &QTimer::timeout, this, &TTimer::Tick);
@@ -33,7 +28,8 @@ void TTimer::Apply() {
   FTimer.stop();
   if (!FEnabled || FInterval <= 0) return;
   const int ms = plat::ScaledMs(FInterval);
-  FTimer.setTimerType(ms < kPreciseBelowMs ? Qt::PreciseTimer : Qt::CoarseTimer);
+  // Coarse timers may fire up to 5 % early; no tick comes before its interval.
+  FTimer.setTimerType(Qt::PreciseTimer);
   FTimer.start(ms);
 }
 

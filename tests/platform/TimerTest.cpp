@@ -31,6 +31,24 @@ qint64 FirstTickAfter(TTimer& timer, const std::function<void()>& meanwhile, int
   return tickedAt;
 }
 
+TEST_F(Timer, NoTickComesBeforeItsInterval) {
+  for (int interval : {60, 500, 1000}) {
+    SCOPED_TRACE(interval);
+    TTimer timer(nullptr, interval, false);
+    QElapsedTimer clock;
+    clock.start();  // before the timer starts, so the measure is never short
+    qint64 tick = -1;
+    timer.OnTimer = [&] {
+      if (tick < 0) tick = clock.elapsed();
+    };
+    timer.SetEnabled(true);
+    plat::WaitUntil([&] { return tick >= 0; }, interval + 1000);
+    timer.SetEnabled(false);
+    EXPECT_GE(tick, interval);
+    EXPECT_LT(tick, interval + 200);
+  }
+}
+
 TEST_F(Timer, EnablingARunningTimerDoesNotRestartIt) {
   TTimer timer(nullptr, 200, true);
   const qint64 tick = FirstTickAfter(timer, [&] { timer.SetEnabled(true); timer.SetInterval(200); }, 120, 1000);
