@@ -86,6 +86,7 @@ QString Joined(std::initializer_list<QString> parts) {
 int PhoneBookCall(const TBuild& build) {
   TCommandGuard guard;
   if (!guard) return PhoneBookNoReply;
+  Link.LastWaitEnd = TWaitEnd::None;  // a request refused before it went out ends no wait
   const std::optional<TReply> r = Transact(build);
   if (r) return DecodePhoneBookResult(*r);
   return Link.LastWaitEnd == TWaitEnd::Refused ? PhoneBookRefused : PhoneBookNoReply;

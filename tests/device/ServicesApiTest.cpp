@@ -393,6 +393,21 @@ TEST_F(ServicesApi, ShortAndMalformedReplies) {
   }
 }
 
+TEST_F(ServicesApi, LongRequests) {
+  // Over the controller's length: the notice, and the request goes out all the same.
+  Model.nicUsers.clear();
+  Dialogs().ClearRecords();
+  const QString standby(60, QLatin1Char('S'));  // a frame of 99 bytes
+  EXPECT_EQ(CreateNicUser("00077 0123456", "201", standby, "12345678", 0, 0), 1);
+  EXPECT_EQ(Shown(), QStringList{MaxReachedText()});
+  EXPECT_EQ(Model.nicUsers.at(0).standbyText, standby.toLatin1());
+  // Beyond one frame: refused before anything is written.
+  Emu().ClearLog();
+  EXPECT_EQ(WritePhoneBookEntry(QString(300, QLatin1Char('n')), "f", "1"), PhoneBookNoReply);
+  EXPECT_EQ(Shown(), QStringList{FrameTooLongText()});
+  EXPECT_EQ(RequestCount(), 0u);
+}
+
 // ---- Streams ----
 
 TEST_F(ServicesApi, StatisticsOfSeveralFramesEachAcknowledged) {
