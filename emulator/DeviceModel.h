@@ -130,6 +130,9 @@ class DeviceModel {
   // stored log is not answered.
   DiagLog diagLog;
   std::map<std::uint8_t, std::vector<QByteArray>> storedLogs;
+  // A log started with location 1 (PC) streams these blocks (their entry
+  // bytes) while it runs, then its end report 27 22.
+  std::vector<QByteArray> streamedLog;
   // Statistics: the payload of each type 0x20-0x26 per unit (0x20 solo,
   // 0x21 master, 0x22 slave; a master/slave layout sends both of its units),
   // and how many 27 24 frames each unit sends.
@@ -203,6 +206,7 @@ class DeviceModel {
   zemu::Answer PhoneBook(const Unit& r);
   zemu::Answer Rfps(const Unit& r);
   std::uint16_t DiagElapsedHours();
+  void QueueLogBlocks(std::uint8_t kind, const std::vector<QByteArray>& blocks);
   std::vector<Frame> StatisticsStream(std::uint8_t type) const;
   QByteArray IdentityList() const;
   QByteArray LineReply(std::uint8_t cardCode, std::uint8_t lineCode, int card, int line) const;

@@ -77,6 +77,17 @@ std::vector<Frame> DeviceModel::StatisticsStream(std::uint8_t type) const {
   return frames;
 }
 
+// Log blocks: block number and last block number (low byte first); block 0
+// then six bytes of the controller's own, the unit kind and the log kind.
+void DeviceModel::QueueLogBlocks(std::uint8_t kind, const std::vector<QByteArray>& blocks) {
+  const int last = static_cast<int>(blocks.size()) - 1;
+  for (int b = 0; b <= last; ++b) {
+    QByteArray d = Word(b) + Word(last);
+    if (b == 0) d += QByteArray(6, '\0') + Ch(layout == Layout::MasterSlave ? 0x21 : 0x20) + Ch(kind);
+    FSlaveParts.push_back(MakeFrame(0x00, 0x00, d + blocks[b]));
+  }
+}
+
 Answer DeviceModel::Logs(const Unit& r) {
   switch (r.cmd) {
     case 0x20: {  // start: location, hours (2), kind, 4 bytes
@@ -87,6 +98,10 @@ Answer DeviceModel::Logs(const Unit& r) {
       diagLog.totalHours = static_cast<std::uint16_t>(At(r.data, 1) | (At(r.data, 2) << 8));
       diagLog.kind = At(r.data, 3);
       FDiagClock.restart();
+      if (diagLog.location == 1 && !streamedLog.empty()) {
+        QueueLogBlocks(diagLog.kind, streamedLog);
+        FSlaveParts.push_back(MakeFrame(0x27, 0x22, QByteArray(1, Ch(0))));
+      }
       return Reply(0x27, 0x21, QByteArray(1, Ch(0)));
     }
     case 0x28:
@@ -100,12 +115,7 @@ Answer DeviceModel::Logs(const Unit& r) {
     case 0x30: {  // upload: the stored log as blocks, one per acknowledgement
       const auto it = storedLogs.find(At(r.data, 0));
       if (it == storedLogs.end() || it->second.empty()) return Answer::Silent();
-      const int last = static_cast<int>(it->second.size()) - 1;
-      for (int b = 0; b <= last; ++b) {
-        QByteArray d = Word(b) + Word(last);
-        if (b == 0) d += QByteArray(6, '\0') + Ch(layout == Layout::MasterSlave ? 0x21 : 0x20) + Ch(it->first);
-        FSlaveParts.push_back(MakeFrame(0x00, 0x00, d + it->second[b]));
-      }
+      QueueLogBlocks(it->first, it->second);
       return Answer::AcceptOnly();
     }
     case 0x25: return Answer::WithFrames(StatisticsStream(At(r.data, 0)));

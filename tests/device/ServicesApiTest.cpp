@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/Comm_unit.h"
+#include "device/TraceFeed.h"
 #include "tests/device/CommandApiFixture.h"
 
 namespace {
@@ -393,6 +394,25 @@ TEST_F(ServicesApi, ShortAndMalformedReplies) {
   }
 }
 
+TEST_F(ServicesApi, ShortReplyIsTraced) {
+  struct Recorder : ITraceSink {
+    QStringList lines;
+    bool TraceActive() const override { return true; }
+    void AddTraceLine(const QString& line) override { lines << line; }
+  } recorder;
+  Frame f;
+  f.cls = 0x2D;
+  f.cmd = 0x23;
+  f.data = FromHex("00 02 05 00 00 00 08");  // slot, but no PPID
+  Model.ReplyWith(0x2D, 0x22, f);
+  TraceSink = &recorder;
+  const QString result = NicRead(2, 5, "", "");
+  TraceSink = nullptr;
+  EXPECT_EQ(result, "-1|0;;0;;0;0;0;;;;;kept");
+  EXPECT_EQ(recorder.lines.filter("short reply").filter("2D 23 07 00 02 05 00 00 00 08 10 1E").size(), 1)
+      << recorder.lines.join('\n').toStdString();
+}
+
 TEST_F(ServicesApi, LongRequests) {
   // Over the controller's length: the notice, and the request goes out all the same.
   Model.nicUsers.clear();
@@ -465,6 +485,28 @@ TEST_F(ServicesApi, LogUploadOfSeveralBlocksReachesTheLogFile) {
   EXPECT_TRUE(file.contains(FromHex("20 21 \"second\" 10 1E")));
   EXPECT_TRUE(file.contains(FromHex("20 21 \"last\" 10 1E")));
   Link.DiagLogDone = Streams.DiagLogFailed = false;
+}
+
+TEST_F(ServicesApi, LogKeptOnThePcStreamsWhileItRuns) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("streamed.log");
+  ASSERT_TRUE(DiagLogFile.Open(path));
+  DiagLogFileRef = &DiagLogFile;
+  Link.DiagLogDone = Link.DiagLogFinished = Streams.DiagLogFailed = false;
+  Model.layout = DeviceModel::Layout::MasterSlave;
+  Model.streamedLog = {"hour1", "hour2"};
+  Dialogs().ClearRecords();
+  ASSERT_EQ(StartDiagLog(1, 2, 0x20), 0);
+  ASSERT_TRUE(plat::WaitUntil([] { return Link.DiagLogFinished; }, 5000));
+  plat::WaitFor(100);
+  DiagLogFileRef = nullptr;
+  EXPECT_EQ(Shown(), QStringList{"The Diagnostic log is finished"});
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray file = f.readAll();
+  EXPECT_TRUE(file.startsWith(FromHex("21 20 \"hour1\" 10 1E")));
+  EXPECT_TRUE(file.contains(FromHex("21 20 \"hour2\" 10 1E")));
+  Link.DiagLogDone = Link.DiagLogFinished = false;
 }
 
 TEST_F(ServicesApi, LogUploadWithoutStoredLogIsNotAnswered) {
