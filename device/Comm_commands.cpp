@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "device/Comm_api_internal.h"
+#include "device/Comm_internal.h"
 #include "device/Comm_unit.h"
 #include "device/DeviceTexts.h"
 #include "device/DialogsTranslation.h"
@@ -20,38 +22,14 @@
 TCmdLineHandler OnCmdLine;
 TEventFrameHandler OnEventFrame;
 
-namespace {
+namespace cmdapi {
 
-using proto::FrameOverhead;
-// Room for the largest frame a reply can be (L = 255) and the length byte.
-constexpr int WaitBufSize = 1 + proto::MaxFrameLength;
+QString TReply::Text(int k) const {
+  int end = k;
+  while (end < Size() && Data[static_cast<std::size_t>(end)] != 0) ++end;
+  return k >= 0 && k < end ? plat::FromCp1252(Data.data() + k, static_cast<std::size_t>(end - k)) : QString();
+}
 
-// The data bytes of a reply frame, exactly as many as its L gives.
-struct TReply {
-  std::uint8_t Class = 0;
-  std::uint8_t Command = 0;
-  std::vector<std::uint8_t> Data;
-  std::vector<std::uint8_t> Frame;  // sequence .. sum, as received
-
-  int Size() const { return static_cast<int>(Data.size()); }
-  bool Has(int k) const { return k >= 0 && k < Size(); }
-  std::uint8_t operator[](int k) const { return Data[static_cast<std::size_t>(k)]; }
-  // Data byte k, or -1 when the reply is too short to hold it.
-  int ByteOr(int k, int none) const { return Has(k) ? Data[static_cast<std::size_t>(k)] : none; }
-
-  // The characters from data byte k up to the first 00 or the end of the data.
-  QString Text(int k) const {
-    int end = k;
-    while (end < Size() && Data[static_cast<std::size_t>(end)] != 0) ++end;
-    return k < end ? plat::FromCp1252(Data.data() + k, static_cast<std::size_t>(end - k)) : QString();
-  }
-};
-
-using TBuild = std::function<int(TMsg&)>;
-
-// Builds the request in LinkMsg. A request that does not fit one frame is
-// refused with a message before anything is written; one at the controller's
-// length limit is sent after the "Max reached !!!" notice.
 bool Build(const TBuild& build) {
   if (build(Link.LinkMsg) < 0) {
     TranslatedShowMessage(FrameTooLongText());
@@ -61,10 +39,6 @@ bool Build(const TBuild& build) {
   return true;
 }
 
-// Builds the request in LinkMsg (refused builds write nothing) and waits for
-// its reply frame. Only a reply of the awaited class and command counts; a
-// refusal, a time-out, command mode or a frame that its L does not fill give
-// nothing. The caller holds the link.
 std::optional<TReply> Transact(const TBuild& build) {
   if (!Build(build)) return std::nullopt;
   const std::uint8_t cls = Link.LinkMsg.FReplyClass;
@@ -77,38 +51,47 @@ std::optional<TReply> Transact(const TBuild& build) {
   const int length = buf[4];
   if (r.Class != cls || r.Command != cmd) return std::nullopt;
   r.Data.assign(buf.begin() + 5, buf.begin() + 5 + length);
-  r.Frame.assign(buf.begin() + 1, buf.begin() + 1 + length + FrameOverhead);
+  r.Frame.assign(buf.begin() + 1, buf.begin() + 1 + length + proto::FrameOverhead);
   return r;
 }
 
-// The same for a request that ends with the controller's acceptance 00 06.
 bool TransactAccepted(const TBuild& build) {
   if (!Build(build)) return false;
   std::array<std::uint8_t, 1> none{};
   return WaitCmdAck(none.data(), static_cast<int>(none.size())) && Link.LastWaitEnd == TWaitEnd::Accepted;
 }
 
-// Takes the link, sends the request, and decodes the reply with decode; the
-// no-reply result when the link is busy or no usable reply came.
-template <class Result, class Decode>
-Result Call(const TBuild& build, Result noReply, Decode decode) {
-  TCommandGuard guard;
-  if (!guard) return noReply;
-  const std::optional<TReply> r = Transact(build);
-  return r ? decode(*r) : noReply;
-}
-
-// Data byte k of the reply, -1 without reply (or when the reply is too short).
 int CallByte(const TBuild& build, int k) {
   return Call<int>(build, -1, [k](const TReply& r) { return r.ByteOr(k, -1); });
 }
 
-// 1 accepted, -1 otherwise.
 int CallAccepted(const TBuild& build) {
   TCommandGuard guard;
   if (!guard) return -1;
   return TransactAccepted(build) ? 1 : -1;
 }
+
+int RequestRawTransfer(const TBuild& build) {
+  TCommandGuard guard;
+  if (!guard) return -1;
+  if (!Build(build)) return -1;
+  Link.RawAck = false;
+  Link.RawAckWait = true;
+  std::array<std::uint8_t, WaitBufSize> buf{};
+  const bool ended = WaitReply(buf.data(), WaitBufSize);
+  return ended && Link.RawAck ? 0 : -1;
+}
+
+void TraceShortReply(const TReply& r, int needed) {
+  comm::TraceLine(QStringLiteral("--> short reply ") + comm::HexBytes(r.Frame.data(), static_cast<int>(r.Frame.size())) +
+                  QStringLiteral("(%1 data bytes, %2 needed)").arg(r.Size()).arg(needed));
+}
+
+}  // namespace cmdapi
+
+using namespace cmdapi;
+
+namespace {
 
 // The reply's text form of decimal numbers, each + ";".
 QString Decimals(const TReply& r, int from, int to) {
@@ -239,17 +222,6 @@ int EnterTextMode(const TBuild& build, TCmdLineHandler LineHandler) {
     if (VACom) VACom->WriteBuf(&cr, 1);
   }
   return 1;
-}
-
-int RequestRawTransfer(const TBuild& build) {
-  TCommandGuard guard;
-  if (!guard) return -1;
-  if (!Build(build)) return -1;
-  Link.RawAck = false;
-  Link.RawAckWait = true;
-  std::array<std::uint8_t, WaitBufSize> buf{};
-  const bool ended = WaitReply(buf.data(), WaitBufSize);
-  return ended && Link.RawAck ? 0 : -1;
 }
 
 }  // namespace
@@ -527,24 +499,6 @@ void ReadPpData(int Card, int N, QString& S) {
         QByteArray part;
         for (int k = 3; k <= 10 && k < r.Size() && r[k] != 0; ++k) part.append(static_cast<char>(r[k]));
         return s + plat::FromCp1252(part) + QLatin1Char(';') + r.Text(12) + QLatin1Char(';');
-      });
-}
-
-int DeleteNicUser(const QString& LocalNo, std::uint16_t Index, const QString& Ipei) {
-  return Call<int>(
-      [&](TMsg& m) { return BuildDeleteNicUser(m, Link.TxSeq, LocalNo, Index, Ipei); }, -1, [&](const TReply& r) {
-        if (LocalNo.isEmpty() && Ipei.isEmpty()) return 0;
-        // From data byte 2: the local number deleted up to its 00, then the error byte.
-        const QString deleted = r.Text(2);
-        const int errorAt = 2 + static_cast<int>(plat::ToCp1252(deleted).size()) + 1;
-        const int error = r.ByteOr(errorAt, -1);
-        if (error == 0) {
-          TranslatedShowMessage(DeviceText(TDeviceText::Form1Label52) + QLatin1Char(' ') + deleted + QLatin1Char(' ') +
-                                DeviceText(TDeviceText::Form1Label53));
-          return 1;
-        }
-        if (error > 0) ShowIwuErrors(static_cast<std::uint8_t>(error));
-        return 0;
       });
 }
 

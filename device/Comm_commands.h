@@ -128,8 +128,6 @@ void ReadPpData(int Card, int N, QString& S);
 // read flags are cleared before the request goes out), -1 no reply or the
 // slave part did not come within NicSlavePartTimeout.
 int ReadNicCardStatus();
-// Deletes the ISDN/VoIP user named by LocalNo, else by Ipei, else by its
-// position Index. -1 no reply; a delete by position gives 0 whatever the
-// controller answered; otherwise 1 deleted ("Local number: n is deleted!"
-// shown) or 0 refused (its error flags shown).
-int DeleteNicUser(const QString& LocalNo, std::uint16_t Index, const QString& Ipei);
+
+// Logs, statistics, phone book, RFPs, ISDN/VoIP users and CLIP.
+#include "device/Comm_services_api.h"

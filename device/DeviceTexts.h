@@ -65,6 +65,9 @@ class TLabel;
   X(Form2Text16, "Connection Established to ZOLT") \
   X(Form2Text17, "Awaiting Restart Command !") \
   X(Form1Iwu21, "Status message level set to :") \
+  X(Form1Label41, "Number:") \
+  X(Form1Label50, "changed to:") \
+  X(Form1Label51, "with success.") \
   X(Form1Label52, "Local number:") \
   X(Form1Label53, "is deleted!") \
   X(Form1lblError, "Error!!") \

@@ -58,6 +58,13 @@ DeviceModel::DeviceModel() {
   slave.partNumber = "72810300";
   slave.ari = "ARI0002";
   cards[0].present = true;
+  for (std::uint8_t type = 0x20; type <= 0x26; ++type) {
+    QByteArray payload;
+    for (int i = 0; i < 8; ++i) payload.append(static_cast<char>(type - 0x20 + i));
+    statistics[type] = payload;
+  }
+  for (int n = 0; n < 8; ++n) rfps[n] = Rfp{};
+  FDiagClock.start();
 }
 
 int DeviceModel::CardOfCode(std::uint8_t code) {
@@ -144,6 +151,9 @@ zemu::Answer DeviceModel::Own(const Unit& r) {
     case 0x23: return Cards(r);
     case 0x22: return Lines(r);
     case 0x2D: return NicUsers(r);
+    case 0x27: return Logs(r);
+    case 0x28: return Rfps(r);
+    case 0x29: return PhoneBook(r);
     default: return AcceptOnly();
   }
 }
@@ -210,6 +220,10 @@ zemu::Answer DeviceModel::System(const Unit& r) {
     case 0x56:
       impedance = At(r.data, 0);
       return Byte(0x24, 0x57, 0x00);
+    case 0x68:
+      clip = At(r.data, 0);
+      return Byte(0x24, 0x69, 0x00);
+    case 0x6A: return Byte(0x24, 0x6B, clip);
     default: return AcceptOnly();
   }
 }
@@ -398,8 +412,7 @@ QByteArray DeviceModel::EepromReply(std::size_t block) const {
 // ISDN/VoIP users. A delete names the user by local number (01), position
 // (02, two bytes low first) or IPEI (03) after two leading bytes; the answer
 // echoes those two, then the local number deleted and the error byte.
-zemu::Answer DeviceModel::NicUsers(const Unit& r) {
-  if (r.cmd != 0x28) return AcceptOnly();
+zemu::Answer DeviceModel::NicDelete(const Unit& r) {
   const std::uint8_t form = At(r.data, 2);
   auto found = nicUsers.end();
   if (form == 0x02) {

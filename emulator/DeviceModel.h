@@ -6,6 +6,7 @@
 // or answered with a reply of their own (short or malformed ones included).
 // Attach() makes it the emulator's request handler.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <array>
 #include <functional>
@@ -51,6 +52,30 @@ class DeviceModel {
   struct NicUser {
     QByteArray localNo, ipei, standbyText, acNo;
     std::uint8_t slot = 0;
+    std::uint16_t ppid = 0;
+    QByteArray partNumber = "PN1", pcs = "P1";
+  };
+  // The diagnostic log: its running state and hours. Elapsed hours run at
+  // diagHoursPerSecond of the emulator's real time (time-accelerated).
+  struct DiagLog {
+    bool running = false;
+    std::uint8_t location = 0;  // 0 controller, 1 PC
+    std::uint8_t kind = 0;      // 20 traffic, 21 trace, 22 both
+    std::uint16_t totalHours = 0;
+    double hoursPerSecond = 60.0;
+    std::uint16_t f4 = 0, f6 = 0;
+  };
+  // An RFP: its data and its events (by event number, the value bytes).
+  struct Rfp {
+    bool installed = true;
+    std::uint8_t status = 0;  // 0 normal, 2 link down, 3 no PCS
+    std::uint8_t sync = 1;
+    QByteArray partNo = "SW123456";  // eight characters
+    QByteArray pcs = "PCS1";
+    std::map<std::uint32_t, QByteArray> events;
+  };
+  struct PhoneEntry {
+    QByteArray name, firm, number;
   };
   struct NicPart {
     std::uint8_t valid = 1;
@@ -100,6 +125,31 @@ class DeviceModel {
   };
   std::vector<EepromBlock> eeprom;
   std::uint8_t eepromError = 0;
+  // Diagnostic logs: the running log, and the stored logs (by kind 0x20
+  // traffic, 0x21 trace) as the entry bytes of their blocks. A kind without
+  // stored log is not answered.
+  DiagLog diagLog;
+  std::map<std::uint8_t, std::vector<QByteArray>> storedLogs;
+  // A log started with location 1 (PC) streams these blocks (their entry
+  // bytes) while it runs, then its end report 27 22.
+  std::vector<QByteArray> streamedLog;
+  // Statistics: the payload of each type 0x20-0x26 per unit (0x20 solo,
+  // 0x21 master, 0x22 slave; a master/slave layout sends both of its units),
+  // and how many 27 24 frames each unit sends.
+  std::map<std::uint8_t, QByteArray> statistics;
+  int statisticsFramesPerUnit = 1;
+  // Phone book: numbered slots from 1 up to its capacity.
+  std::map<int, PhoneEntry> phoneBook;
+  int phoneBookCapacity = 20;
+  // RFPs by number; an RFP that is not in the map is not installed.
+  std::map<int, Rfp> rfps;
+  // Echo this RFP number in event replies instead of the one asked for.
+  std::optional<std::uint8_t> wrongRfpEcho;
+  // ISDN/VoIP users: the most the card takes, and error flags that a create
+  // or edit gets whatever it asks (0: the model's own checks).
+  int nicCapacity = 64;
+  std::uint8_t nicForcedError = 0;
+  std::uint8_t clip = 0x0A;
   // The smaller model's ring delay in 20 ms units, as the last command-mode
   // line "Y n" set it; -1 until one came.
   int ringerDelay = -1;
@@ -148,6 +198,16 @@ class DeviceModel {
   zemu::Answer Cards(const Unit& r);
   zemu::Answer Lines(const Unit& r);
   zemu::Answer NicUsers(const Unit& r);
+  zemu::Answer NicDelete(const Unit& r);
+  zemu::Answer NicCreate(const Unit& r);
+  zemu::Answer NicRead(const Unit& r);
+  zemu::Answer NicEdit(const Unit& r);
+  zemu::Answer Logs(const Unit& r);
+  zemu::Answer PhoneBook(const Unit& r);
+  zemu::Answer Rfps(const Unit& r);
+  std::uint16_t DiagElapsedHours();
+  void QueueLogBlocks(std::uint8_t kind, const std::vector<QByteArray>& blocks);
+  std::vector<Frame> StatisticsStream(std::uint8_t type) const;
   QByteArray IdentityList() const;
   QByteArray LineReply(std::uint8_t cardCode, std::uint8_t lineCode, int card, int line) const;
   QByteArray EepromReply(std::size_t block) const;
@@ -159,7 +219,8 @@ class DeviceModel {
   };
   std::map<std::pair<std::uint8_t, std::uint8_t>, Override> FOverrides;
   std::vector<Unit> FRequests;
-  std::vector<Frame> FSlaveParts;  // to send once the card status read is over
+  std::vector<Frame> FSlaveParts;  // to send once the request's answer is over (card status, streams)
+  QElapsedTimer FDiagClock;
 };
 
 // The texts of a request's data: split at each 00 (a trailing piece without

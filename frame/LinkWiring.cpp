@@ -171,6 +171,7 @@ void ForEachTextLabel(F&& take) {
   ZOLT_TEXT_OF(Form9, Form9Text2)
   ZOLT_TEXT_OF(Form2, Form2Text2) ZOLT_TEXT_OF(Form2, Form2Text3) ZOLT_TEXT_OF(Form2, Form2Text4)
   ZOLT_TEXT_OF(Form2, Form2Text16) ZOLT_TEXT_OF(Form2, Form2Text17)
+  ZOLT_TEXT_OF(Form1, Form1Label41) ZOLT_TEXT_OF(Form1, Form1Label50) ZOLT_TEXT_OF(Form1, Form1Label51)
   ZOLT_TEXT_OF(Form1, Form1Iwu21) ZOLT_TEXT_OF(Form1, Form1Label52) ZOLT_TEXT_OF(Form1, Form1Label53)
   ZOLT_TEXT_OF(Form1, Form1lblError)
   ZOLT_TEXT_OF(Form1, Form1lbl_ISDN_IWU_Error_01) ZOLT_TEXT_OF(Form1, Form1lbl_ISDN_IWU_Error_02)

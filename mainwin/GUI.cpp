@@ -273,6 +273,9 @@ void TForm1::BuildPages() {
   Button16 = plat::PlacedButton(GroupBox17, "Button16", "Delete", 536, 22, 88);
   Button16->OnClick = [this] { DelBtnClick(); };
   Form1Label43 = plat::HiddenLabel(this, "Form1Label43", "missing!!");
+  Form1Label41 = plat::HiddenLabel(this, "Form1Label41", "Number:");
+  Form1Label50 = plat::HiddenLabel(this, "Form1Label50", "changed to:");
+  Form1Label51 = plat::HiddenLabel(this, "Form1Label51", "with success.");
   Form1Label52 = plat::HiddenLabel(this, "Form1Label52", "Local number:");
   Form1Label53 = plat::HiddenLabel(this, "Form1Label53", "is deleted!");
   UpdateNicEditButton();

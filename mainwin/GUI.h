@@ -76,7 +76,7 @@ class TForm1 : public TForm {
   TEdit* NICLocalNoTxt;
   TButton* Button19;  // "Edit"
   TButton* Button16;  // "Delete"
-  TLabel *Form1Label43, *Form1Label52, *Form1Label53;
+  TLabel *Form1Label41, *Form1Label43, *Form1Label50, *Form1Label51, *Form1Label52, *Form1Label53;
   // The serial number of the row last chosen.
   QString SelSerial;
   // "Edit" is offered only for the user whose serial number is on show.

@@ -17,76 +17,12 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Pump.h"
+#include "tests/device/CommandApiFixture.h"
 #include "tests/support/TestScene.h"
 
 namespace {
 
-using zemu::DeviceModel;
-using zemu::Frame;
-using zemu::FromHex;
-using zemu::Hex;
-
-constexpr double Scale = 0.05;  // a 10 s reply time-out takes 0.5 s
-
-QByteArray Bytes(std::initializer_list<int> values) {
-  QByteArray b;
-  for (int v : values) b.append(static_cast<char>(v));
-  return b;
-}
-
-// A PC request frame with sequence 00, as the controller sees it on the wire.
-QByteArray PcFrame(std::uint8_t cls, std::uint8_t cmd, const QByteArray& data) {
-  Frame f;
-  f.cls = cls;
-  f.cmd = cmd;
-  f.data = data;
-  return zemu::EncodeFrame(0, f);
-}
-
-QString Dec(int v) { return QString::number(v); }
-
-class CommandApi : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FScene = std::make_unique<testsupport::TTestScene>(Scale, testsupport::SceneFolder::None);
-    FEmu = std::make_unique<zemu::Emulator>();
-    FEmu->SetTimeScale(Scale);
-    Model.Attach(*FEmu);
-    OpenLink(FEmu->SlavePath());
-    CheckTimer->SetEnabled(true);
-    SendEnq();
-    SmallSystem = false;
-  }
-
-  void TearDown() override {
-    CloseLink();
-    FEmu.reset();
-    OnCmdLine = nullptr;
-    OnEventFrame = nullptr;
-    SmallSystem = false;
-    ReleaseDeviceModel();
-    FScene.reset();
-  }
-
-  zemu::Emulator& Emu() { return *FEmu; }
-
-  // The wire bytes of the last request the controller took.
-  QString LastRequest() const {
-    const auto requests = FEmu->UnitsOf(zemu::UnitKind::Request);
-    return requests.empty() ? QString() : Hex(requests.back().wire);
-  }
-  std::size_t RequestCount() const { return FEmu->UnitsOf(zemu::UnitKind::Request).size(); }
-
-  // Pumps until the emulator has nothing left to send and the link is idle.
-  void Settle(int ms = 100) { plat::WaitFor(ms); }
-
-  DeviceModel Model;
-  plat::ScriptedDialogs& Dialogs() { return FScene->Dialogs(); }
-
- private:
-  std::unique_ptr<testsupport::TTestScene> FScene;
-  std::unique_ptr<zemu::Emulator> FEmu;
-};
+using namespace apitest;
 
 // ---- One call per row: a representative device state, the request bytes and
 // the decoded result. ----
@@ -99,12 +35,6 @@ struct ApiCase {
   QString result;
   std::function<void(const DeviceModel&)> check;  // the model after a write
 };
-
-QString Text(void (*read)(QString&)) {
-  QString s = QStringLiteral("unchanged");
-  read(s);
-  return s;
-}
 
 std::vector<ApiCase> Cases() {
   const QByteArray unsetCodes = QByteArray(10, char(0xFF));
@@ -359,7 +289,7 @@ std::vector<ApiCase> Cases() {
        [](const DeviceModel& m) { EXPECT_EQ(m.nicUsers.size(), 1u); }},
       {"DeleteNicUserByPosition", [](DeviceModel& m) { m.nicUsers[5] = {"201", "IPEI1", "", "", 0}; },
        [] { return Dec(DeleteNicUser(QString(), 5, QString())); },
-       FromHex("00 2D 28 06 00 00 02 05 00 00 10 1E 62"), "0",
+       FromHex("00 2D 28 06 00 00 02 05 00 00 10 1E 62"), "1",
        [](const DeviceModel& m) { EXPECT_TRUE(m.nicUsers.empty()); }},
   };
   return cases;
@@ -677,7 +607,9 @@ TEST_F(CommandApi, DeleteNicUserSaysWhatBecameOfTheUser) {
   EXPECT_EQ(shown(), QStringList{"Local number: 201 is deleted!"});
   EXPECT_EQ(DeleteNicUser("201", 0, QString()), 0);
   EXPECT_EQ(shown(), QStringList{"Error!!\rLocal number not found (Error 0x01)\r"});
-  // By position: the answer is not looked at and nothing is shown.
+  // By position: the outcome is returned and nothing is shown.
+  EXPECT_EQ(DeleteNicUser(QString(), 1, QString()), 1);
+  EXPECT_EQ(shown(), QStringList{});
   EXPECT_EQ(DeleteNicUser(QString(), 1, QString()), 0);
   EXPECT_EQ(shown(), QStringList{});
   EXPECT_TRUE(Model.nicUsers.empty());
