@@ -175,16 +175,6 @@ bool SomethingToSend() {
   return false;
 }
 
-// The pending slot sent longest ago (time of day only; the lower slot on a tie).
-TQdv_Msg* QdvSlotToSend() {
-  TQdv_Msg* best = nullptr;
-  for (const auto* slot : {&QdvActive1, &QdvActive2, &QdvActive3}) {
-    TQdv_Msg* m = slot->get();
-    if (m && m->FSendPending && (!best || m->FLastSent.Time < best->FLastSent.Time)) best = m;
-  }
-  return best;
-}
-
 bool IsSecretRequest(const TMsg& msg) {
   return (msg.FFrame[1] == 0x20 && msg.FFrame[2] == 0x22) || (msg.FFrame[1] == 0x24 && msg.FFrame[2] == 0x3A);
 }

@@ -162,6 +162,7 @@ TForm1::TForm1()
   BuildLabels();
   BuildSetupPage();
   BuildRegistrationPage();
+  BuildQdvStatusPage();
   PageControl1->OnChanging = [this](bool& allow) { PageControl1Changing(allow); };
   PageControl1->OnChange = [this] { PageControl1Change(); };
   FormShow();

@@ -122,6 +122,19 @@ class TForm1 : public TForm {
   // while the Registration page is in use.
   void ShowUserSearchItems(bool Visible);
   // ---- end of the Registration page ----
+
+  // ---- QDV Status page (mainwin/GUI_QdvStatus.cpp) ----
+  TMemo* Memo1;        // the QDV status log
+  TListBox* ListBox5;  // one line per call or message in transit, holding its id
+  TEdit* Edit4;        // the local number that Remove releases
+  TButton *Button10, *Button15;
+  TLabel *Form1Qdv14, *Form1Qdv15, *lblQdvQueueFull, *lblQdvCallNotAccepted;
+  // Shows the QDV Status list (device/Comm_qdv.h) again, keeping the chosen line.
+  void ShowQdvStatusList();
+  void ListBox5Click();
+  void Button10Click();
+  void Button15Click();
+  // ---- end of the QDV Status page ----
   // ---- ZOLT Setup page (mainwin/GUI_Setup.cpp) ----
   TGroupBox* GroupBox6;  // "Individual IWU Card Setup": the card list and the card's controls
   TGroupBox* ZOLT_Global;
@@ -238,6 +251,7 @@ class TForm1 : public TForm {
   void BuildLabels();
   void BuildSetupPage();
   void BuildRegistrationPage();
+  void BuildQdvStatusPage();
   // Registration page helpers.
   void FillUserGrid(int Card);
   void ShowRegistrationFileItems(bool Visible);
