@@ -250,9 +250,12 @@ void OnAccept() {
   std::array<std::uint8_t, 3> etb{};
   BuildDleEtb(etb);
   comm::WritePort(etb.data(), 3);
-  if (Link.CmdAckWait) Link.CmdAcked = true;
+  // While the request is still to be written, this acceptance is of a QDV
+  // part written before it and ends no wait.
+  const bool ofRequest = !Link.RequestPending;
+  if (Link.CmdAckWait && ofRequest) Link.CmdAcked = true;
   if (Link.BulkRead) Link.BulkMode = true;
-  if (Link.CallSetupWait) Link.CallSetupAcked = true;
+  if (Link.CallSetupWait && ofRequest) Link.CallSetupAcked = true;
   if (Link.EnterCmdMode) {
     Link.CommandMode = true;
     Link.EnterCmdMode = false;
