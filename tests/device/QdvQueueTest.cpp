@@ -9,17 +9,12 @@
 #include "tests/device/LinkFixture.h"
 #include "tests/support/RecordingEvents.h"
 
+using linktest::Frm;
+
 namespace {
 
 QByteArray Hex(const char* text) { return zemu::FromHex(QString::fromLatin1(text)); }
 
-QByteArray Frm(int seq, int cls, int cmd, const QByteArray& data) {
-  zemu::Frame f;
-  f.cls = static_cast<std::uint8_t>(cls);
-  f.cmd = static_cast<std::uint8_t>(cmd);
-  f.data = data;
-  return zemu::EncodeFrame(static_cast<std::uint8_t>(seq), f);
-}
 
 QByteArray Wire(const TMsg& m) { return QByteArray(reinterpret_cast<const char*>(m.FFrame.data()), m.FLength); }
 

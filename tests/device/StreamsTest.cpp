@@ -20,16 +20,10 @@
 #include "tests/support/RecordingEvents.h"
 
 using linktest::Bytes;
+using linktest::Frm;
 
 namespace {
 
-QByteArray Frm(int seq, int cls, int cmd, const QByteArray& data) {
-  zemu::Frame f;
-  f.cls = static_cast<std::uint8_t>(cls);
-  f.cmd = static_cast<std::uint8_t>(cmd);
-  f.data = data;
-  return zemu::EncodeFrame(static_cast<std::uint8_t>(seq), f);
-}
 QByteArray Hex(const char* text) { return zemu::FromHex(QString::fromLatin1(text)); }
 
 // What the receivers got.
