@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "device/NicCardStatus.h"
-#include "mainwin/QdvDatabase.h"
+#include "device/QdvDatabase.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"

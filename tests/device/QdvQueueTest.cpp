@@ -291,4 +291,21 @@ TEST_F(QdvFlowTest, ReopeningThePortFreesTheSlotsAndKeepsTheQueue) {
   EXPECT_EQ(QdvStatusLines().size(), 2u);
 }
 
+TEST_F(QdvFlowTest, APartsAcceptanceEndsNoWaitOfARequestStillToBeWritten) {
+  struct Case {
+    bool requestWritten;
+    bool acked;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(c.requestWritten);
+    Link.CmdAckWait = Link.CallSetupWait = true;
+    Link.CmdAcked = Link.CallSetupAcked = false;
+    Link.RequestPending = !c.requestWritten;
+    Controller(Hex("00 06"));
+    EXPECT_EQ(Link.CmdAcked, c.acked);
+    EXPECT_EQ(Link.CallSetupAcked, c.acked);
+  }
+  Link = TLinkState{};
+}
+
 }  // namespace

@@ -8,7 +8,7 @@
 #include "device/Comm_qdv.h"
 #include "emulator/DeviceKinds.h"
 #include "emulator/QdvHandsets.h"
-#include "mainwin/QdvDatabase.h"
+#include "device/QdvDatabase.h"
 #include "platform/IniFile.h"
 #include "tests/mainwin/MainWindowFixture.h"
 

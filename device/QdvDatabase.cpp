@@ -1,4 +1,4 @@
-#include "mainwin/QdvDatabase.h"
+#include "device/QdvDatabase.h"
 
 #include <QRegularExpression>
 #include <algorithm>
