@@ -77,7 +77,7 @@ void TForm1::Button10Click() {
   if (!FindQdvStatusLine(id)) return;  // released meanwhile
   int result;
   {
-    TDisabledWhile busy{Button10, Button15};
+    TDisabledWhile busy{Button10, Button15, Button4};
     result = ReleaseQdv(0, Edit4->Text());
   }
   if (result != 1 || !DeleteQdvStatusLine(id)) return;

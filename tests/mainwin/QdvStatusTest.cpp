@@ -67,6 +67,18 @@ TEST_F(QdvStatusTest, TheListFollowsTheQueueAndAChosenLineFillsTheNumber) {
   EXPECT_TRUE(MemoLines().isEmpty());
 }
 
+TEST_F(QdvStatusTest, APageCallLineFillsItsOwnNumberAndRemoveReleasesThatCall) {
+  Form1->Edit4->SetText("999");
+  ASSERT_EQ(StartQdvCall(1, "0202", "AB", ""), 0);
+  Choose("0202");
+  EXPECT_EQ(Form1->Edit4->Text(), "0202");
+  Dialogs().AnswerResult(mrYes);
+  Form1->Button10Click();
+  EXPECT_TRUE(ListLines().isEmpty());
+  EXPECT_EQ(Handsets().Of("0202").releases, 1);
+  EXPECT_EQ(MemoLines(), QStringList{"Cancelled by user"});
+}
+
 TEST_F(QdvStatusTest, RemoveAcceptedRefusedAndSilent) {
   struct Case {
     const char* name;
