@@ -175,16 +175,6 @@ bool SomethingToSend() {
   return false;
 }
 
-// The pending slot sent longest ago (time of day only; the lower slot on a tie).
-TQdv_Msg* QdvSlotToSend() {
-  TQdv_Msg* best = nullptr;
-  for (const auto* slot : {&QdvActive1, &QdvActive2, &QdvActive3}) {
-    TQdv_Msg* m = slot->get();
-    if (m && m->FSendPending && (!best || m->FLastSent.Time < best->FLastSent.Time)) best = m;
-  }
-  return best;
-}
-
 bool IsSecretRequest(const TMsg& msg) {
   return (msg.FFrame[1] == 0x20 && msg.FFrame[2] == 0x22) || (msg.FFrame[1] == 0x24 && msg.FFrame[2] == 0x3A);
 }
@@ -260,9 +250,12 @@ void OnAccept() {
   std::array<std::uint8_t, 3> etb{};
   BuildDleEtb(etb);
   comm::WritePort(etb.data(), 3);
-  if (Link.CmdAckWait) Link.CmdAcked = true;
+  // While the request is still to be written, this acceptance is of a QDV
+  // part written before it and ends no wait.
+  const bool ofRequest = !Link.RequestPending;
+  if (Link.CmdAckWait && ofRequest) Link.CmdAcked = true;
   if (Link.BulkRead) Link.BulkMode = true;
-  if (Link.CallSetupWait) Link.CallSetupAcked = true;
+  if (Link.CallSetupWait && ofRequest) Link.CallSetupAcked = true;
   if (Link.EnterCmdMode) {
     Link.CommandMode = true;
     Link.EnterCmdMode = false;

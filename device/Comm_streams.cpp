@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "device/Comm_internal.h"
+#include "device/Comm_qdv.h"
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
 #include "device/DeviceTexts.h"
@@ -31,8 +32,6 @@ TStreamState Streams;
 TDiagLogFile DiagLogFile;
 TDiagLogFile* DiagLogFileRef = nullptr;
 std::function<void(const std::uint8_t* Frame, int Count)> PhBookAddEntry;
-std::function<bool(const QString& LocalNo, TQdvTimeStamp& Sent)> TakePageCall;
-std::function<void(int Slot)> OnQdvSlotReleased;
 
 // ---------------------------------------------------------------------------
 // The log file
@@ -130,41 +129,20 @@ FrameData Data() {
   return d;
 }
 
-bool LocalNumber(const QString& text, int& number) {
-  bool ok = false;
-  number = text.toInt(&ok);
-  return ok && !text.isEmpty();
-}
-
-// The active slot (1, 2, 3) that delivers a message to this destination.
-int SlotFor(int destination) {
-  const std::shared_ptr<TQdv_Msg>* active[] = {&QdvActive1, &QdvActive2, &QdvActive3};
-  for (int i = 0; i < 3; ++i) {
-    const TQdv_Msg* m = active[i]->get();
-    if (m && !m->FCreated.IsZero() && m->FDestination == destination) return i + 1;
-  }
-  return 0;
-}
-
-std::shared_ptr<TQdv_Msg>& Slot(int n) { return n == 1 ? QdvActive1 : n == 2 ? QdvActive2 : QdvActive3; }
-
-std::int32_t MsSinceMidnight() { return QTime::currentTime().msecsSinceStartOfDay(); }
-
-QString Duration(std::int32_t start) {
-  constexpr std::int32_t day = 24 * 60 * 60 * 1000;
-  return TimeOfDayText(((MsSinceMidnight() - start) % day + day) % day);
-}
+// The destination value of the frame's local number, when it is one.
+std::optional<std::int64_t> LocalNumber(const QString& text) { return QdvDestination(text); }
 
 // ---------------------------------------------------------------------------
 // Unsolicited frames
 
 void QdvPartAcknowledged() {
   FrameData d = Data();
-  int k = 0, number = 0;
-  if (!LocalNumber(d.text(k), number)) return;
-  if (const int n = SlotFor(number)) {
-    TQdv_Msg& m = *Slot(n);
-    if (m.FCurrentPart + 1 < std::min(m.FPartCount, 8)) {
+  int k = 0;
+  const auto number = LocalNumber(d.text(k));
+  if (!number) return;
+  if (const int n = QdvSlotFor(*number)) {
+    TQdv_Msg& m = *QdvSlot(n);
+    if (m.FCurrentPart < std::min(m.FPartCount, 7)) {
       ++m.FCurrentPart;
       m.FSendPending = true;
     }
@@ -173,50 +151,38 @@ void QdvPartAcknowledged() {
 
 void QdvStepped() {
   FrameData d = Data();
-  int k = 0, number = 0;
-  if (!LocalNumber(d.text(k), number)) return;
+  int k = 0;
+  const auto number = LocalNumber(d.text(k));
+  if (!number) return;
   const int direction = d.at(k);
-  if (const int n = SlotFor(number)) {
-    TQdv_Msg& m = *Slot(n);
+  if (const int n = QdvSlotFor(*number)) {
+    TQdv_Msg& m = *QdvSlot(n);
     if (direction == '<' && m.FCurrentPart > 0) {
       --m.FCurrentPart;
       m.FSendPending = true;
-    } else if (direction == '>' && m.FCurrentPart + 1 < std::min(m.FPartCount, 8)) {
+    } else if (direction == '>' && m.FCurrentPart < std::min(m.FPartCount, 7)) {
       ++m.FCurrentPart;
       m.FSendPending = true;
     }
   }
 }
 
-QString ReleaseLine(std::uint8_t type, const QString& who, std::int32_t start) {
-  return DeviceText(TDeviceText::CommText5) + QLatin1Char(' ') + ReasonText(type) + QStringLiteral(", ") +
-         DeviceText(TDeviceText::CommText24) + QLatin1Char(' ') + who +
-         DeviceText(TDeviceText::CommText3) + QLatin1Char(' ') + Duration(start) + QLatin1Char(' ') +
-         DeviceText(TDeviceText::CommText4) + QLatin1Char(' ') + TimeOfDayText(start);
-}
-
 void QdvReleased() {
   FrameData d = Data();
-  int k = 0, number = 0;
+  int k = 0;
   const QString local = d.text(k);
   const std::uint8_t type = static_cast<std::uint8_t>(d.at(k));
   Streams.QdvReleaseType = type;
-  if (!LocalNumber(local, number)) return;
-  if (const int n = SlotFor(number)) {
-    if (type != 0) {
-      Slot(n)->FSendPending = true;
-    } else if (OnQdvSlotReleased) {
-      OnQdvSlotReleased(n);
-    } else {
-      AddQdvMemoLine(ReleaseLine(0, QString::number(Slot(n)->FDestination) + QLatin1Char(' '),
-                                 Slot(n)->FCreated.Time));
-      Slot(n) = std::make_shared<TQdv_Msg>();
-    }
+  const auto number = LocalNumber(local);
+  if (!number) return;
+  if (const int n = QdvSlotFor(*number)) {
+    if (type != 0)
+      QdvSlotReleaseFailed(n, type);
+    else
+      QdvSlotReleased(n);
     return;
   }
-  TQdvTimeStamp sent;
-  if (!TakePageCall || !TakePageCall(local, sent)) sent = TQdvTimeStamp{};
-  AddQdvMemoLine(ReleaseLine(type, QString(), sent.Time));
+  QdvPageCallReleased(local, type);
 }
 
 void PpMenuReleased() {

@@ -243,13 +243,6 @@ void ShowSystemMessage() {
 
 }  // namespace comm
 
-TQdvTimeStamp QdvNow() {
-  static const qint64 firstDay = QDate(1, 1, 1).toJulianDay();
-  TQdvTimeStamp t;
-  t.Time = QTime::currentTime().msecsSinceStartOfDay();
-  t.Date = static_cast<std::int32_t>(QDate::currentDate().toJulianDay() - firstDay + 1);
-  return t;
-}
 
 // ---------------------------------------------------------------------------
 // Opening and closing

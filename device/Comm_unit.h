@@ -422,14 +422,6 @@ constexpr int DiagBlockDeadline = 10000;
 // missing, its frame is consumed (and acknowledged) all the same.
 // One phone-book entry: the frame from its sequence byte on (Count bytes).
 extern std::function<void(const std::uint8_t* Frame, int Count)> PhBookAddEntry;
-// The QDV Status list: takes out the page call to this local number (the
-// number stored with the call), giving the time it was sent; false when none.
-extern std::function<bool(const QString& LocalNo, TQdvTimeStamp& Sent)> TakePageCall;
-// The QDV queue: the message in active slot 1, 2 or 3 was released normally
-// (release type 0). Not installed: the slot's release is added to the memo
-// and the slot is freed.
-extern std::function<void(int Slot)> OnQdvSlotReleased;
-
 // Times as the memo lines show them.
 QString TimeOfDayText(std::int32_t MsSinceMidnight);
 QString DateTimeText();
@@ -440,3 +432,4 @@ QString DateTimeText();
 // waiting caller is left with a freed object.
 
 #include "device/Comm_commands.h"
+#include "device/Comm_qdv.h"

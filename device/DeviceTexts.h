@@ -79,6 +79,8 @@ class TLabel;
   X(Form1lbl_ISDN_IWU_Error_20, "Internal Use (Error 0x20)") \
   X(Form1lbl_ISDN_IWU_Error_40, "Local number not valid (Error 0x40)") \
   X(Form1lbl_ISDN_IWU_Error_80, "IPEI not valid (Error 0x80)") \
+  X(lblQdvQueueFull, "The QDV queue is full, the message was not queued for PP No.") \
+  X(lblQdvCallNotAccepted, "The ZOLT did not accept the page call to PP No.") \
   X(lblUserNotWrittenBack, "The user could not be written back and is no longer on the ZOLT. Serial No.:")
 
 enum class TDeviceText : int {

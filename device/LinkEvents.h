@@ -58,6 +58,8 @@ struct ILinkEvents {
   // ---- Streams ----
   // A line for the QDV Status page's memo.
   virtual void AddQdvStatusLine(const QString& /*Line*/) {}
+  // The QDV Status list (device/Comm_qdv.h) changed.
+  virtual void QdvStatusListChanged() {}
   // A status line for the Status Message page.
   virtual void AddStatusMessage(const QString& /*Line*/) {}
   // The dialler's list of modem lines, or null.

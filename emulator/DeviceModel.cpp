@@ -97,12 +97,17 @@ void DeviceModel::AnswerWith(std::uint8_t cls, std::uint8_t cmd, const zemu::Ans
 void DeviceModel::Normal(std::uint8_t cls, std::uint8_t cmd) { FOverrides.erase({cls, cmd}); }
 
 void DeviceModel::Attach(Emulator& emulator) {
+  FQdv = std::make_shared<QdvHandsets>(emulator);
   emulator.SetRequestHandler([this, &emulator](const Unit& request) {
     const auto it = FOverrides.find({request.cls, request.cmd});
     if (it != FOverrides.end() && it->second.commandText) {
       FRequests.push_back(request);
       emulator.SendRaw(*it->second.commandText);
       return zemu::Answer::Silent();
+    }
+    if (it == FOverrides.end() && QdvHandsets::IsQdvRequest(request)) {
+      FRequests.push_back(request);
+      return FQdv->Handle(request);
     }
     return Respond(request, [&emulator](const Frame& f) { emulator.QueueUnsolicited(f); });
   });

@@ -12,11 +12,13 @@
 #include <functional>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "emulator/Emulator.h"
+#include "emulator/QdvHandsets.h"
 #include "emulator/Recogniser.h"
 #include "emulator/Wire.h"
 
@@ -181,6 +183,10 @@ class DeviceModel {
   // read of a master also hands the slave part to unsolicited().
   zemu::Answer Respond(const Unit& request, const std::function<void(const Frame&)>& unsolicited = {});
 
+  // The handsets of the QDV service (class 21 requests), made by Attach;
+  // null before.
+  QdvHandsets* Qdv() const { return FQdv.get(); }
+
   // Every request answered, in order.
   const std::vector<Unit>& Requests() const { return FRequests; }
   void ClearRequests() { FRequests.clear(); }
@@ -218,6 +224,7 @@ class DeviceModel {
     std::optional<QByteArray> commandText;
   };
   std::map<std::pair<std::uint8_t, std::uint8_t>, Override> FOverrides;
+  std::shared_ptr<QdvHandsets> FQdv;
   std::vector<Unit> FRequests;
   std::vector<Frame> FSlaveParts;  // to send once the request's answer is over (card status, streams)
   QElapsedTimer FDiagClock;

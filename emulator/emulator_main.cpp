@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
                                 "or UnknownPart (default MasterSlave).",
                                 "kind", "MasterSlave");
   const QCommandLineOption users("users", "Users on each present IWU card, 0 to 8 (default 5).", "n", "5");
-  parser.addOptions({delay, chunking, bootDelay, kind, users});
+  const QCommandLineOption reading("qdv-reading-delay",
+                                   "Time a handset takes to read one QDV message part (default 2000).", "ms", "2000");
+  parser.addOptions({delay, chunking, bootDelay, kind, users, reading});
   parser.process(app);
 
   bool ok = false;
@@ -92,6 +94,12 @@ int main(int argc, char** argv) {
   if (!ParseChunking(parser.value(chunking), mode)) {
     std::fprintf(stderr, "zolt-emulator: invalid chunking \"%s\" (unit, byte or coalesced)\n",
                  qPrintable(parser.value(chunking)));
+    return 2;
+  }
+
+  const int readingMs = parser.value(reading).toInt(&ok);
+  if (!ok || readingMs < 0) {
+    std::fprintf(stderr, "zolt-emulator: invalid QDV reading delay \"%s\"\n", qPrintable(parser.value(reading)));
     return 2;
   }
 
@@ -132,6 +140,7 @@ int main(int argc, char** argv) {
       if (usersPerCard > 0) zemu::FillUsers(model, card, usersPerCard);
     }
     model.Attach(emulator);
+    model.Qdv()->SetReadingDelayMs(readingMs);
     std::printf("%s\n", qPrintable(emulator.SlavePath()));
     std::fflush(stdout);
     app.exec();

@@ -111,7 +111,11 @@ class TWindowLinkEvents : public ILinkEvents {
 
   void AddQdvStatusLine(const QString& Line) override {
     if (!Form1) return;
-    if (auto* memo = Form1->Component<TMemo>(QStringLiteral("Memo1"))) memo->Lines().Add(Line);
+    if (Form1->Memo1) Form1->Memo1->Lines().Add(Line);
+  }
+
+  void QdvStatusListChanged() override {
+    if (Form1) Form1->ShowQdvStatusList();
   }
 
   void AddStatusMessage(const QString& Line) override {
@@ -179,6 +183,7 @@ void ForEachTextLabel(F&& take) {
   ZOLT_TEXT_OF(Form1, Form1lbl_ISDN_IWU_Error_10) ZOLT_TEXT_OF(Form1, Form1lbl_ISDN_IWU_Error_20)
   ZOLT_TEXT_OF(Form1, Form1lbl_ISDN_IWU_Error_40) ZOLT_TEXT_OF(Form1, Form1lbl_ISDN_IWU_Error_80)
   ZOLT_TEXT_OF(Form1, lblUserNotWrittenBack)
+  ZOLT_TEXT_OF(Form1, lblQdvQueueFull) ZOLT_TEXT_OF(Form1, lblQdvCallNotAccepted)
 #undef ZOLT_TEXT_OF
 }
 

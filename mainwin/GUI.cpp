@@ -162,6 +162,8 @@ TForm1::TForm1()
   BuildLabels();
   BuildSetupPage();
   BuildRegistrationPage();
+  BuildQdvStatusPage();
+  BuildQdvPage();
   PageControl1->OnChanging = [this](bool& allow) { PageControl1Changing(allow); };
   PageControl1->OnChange = [this] { PageControl1Change(); };
   FormShow();
@@ -464,6 +466,7 @@ void TForm1::TabSheet1Enter() {
   CreateCaption = Form1UsrText14->Caption();
   EditCaption = Form1UsrText15->Caption();
   GroupRecipients = false;
+  if (RadioButton3) RadioButton3->SetChecked(true);
   SetHourglass(true);
   ProgressBar1->SetMax(44);
   ProgressBar1->SetStep(4);

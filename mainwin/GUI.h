@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "device/NicCardStatus.h"
+#include "device/QdvDatabase.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
@@ -122,6 +123,58 @@ class TForm1 : public TForm {
   // while the Registration page is in use.
   void ShowUserSearchItems(bool Visible);
   // ---- end of the Registration page ----
+
+  // ---- QDV page (mainwin/GUI_Qdv.cpp) ----
+  TRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
+  TComboBox *ComboBox1, *ComboBox4, *ComboBox2, *ComboBox3;
+  TEdit *Edit1, *Edit2, *Edit3, *Edit6;
+  TMemo* Memo3;
+  TCheckBox *CheckBox1, *CheckBox2;
+  TButton *Button4, *Button5, *Button6, *Button7, *Button8, *Button9, *Button13, *Button14;
+  TListBox *ListBox1, *ListBox4, *ListBox6;
+  TGroupBox *GroupBox8, *GroupBox9;
+  plat::FileDialogRequest Open_QDV_Db, Save_QDV_DB;
+  TLabel *Fomr1Qdv1, *Form1Qdv2, *Form1Qdv7, *Form1Qdv11, *Form1Qdv12, *Form1Qdv13, *Form1Qdv18, *Form1Qdv19,
+      *Form1Qdv20, *Form1Qdv21, *Form1Qdv22, *Form1Qdv23, *Form1Qdv31, *lblQdvNameNotAllowed, *lblQdvLine1TooLong,
+      *lblQdvGroupFull, *lblQdvGroupCut, *lblQdvTextTooLong, *lblQdvBadLocalNo, *lblQdvBadAlarmType, *lblQdvSaveFailed;
+  // The database entries of the short list (file order) and the long list
+  // (name order), and the groups (name order); the lists show them in order.
+  std::vector<TQdv_Data> QdvShort, QdvLong;
+  std::vector<TQdv_Group> QdvGroups;
+  void QDVEnter();
+  void QDVExit();
+  void RadioButton1Click();
+  void RadioButton2Click();
+  void RecipientModeClick();
+  void ComboBox1Change();
+  void ComboBox4Change();
+  void AlertComboChange();
+  void Button7Click();
+  void Button9Click();
+  void Button8Click();
+  void Button13Click();
+  void Button14Click();
+  void ComboBox3Change();
+  void Button5Click();
+  void Button6Click();
+  void OPen1Click();
+  void Save1Click();
+  void SaveAs1Click();
+  void Button4Click();
+  // ---- end of the QDV page ----
+
+  // ---- QDV Status page (mainwin/GUI_QdvStatus.cpp) ----
+  TMemo* Memo1;        // the QDV status log
+  TListBox* ListBox5;  // one line per call or message in transit, holding its id
+  TEdit* Edit4;        // the local number that Remove releases
+  TButton *Button10, *Button15;
+  TLabel *Form1Qdv14, *Form1Qdv15, *lblQdvQueueFull, *lblQdvCallNotAccepted;
+  // Shows the QDV Status list (device/Comm_qdv.h) again, keeping the chosen line.
+  void ShowQdvStatusList();
+  void ListBox5Click();
+  void Button10Click();
+  void Button15Click();
+  // ---- end of the QDV Status page ----
   // ---- ZOLT Setup page (mainwin/GUI_Setup.cpp) ----
   TGroupBox* GroupBox6;  // "Individual IWU Card Setup": the card list and the card's controls
   TGroupBox* ZOLT_Global;
@@ -238,6 +291,22 @@ class TForm1 : public TForm {
   void BuildLabels();
   void BuildSetupPage();
   void BuildRegistrationPage();
+  void BuildQdvStatusPage();
+  void BuildQdvPage();
+  // QDV page helpers.
+  bool FQdvEntered = false;  // the page entry ran since the page was last left
+  bool ShortKind() const;
+  std::vector<TQdv_Data>& KindList();
+  TComboBox* KindCombo() const;
+  void ShowKindNames();
+  void ShowQdvLists();
+  void LoadQdvDb(const QString& Path, bool WithGroups);
+  void LoadQdvGroups(const TQdvDbContent& Db);
+  void ReadAllUsers(const std::vector<int>& Cards);
+  void BuildRecipientList();
+  void ShowQdvGroups();
+  TQdv_Group* ChosenGroup();
+  void WriteQdvDbTo(const QString& Path);
   // Registration page helpers.
   void FillUserGrid(int Card);
   void ShowRegistrationFileItems(bool Visible);
@@ -286,6 +355,9 @@ extern QString CreateCaption;
 extern QString EditCaption;
 // The QDV page sends to a group of recipients.
 extern bool GroupRecipients;
+// The message database of the QDV page: loaded at its first entry or by File > Open.
+extern bool QdvDbLoaded;
+extern QString QdvDbFileName;
 // Ends the process at once, without any clean-up (the kill timer); tests replace it.
 extern std::function<void()> EndProcessNow;
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "device/Comm_unit.h"
+#include "emulator/Wire.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
 #include "tests/support/TestScene.h"
@@ -21,6 +22,15 @@ inline QByteArray Bytes(std::initializer_list<int> values) {
   QByteArray b;
   for (int v : values) b.append(static_cast<char>(v));
   return b;
+}
+
+// A controller frame on the wire.
+inline QByteArray Frm(int seq, int cls, int cmd, const QByteArray& data) {
+  zemu::Frame f;
+  f.cls = static_cast<std::uint8_t>(cls);
+  f.cmd = static_cast<std::uint8_t>(cmd);
+  f.data = data;
+  return zemu::EncodeFrame(static_cast<std::uint8_t>(seq), f);
 }
 
 // A trace window stand-in.

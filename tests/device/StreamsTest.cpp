@@ -20,16 +20,10 @@
 #include "tests/support/RecordingEvents.h"
 
 using linktest::Bytes;
+using linktest::Frm;
 
 namespace {
 
-QByteArray Frm(int seq, int cls, int cmd, const QByteArray& data) {
-  zemu::Frame f;
-  f.cls = static_cast<std::uint8_t>(cls);
-  f.cmd = static_cast<std::uint8_t>(cmd);
-  f.data = data;
-  return zemu::EncodeFrame(static_cast<std::uint8_t>(seq), f);
-}
 QByteArray Hex(const char* text) { return zemu::FromHex(QString::fromLatin1(text)); }
 
 // What the receivers got.
@@ -150,10 +144,10 @@ const StreamCase Cases[] = {
        EXPECT_EQ(QdvActive2->FCurrentPart, 1);
        EXPECT_TRUE(QdvActive2->FSendPending);
      }},
-    {"a part acknowledgement at the last part changes nothing", [] { ActiveMessage(QdvActive1, 201, 3, 2); },
+    {"a part acknowledgement at the last part changes nothing", [] { ActiveMessage(QdvActive1, 201, 3, 3); },
      Frm(5, 0x21, 0x27, Hex("\"0201\" 00")), Hex("05 06"),
      [] {
-       EXPECT_EQ(QdvActive1->FCurrentPart, 2);
+       EXPECT_EQ(QdvActive1->FCurrentPart, 3);
        EXPECT_FALSE(QdvActive1->FSendPending);
      }},
     {"a part acknowledgement for no number is only acknowledged", [] { ActiveMessage(QdvActive1, 0, 3, 0); },
@@ -170,30 +164,21 @@ const StreamCase Cases[] = {
        EXPECT_TRUE(QdvActive1->FSendPending);
        EXPECT_EQ(Streams.QdvReleaseType, 4);
      }},
-    {"a normal release frees the slot", [] { ActiveMessage(QdvActive1, 201, 3, 1); },
+    {"a normal release frees the slot",
+     [] {
+       ActiveMessage(QdvActive1, 201, 3, 1);
+       QdvQueue[0] = QdvActive1;
+     },
      Frm(5, 0x21, 0x26, Hex("\"201\" 00 00")), Hex("05 06"),
      [] {
        EXPECT_TRUE(QdvActive1->FCreated.IsZero());
-       EXPECT_TRUE(QdvLines().value(0).startsWith("QDV Call released Normally, PP released: 201 Time: "));
+       EXPECT_FALSE(QdvQueue[0]);
+       EXPECT_TRUE(QdvLines().value(0).startsWith("QDV Call released Normally,PP released: 201 Time: "));
      }},
-    {"a page call's release names the reason and the call's time",
-     [] {
-       TakePageCall = [](const QString& local, TQdvTimeStamp& sent) {
-         if (local != "201") return false;
-         // 65 s ago, also when that was before midnight.
-         constexpr int day = 24 * 60 * 60 * 1000;
-         sent.Time = (QTime::currentTime().msecsSinceStartOfDay() - 65000 + day) % day;
-         return true;
-       };
-     },
+    {"a release for a number without a call counts from the day's start",
+     [] { QdvClock = [] { return QDateTime(QDate(2026, 3, 4), QTime(12, 0, 5)); }; },
      Hex("05 21 26 05 32 30 31 00 04 10 1E E3"), Hex("05 06"),
-     [] {
-       EXPECT_TRUE(QRegularExpression(QStringLiteral("^QDV Call released PP Busy, PP released: Time: 00:01:0[56] Started ") +
-                                      Now + QStringLiteral("$"))
-                       .match(QdvLines().value(0))
-                       .hasMatch())
-           << QdvLines().value(0).toStdString();
-     }},
+     [] { EXPECT_EQ(QdvLines().value(0), "QDV Call released PP Busy, PP released: Time: 12:00:05 Started 00:00:00"); }},
     {"release types 01 and 09 are unknown failures", [] {},
      Frm(1, 0x21, 0x26, Hex("\"7\" 00 01")) + Frm(2, 0x21, 0x26, Hex("\"7\" 00 09")), Hex("01 06 02 06"),
      [] {
@@ -357,7 +342,8 @@ class StreamsTest : public linktest::LinkFixture {
     OnCmdLine = nullptr;
     OnEventFrame = nullptr;
     PhBookAddEntry = nullptr;
-    TakePageCall = nullptr;
+    QdvClock = nullptr;
+    ResetQdv();
     DiagLogFile.Close();
     DiagLogFileRef = nullptr;
     Streams.DiagLogFailed = Link.DiagLogDone = Link.DiagLogFinished = false;

@@ -1,0 +1,249 @@
+// The QDV page as the program builds it, connected to the emulator: the page
+// entry's question and user read, the page's messages and their triggers,
+// Send Message, and the .qdv database through File > Open, Save and Save As.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "device/Comm_qdv.h"
+#include "emulator/DeviceKinds.h"
+#include "emulator/QdvHandsets.h"
+#include "device/QdvDatabase.h"
+#include "platform/IniFile.h"
+#include "tests/mainwin/MainWindowFixture.h"
+
+using namespace mainwintest;
+
+namespace {
+
+class QdvPageTest : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    ResetQdv();
+    QdvDbLoaded = false;
+    Form1->QdvGroups.clear();
+    Form1->Memo1->Clear();
+    Form1->RadioButton1->SetChecked(true);
+    Form1->RadioButton3->SetChecked(true);
+    Form1->CheckBox1->SetChecked(true);
+    zemu::ApplyKind(Model, zemu::DeviceKind::Solo);
+    zemu::FillUsers(Model, 0, 3);
+    zemu::FillUsers(Model, 1, 2);
+    ConnectWindow();
+    ASSERT_FALSE(plat::Terminated());
+    ASSERT_TRUE(ZoltSystem);
+    CheckTimer->SetEnabled(true);
+    Model.ClearRequests();
+    Dialogs().ClearRecords();
+  }
+  void TearDown() override {
+    ResetQdv();
+    Form1->QDVExit();
+    MainWindowFixture::TearDown();
+  }
+
+  // Enters the page as its show and focus events do.
+  void Enter() {
+    Form1->QDV->OnShow();
+    Form1->QDV->OnEnter();
+  }
+  QStringList Messages() {
+    QStringList texts;
+    for (const plat::DialogRecord& r : Dialogs().Records()) texts << r.text;
+    return texts;
+  }
+  int LineReads() const {
+    int n = 0;
+    for (const zemu::Unit& u : Model.Requests()) n += u.cls == 0x22 && u.cmd == 0x22;
+    return n;
+  }
+  void Select(const QString& entry) {
+    for (int i = 0; i < Form1->ListBox1->Count(); ++i)
+      if (Form1->ListBox1->Items().Strings(i) == entry) Form1->ListBox1->item(i)->setSelected(true);
+  }
+  QString Path(const char* name) const { return QDir(Folder()).filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(QdvPageTest, EntryAsksOnceAndReadsTheUsersOfCardsNotLoaded) {
+  for (int c = 0; c < 8; ++c)
+    if (TIWUCard* card = ZoltSystem->Card(c)) card->FUsersLoaded = c > 1;
+  Dialogs().AnswerResult(mrYes);
+  Enter();
+  EXPECT_EQ(Messages(), QStringList{"Would you like to load all User Data ?"});
+  EXPECT_EQ(LineReads(), 16);
+  EXPECT_EQ(Form1->ListBox1->Items().ToStringList(),
+            (QStringList{"User 0,300", "User 1,301", "User 2,302", "User 8,308", "User 9,309"}));
+  EXPECT_TRUE(ZoltSystem->FUsersLoaded);
+  EXPECT_TRUE(Form1->OPen1->Visible());
+  // The same activation asks nothing more; leaving hides the File items.
+  Form1->QDV->OnEnter();
+  EXPECT_EQ(Messages().size(), 1);
+  Form1->QDVExit();
+  EXPECT_FALSE(Form1->OPen1->Visible());
+}
+
+TEST_F(QdvPageTest, AnsweringNoReadsNothing) {
+  if (TIWUCard* card = ZoltSystem->Card(0)) card->FUsersLoaded = false;
+  Dialogs().AnswerResult(mrNo);
+  Enter();
+  EXPECT_EQ(LineReads(), 0);
+}
+
+TEST_F(QdvPageTest, MessagesOfThePage) {
+  struct Case {
+    const char* name;
+    std::function<void()> trigger;
+    QString message;
+  };
+  const Case cases[] = {
+      {"Send with nobody chosen", [] { Form1->Button4Click(); }, "No Users selected"},
+      {"Add without a name", [] { Form1->ComboBox2->SetText(""); Form1->Button7Click(); },
+       "A name must not be empty nor hold \"=\", \"[\", a leading \";\" or a line break!"},
+      {"Add a name with =", [] { Form1->ComboBox2->SetText("a=b"); Form1->Button7Click(); },
+       "A name must not be empty nor hold \"=\", \"[\", a leading \";\" or a line break!"},
+      {"Add a name twice",
+       [] {
+         Form1->ComboBox2->SetText("Lunch");
+         Form1->Button7Click();
+         Form1->ComboBox2->SetText("LUNCH");
+         Form1->Button7Click();
+       },
+       "Name allready in database !"},
+      {"Save a line 1 of 11 characters",
+       [] {
+         Form1->ComboBox2->SetText("Long line");
+         Form1->Button7Click();
+         Form1->Edit1->SetText("ABCDEFGHIJK");
+         Form1->Button9Click();
+       },
+       "Line 1 of a stored short message holds at most 10 characters!"},
+      {"Add a group twice",
+       [] {
+         Form1->Edit6->SetText("Team");
+         Form1->Button13Click();
+         Form1->Button13Click();
+       },
+       "Group Team allready exists !"},
+      {"Add User without a group",
+       [this] {
+         Form1->ComboBox3->SetItemIndex(-1);
+         Select("User 0,300");
+         Form1->Button5Click();
+       },
+       "No group selected !"},
+      {"Send a long text of 253 characters",
+       [this] {
+         Form1->RadioButton2->SetChecked(true);
+         Form1->Memo3->SetText(QString(253, 'x'));
+         Select("User 0,300");
+         Form1->Button4Click();
+         Form1->RadioButton1->SetChecked(true);
+       },
+       "The message is longer than 252 characters and was not sent!"},
+  };
+  Enter();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dialogs().ClearRecords();
+    Form1->ListBox1->clearSelection();
+    c.trigger();
+    EXPECT_EQ(Messages(), QStringList{c.message});
+  }
+  EXPECT_TRUE(QdvStatusLines().empty()) << "nothing was sent";
+}
+
+TEST_F(QdvPageTest, SendToAnEmptyGroupDoesNothing) {
+  Enter();
+  Dialogs().ClearRecords();
+  Form1->RadioButton4->SetChecked(true);
+  EXPECT_EQ(Form1->GroupBox9->height(), 375);
+  Form1->ListBox4->Clear();
+  Form1->Button4Click();
+  EXPECT_TRUE(Messages().isEmpty());
+  EXPECT_TRUE(Model.Requests().empty());
+  Form1->RadioButton3->SetChecked(true);
+  EXPECT_EQ(Form1->GroupBox9->height(), 223);
+}
+
+TEST_F(QdvPageTest, ShortMessagesTravelInTheirOwnSlotsAndAQueuedNumberIsRefused) {
+  Enter();
+  Form1->AlertCombo->SetItemIndex(1);  // Beep=1
+  Form1->CheckBox1->SetChecked(false);
+  Form1->Edit1->SetText("AB");
+  Form1->Edit2->SetText("CD");
+  Select("User 0,300");
+  Select("User 1,301");
+  Form1->Button4Click();
+  EXPECT_EQ(QdvSlot(1)->FDestination, 300);
+  EXPECT_EQ(QdvSlot(2)->FDestination, 301);
+  ASSERT_TRUE(plat::WaitUntil([&] { return Model.Qdv()->Of("301").received.size() == 2; }, 20000));
+  EXPECT_EQ(Model.Qdv()->Of("300").received, (QStringList{"H:1", "P00:ABCD"}));
+  Form1->Button4Click();
+  EXPECT_EQ(Form1->Memo1->Lines().Strings(0), "PP No. 300 is allready occupied");
+  EXPECT_EQ(QdvStatusLines().size(), 2u);
+}
+
+TEST_F(QdvPageTest, APageCallGoesOutAtOnce) {
+  Enter();
+  Form1->AlertCombo->SetItemIndex(1);
+  Form1->Edit1->SetText("AB");
+  Form1->Edit2->SetText("CD");
+  Form1->CheckBox2->SetChecked(true);
+  Form1->Edit3->SetText("55");
+  Select("User 2,302");
+  Form1->Button4Click();
+  ASSERT_EQ(Model.Qdv()->Requests().size(), 1u);
+  EXPECT_EQ(zemu::Hex(Model.Qdv()->Requests()[0]), "01 33 30 32 00 41 42 43 44 00 35 35 00");
+  ASSERT_EQ(QdvStatusLines().size(), 1u);
+  EXPECT_EQ(QdvStatusLines()[0].Kind, TQdvLineKind::PageCall);
+}
+
+TEST_F(QdvPageTest, OpenThenSaveKeepsEveryEntryGroupAndOtherSection) {
+  const QString db = Path("mine.qdv");
+  const QString original = QStringLiteral(
+      "[Other]\nKeep=me\n"
+      "[SHORT MESSAGE]\nHi=AB        CD~1\nTilde=a~b~2\n"
+      "[LONG MESSAGE]\nZulu=last one~0\nalpha=first one~3\n"
+      "[USER GROUP]\nTeam=300,999,123456789012,\nEmpty=\n");
+  WriteFile(db, original);
+  Enter();
+  Dialogs().AnswerFile(db);
+  Form1->OPen1Click();
+  EXPECT_EQ(QdvDbFileName, db);
+  EXPECT_EQ(Form1->ComboBox1->Items().ToStringList(), (QStringList{"Hi", "Tilde"}));
+  EXPECT_EQ(Form1->ComboBox4->Items().ToStringList(), (QStringList{"alpha", "Zulu"}));
+  EXPECT_EQ(Form1->Edit1->Text(), "AB        ");
+  EXPECT_EQ(Form1->Edit2->Text(), "CD");
+  ASSERT_EQ(Form1->QdvGroups.size(), 2u);
+  const TQdv_Group& team = Form1->QdvGroups[1];
+  EXPECT_EQ(team.Members(), (QStringList{"User 0,300", ",999", ",123456789012"}));
+
+  Dialogs().AnswerResult(mrYes);
+  Form1->Save1Click();
+  const TQdvDbContent back = ReadQdvDb(db);
+  ASSERT_EQ(back.Short.size(), 2u);
+  EXPECT_EQ(back.Short[1].FText, "a~b");
+  EXPECT_EQ(back.Short[1].FAlarmType, 2);
+  EXPECT_EQ(back.Short[0].FText, "AB        CD");
+  ASSERT_EQ(back.Long.size(), 2u);
+  EXPECT_EQ(back.Long[0].FName, "alpha");
+  ASSERT_EQ(back.Groups.size(), 2u);
+  EXPECT_EQ(back.Groups[1].second, (QStringList{"300", "999", "123456789012"}));
+  EXPECT_EQ(TIniFile(db).ReadString("Other", "Keep", ""), "me");
+  EXPECT_EQ(Messages().last(), "The changes has been saved to " + db);
+
+  // Save As writes a copy; the next Save still goes to the file opened.
+  const QString copy = Path("copy.qdv");
+  Dialogs().AnswerFile(copy);
+  Form1->SaveAs1Click();
+  EXPECT_EQ(ReadQdvDb(copy).Short.size(), 2u);
+  Form1->ComboBox2->SetText("New");
+  Form1->Button7Click();
+  Dialogs().AnswerResult(mrYes);
+  Form1->Save1Click();
+  EXPECT_EQ(ReadQdvDb(db).Short.size(), 3u);
+  EXPECT_EQ(ReadQdvDb(copy).Short.size(), 2u);
+}
+
+}  // namespace
