@@ -81,7 +81,26 @@ void TForm2::FormActivate() {
     }
 }
 
-void TForm2::FormClose(TCloseAction& /*Action*/) {}
+void TForm2::FormClose(TCloseAction& /*Action*/) {
+  for (const QPointer<TForm>& window : FAbove) {
+    if (!window) continue;
+    const bool shown = window->isVisible();
+    if (shown) window->hide();
+    window->setWindowModality(Qt::NonModal);
+    if (shown) window->show();
+  }
+  FAbove.clear();
+}
+
+void TForm2::ShowAbove(TForm& Window) {
+  if (Modal() && Window.windowModality() != Qt::ApplicationModal) {
+    // A window's modality changes only while it is hidden.
+    if (Window.isVisible()) Window.hide();
+    Window.setWindowModality(Qt::ApplicationModal);
+    FAbove.emplace_back(&Window);
+  }
+  Window.Show();
+}
 
 void TForm2::Button7Click() { Close(); }
 

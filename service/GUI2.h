@@ -3,7 +3,9 @@
 // makes the pages, the pause timer and the message labels the pages share;
 // each page with controls is built in a file of its own.
 #include <QString>
+#include <QPointer>
 #include <QStringList>
+#include <vector>
 #include <array>
 
 #include "platform/Controls.h"
@@ -50,6 +52,9 @@ class TForm2 : public TForm {
   void FormActivate() override;
   void FormClose(TCloseAction& Action) override;
   void Button7Click();
+  // Shows Window so that it takes input while this form is shown modally; it
+  // is modeless again once this form has closed.
+  void ShowAbove(TForm& Window);
   // The first page whose tab is visible becomes the active one when the form
   // opens; later only when the active page's tab has been hidden.
   void setVisible(bool visible) override;
@@ -137,6 +142,7 @@ class TForm2 : public TForm {
   // ---- end of the Link Setup page ----
 
  private:
+  std::vector<QPointer<TForm>> FAbove;  // windows ShowAbove made modal
   void BuildAdvancedPage();
   void BuildIwuVersionsPage();
   // Tells the user the default codes written to card C (or the error).

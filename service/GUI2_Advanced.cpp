@@ -107,7 +107,7 @@ void TForm2::WriteDefaultCodes(int C) {
 void TForm2::Button1Click() {
   if (!RadioButton1->Checked()) {
     if (Form9) {
-      Form9->Show();
+      ShowAbove(*Form9);
       if (auto* combo = Form9->Component<QWidget>(QStringLiteral("ComboBox1"))) combo->setFocus();
     }
     return;

@@ -3,6 +3,7 @@
 // cable-delay measurements, the form's wait and its diagnostic text sink.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -179,10 +180,13 @@ TEST_F(PreferencesTest, OptionalCodesOpenTheDatabaseWindowAndSendNothing) {
     EXPECT_EQ(Form2->Button1->Caption(), "Select Optional Settings");
     Form2->Button1->Click();
     EXPECT_TRUE(Form9->Visible());
+    // It takes input while the modal form is open.
+    EXPECT_EQ(QApplication::activeModalWidget(), Form9);
     EXPECT_TRUE(RequestCodes().isEmpty());
     Form2->RadioButton1->click();
     EXPECT_EQ(Form2->Button1->Caption(), "Set Iwu Card to Default Settings");
   });
+  EXPECT_EQ(Form9->windowModality(), Qt::NonModal);
   Form9->Hide();
 }
 
@@ -263,6 +267,22 @@ TEST_F(PreferencesTest, RestartAcceptedClosesTheFormAndReconnectsAfterTheControl
   EXPECT_TRUE(plat::WaitUntil([&] { return !Link.RestartExpected && Requests("24 32").size() > 0; }, 30000));
 }
 
+TEST_F(PreferencesTest, RestartInModemModeShowsTheSystemMessage) {
+  Connect();
+  STD_Mesg->Hide();
+  OnPage(Form2->TabSheet1, [&] {
+    Dialogs().AnswerResult(mrYes);
+    ModemMode = true;
+    Form2->Button6->Click();
+    ModemMode = false;
+  });
+  EXPECT_TRUE(STD_Mesg->Visible());
+  EXPECT_EQ(STD_Mesg->Label1->Caption(), "Connection Established to ZOLT");
+  EXPECT_EQ(STD_Mesg->Label2->Caption(), "Awaiting Restart Command !");
+  EXPECT_EQ(STD_Mesg->Label3->Caption(), "");
+  EXPECT_TRUE(plat::WaitUntil([] { return !Link.RestartExpected; }, 30000));
+}
+
 // ---- IWU Versions and Base Station Status ----
 
 TEST_F(PreferencesTest, IwuVersionLinesForPresentReReadAndAbsentCards) {
@@ -331,7 +351,6 @@ TEST_F(PreferencesTest, BaseStationStatusPageListsMasterAndSlaveRfps) {
 
 TEST_F(PreferencesTest, ChosenMeasurementSendsTheMasksOfTheTickedRfps) {
   Connect();
-  Model.restartAfterCableDelays = false;
   OnPage(Form2->TabSheet3, [&] {
     for (int r : {0, 9, 31}) Form2->CheckBoxes[r]->SetChecked(true);
     Dialogs().AnswerResult(mrYes);
@@ -349,6 +368,21 @@ TEST_F(PreferencesTest, ChosenMeasurementSendsTheMasksOfTheTickedRfps) {
   EXPECT_EQ(MessageTexts().size(), 1);
 }
 
+TEST_F(PreferencesTest, ChosenMeasurementEndsWithTheReconnectThatEnablesTheMainWindow) {
+  Connect();
+  Model.restartAfterCableDelays = true;
+  OnPage(Form2->TabSheet3, [&] {
+    Form2->CheckBoxes[5]->SetChecked(true);
+    Dialogs().AnswerResult(mrYes);
+    Form2->Button31->Click();
+    Form2->CheckBoxes[5]->SetChecked(false);
+  });
+  EXPECT_EQ(Requests("24 4e"), QStringList{"24 4e 2000000000000000"});
+  EXPECT_FALSE(Form1->isEnabled());
+  Model.ClearRequests();
+  EXPECT_TRUE(plat::WaitUntil([&] { return !Requests("24 32").isEmpty() && Form1->isEnabled(); }, 30000));
+}
+
 TEST_F(PreferencesTest, ChosenMeasurementWithNoBoxTickedAsksNothing) {
   Connect();
   OnPage(Form2->TabSheet3, [&] {
@@ -361,7 +395,6 @@ TEST_F(PreferencesTest, ChosenMeasurementWithNoBoxTickedAsksNothing) {
 
 TEST_F(PreferencesTest, MeasurementOfAllSetsStatusLevel3AndShowsTheStatusPage) {
   Connect();
-  Model.restartAfterCableDelays = false;
   OnPage(Form2->TabSheet3, [&] {
     Dialogs().AnswerResult(mrYes);
     Form2->Button8->Click();
@@ -370,6 +403,21 @@ TEST_F(PreferencesTest, MeasurementOfAllSetsStatusLevel3AndShowsTheStatusPage) {
   EXPECT_EQ(Requests("25 22"), QStringList{"25 22 03"});
   EXPECT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet2);
   EXPECT_TRUE(Form1->isEnabled());
+}
+
+TEST_F(PreferencesTest, MeasurementOfAllReportsThroughStatusLinesAndReconnectsAfterTheRestart) {
+  Connect();
+  Model.restartAfterCableDelays = true;
+  OnPage(Form2->TabSheet3, [&] {
+    Dialogs().AnswerResult(mrYes);
+    Form2->Button8->Click();
+  });
+  ASSERT_EQ(Requests("24 34"), QStringList{"24 34"});
+  Model.ClearRequests();
+  EXPECT_TRUE(plat::WaitUntil([] { return Form1->Memo2->Text().contains("Cable delay measurement finished"); }, 5000));
+  EXPECT_TRUE(Form1->Memo2->Text().contains("Cable delay measurement started"));
+  // The controller restarts unannounced; the program connects again.
+  EXPECT_TRUE(plat::WaitUntil([&] { return !Requests("24 32").isEmpty(); }, 30000));
 }
 
 TEST_F(PreferencesTest, RefusedMeasurementEndsSilently) {
@@ -395,6 +443,45 @@ TEST_F(PreferencesTest, AMessageBoxClosedOnAPageLeavesThatPageActive) {
   });
   // Opening again starts on the first visible page.
   Open([] { EXPECT_EQ(Form2->PageControl1->ActivePage(), Form2->TabSheet1); });
+}
+
+TEST_F(PreferencesTest, ClearSlaveEepromIsVisibleExactlyWhenASlaveExists) {
+  for (const auto kind : {zemu::DeviceKind::MasterSlave, zemu::DeviceKind::Solo}) {
+    Connect(kind);
+    bool visible = false;
+    Open([&] { visible = Form2->Button29->Visible(); });
+    EXPECT_EQ(visible, kind == zemu::DeviceKind::MasterSlave);
+  }
+}
+
+TEST_F(PreferencesTest, ChangePasswordOpensThePasswordDialog) {
+  Connect();
+  OnPage(Form2->TabSheet1, [&] {
+    Dialogs().AnswerForm([](TForm&) { return int(mrCancel); });
+    Form2->Button5->Click();
+  });
+  bool shown = false;
+  for (const plat::DialogRecord& r : Dialogs().Records())
+    if (r.kind == plat::DialogRecord::Kind::Form && r.caption == "Form4") shown = true;
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(Requests("24 3a").isEmpty());
+}
+
+TEST_F(PreferencesTest, TheSmallerModelsVersionAndStatusPagesAskNothing) {
+  Connect(zemu::DeviceKind::Small);
+  Form2->IwuCardList->Clear();
+  Form2->IwuCardList->Items().Add("kept");
+  OnPage(Form2->TabSheet1, [] {});
+  Model.ClearRequests();
+  Open([] {
+    Form2->PageControl1->SetActivePage(Form2->TabSheet2);
+    Form2->PageControl1->SetActivePage(Form2->TabSheet3);
+  });
+  EXPECT_TRUE(Requests("23 20").isEmpty());
+  EXPECT_TRUE(Requests("24 36").isEmpty());
+  EXPECT_EQ(Form2->IwuCardList->Count(), 1);
+  EXPECT_EQ(Form2->RfpList->Count(), 0);
+  Form2->IwuCardList->Clear();
 }
 
 TEST_F(PreferencesTest, AWaitInsideAnotherLastsItsOwnIntervalAndLeavesTheOuterOneIntact) {
