@@ -306,10 +306,12 @@ int WriteDateTime(const QString& Day, const QString& Month, const QString& Hour,
       0);
 }
 
-void RestartSystem() {
+int RestartSystem() {
   TCommandGuard guard;
-  if (!guard) return;
-  ExpectingRestart([] { return TransactAccepted([](TMsg& m) { return BuildRestartSystem(m, Link.TxSeq); }); });
+  if (!guard) return -1;
+  return ExpectingRestart([] { return TransactAccepted([](TMsg& m) { return BuildRestartSystem(m, Link.TxSeq); }); })
+             ? 1
+             : -1;
 }
 
 void ReadSystemInfo(QString& S) {

@@ -80,8 +80,8 @@ int ReadDateTime();
 // Each text is sent as the byte its digits give read as hexadecimal ("25" -> 0x25).
 int WriteDateTime(const QString& Day, const QString& Month, const QString& Hour, const QString& Minute);
 // RestartExpected is set before the request goes out and cleared again when
-// the controller refuses it or does not answer.
-void RestartSystem();
+// the controller refuses it or does not answer. 1 accepted, -1.
+int RestartSystem();
 void ReadSystemInfo(QString& S);  // the identity list, fields each + ";"; unchanged without reply
 int MeasureAllCableDelays();      // 1 accepted, -1
 int MeasureCableDelays(std::uint8_t M1, std::uint8_t M2, std::uint8_t M3, std::uint8_t M4,

@@ -340,6 +340,7 @@ TUserReplacement ReplaceUser(const TUserTexts& Old, const TReplaceSteps& Steps) 
 }  // namespace
 
 void ReadIwuCardUsers(int Card) { ReadCardUsers(Card, false); }
+bool ReadIwuCardVersions(int Card) { return ReadCard(Card); }
 
 int Connect(bool Full) {
   QString S;

@@ -59,6 +59,9 @@ int Connect(bool Full);
 // reply is stored as an empty line of its place; FUsersLoaded is set when all
 // eight were read. Stops when the model goes (a restart).
 void ReadIwuCardUsers(int Card);
+// Reads card Card's versions into the model again (TZOLT.SetCard); a reply
+// that names another card counts as none. False: stored as an absent card.
+bool ReadIwuCardVersions(int Card);
 
 // ---- User transactions (each returns a user result code) ----
 

@@ -149,6 +149,10 @@ zemu::Answer DeviceModel::Own(const Unit& r) {
       if (r.cmd == 0x20) return Byte(0x25, 0x21, statusLevel);
       if (r.cmd == 0x22) {
         statusLevel = At(r.data, 0);
+        // A measurement that has started reports once the PC listens.
+        if (FMeasuring && statusLevel != 0)
+          for (const QByteArray& line : cableDelayLines) FSlaveParts.push_back(Frame{0x25, 0x24, line, {}, {}});
+        FMeasuring = false;
         return Byte(0x25, 0x23, 0x00);
       }
       return AcceptOnly();
@@ -191,8 +195,9 @@ zemu::Answer DeviceModel::System(const Unit& r) {
     case 0x32: return Reply(0x24, 0x33, IdentityList());
     case 0x34:
     case 0x4E: {
+      FMeasuring = true;
       zemu::Answer a = AcceptOnly();
-      a.restartAfter = restartAfterCableDelays;
+      if (restartAfterCableDelays) a.restartAfterMs = cableDelayRestartMs;
       return a;
     }
     case 0x36: return Reply(0x24, 0x37, stationStatus);

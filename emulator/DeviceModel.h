@@ -112,6 +112,11 @@ class DeviceModel {
   std::uint8_t impedance = 0;
   std::uint8_t linkSystemResult = 0;
   bool restartAfterCableDelays = false;
+  // A cable-delay measurement sends these status lines (25 24) once the PC
+  // has set a status level, and, with
+  // restartAfterCableDelays, restarts this long after its acceptance.
+  QList<QByteArray> cableDelayLines{"Cable delay measurement started", "Cable delay measurement finished"};
+  int cableDelayRestartMs = 3000;
   std::array<Card, 16> cards;  // 0-7 master, 8-15 slave; the smaller model's card (code B0) is card 0
   // Card status: solo (one part) or master with the slave part sent afterwards.
   bool nicMaster = false;
@@ -226,8 +231,9 @@ class DeviceModel {
   std::map<std::pair<std::uint8_t, std::uint8_t>, Override> FOverrides;
   std::shared_ptr<QdvHandsets> FQdv;
   std::vector<Unit> FRequests;
-  std::vector<Frame> FSlaveParts;  // to send once the request's answer is over (card status, streams)
+  std::vector<Frame> FSlaveParts;  // to send once the request's answer is over (card status, streams, status lines)
   QElapsedTimer FDiagClock;
+  bool FMeasuring = false;         // a cable-delay measurement awaits the status level
 };
 
 // The texts of a request's data: split at each 00 (a trailing piece without

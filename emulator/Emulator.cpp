@@ -80,6 +80,9 @@ Emulator::Emulator()
     m_phase = Phase::Idle;
     if (!m_silent) m_sender->QueueTogether(RestartAnnouncement(), 0);
   });
+  m_delayedRestart.setSingleShot(true);
+  m_delayedRestart.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&m_delayedRestart, &QTimer::timeout, [this] { Restart(); });
 }
 
 Emulator::~Emulator() = default;
@@ -127,6 +130,7 @@ void Emulator::ScheduleRestart() {
 
 void Emulator::Reset() {
   m_bootTimer.stop();
+  m_delayedRestart.stop();
   m_captureWrites.clear();
   DropTransaction();
   m_sender->Clear();
@@ -329,6 +333,7 @@ void Emulator::OnRequest(const Unit& request) {
     m_replyFrames.assign(answer.frames.begin(), answer.frames.end());
     m_phase = Phase::Accepted;
   }
+  if (answer.restartAfterMs > 0) m_delayedRestart.start(Scaled(answer.restartAfterMs));
   if (answer.restartAfter) {
     if (m_phase == Phase::Idle) {
       ScheduleRestart();

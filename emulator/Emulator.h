@@ -36,6 +36,7 @@ struct Answer {
   std::vector<Frame> frames;
   std::uint8_t status = 0;
   bool restartAfter = false;  // announce a restart (10 04) after the boot delay
+  int restartAfterMs = 0;      // > 0: restart this long after the acceptance (as Restart())
 
   static Answer WithReply(std::uint8_t cls, std::uint8_t cmd, const QByteArray& data);
   static Answer WithFrames(std::vector<Frame> frames);
@@ -181,6 +182,7 @@ class Emulator {
   bool m_corruptNextSum = false;
   bool m_restartAfterTransaction = false;
   QTimer m_bootTimer;
+  QTimer m_delayedRestart;
 
   QByteArray m_received;
   std::vector<Unit> m_units;

@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
     // The controller's own state: identity, cards and users of the chosen kind.
     zemu::DeviceModel model;
     zemu::ApplyKind(model, deviceKind);
+    model.restartAfterCableDelays = true;  // as a real controller ends a measurement
     const bool withSlave = deviceKind == zemu::DeviceKind::MasterSlave;
     for (int card : {0, 1, 8}) {
       if (card == 8 && !withSlave) continue;

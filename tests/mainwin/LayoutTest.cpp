@@ -79,7 +79,7 @@ TEST_F(LayoutTest, LargeFontSizesAboveOneHundredTenPixelsPerInch) {
     heights.push_back(grid->RowHeights(i));
   }
   SetScreenPixelsPerInch(110);
-  Form2->resize(100, 100);
+  Form2->setFixedSize(100, 100);  // the form has a fixed size
   Form1->AfterConstruction();
   EXPECT_EQ(Form2->size(), QSize(100, 100));
   EXPECT_EQ(grid->ColWidths(0), widths[0]);
@@ -95,7 +95,7 @@ TEST_F(LayoutTest, LargeFontSizesAboveOneHundredTenPixelsPerInch) {
   EXPECT_EQ(grid->RowHeights(7), heights[7]);
 
   SetScreenPixelsPerInch(0);
-  Form2->resize(prefs);
+  Form2->setFixedSize(prefs);
   STD_Mesg->resize(message);
   for (int i = 0; i < 8; ++i) {
     grid->SetColWidths(i, widths[i]);
