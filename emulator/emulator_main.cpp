@@ -134,6 +134,23 @@ int main(int argc, char** argv) {
     zemu::DeviceModel model;
     zemu::ApplyKind(model, deviceKind);
     model.restartAfterCableDelays = true;  // as a real controller ends a measurement
+    // Sixteen RFPs per unit: the first three linked with measured delays, the
+    // fourth linked but not measured, the fifth down with a measured delay,
+    // the rest down and not measured.
+    const auto stations = [](int base) {
+      QByteArray s;
+      for (int r = 0; r < 16; ++r) {
+        const bool up = r < 4;
+        const bool measured = r < 3 || r == 4;
+        const int cdv = 0x120 + base + 16 * r;
+        s.append(static_cast<char>(up ? 1 : 0));
+        s.append(static_cast<char>(measured ? cdv >> 8 : 0xFF));
+        s.append(static_cast<char>(measured ? cdv & 0xFF : 0xFF));
+      }
+      return s;
+    };
+    model.stationStatus = stations(0);
+    model.slaveStationStatus = stations(8);
     const bool withSlave = deviceKind == zemu::DeviceKind::MasterSlave;
     for (int card : {0, 1, 8}) {
       if (card == 8 && !withSlave) continue;
