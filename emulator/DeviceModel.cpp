@@ -167,6 +167,18 @@ zemu::Answer DeviceModel::Own(const Unit& r) {
   }
 }
 
+void DeviceModel::MeasureCableDelays(std::uint32_t rfps) {
+  for (int r = 0; r < 32; ++r) {
+    if (!(rfps & (std::uint32_t(1) << r))) continue;
+    QByteArray& status = r < 16 ? stationStatus : slaveStationStatus;
+    const int at = 3 * (r % 16);
+    if (at + 2 >= status.size() || status[at] != 1) continue;  // no such RFP, or its link is down
+    const std::uint16_t cdv = measuredCableDelays[static_cast<std::size_t>(r)];
+    status[at + 1] = static_cast<char>(cdv >> 8);
+    status[at + 2] = static_cast<char>(cdv & 0xFF);
+  }
+}
+
 zemu::Answer DeviceModel::System(const Unit& r) {
   switch (r.cmd) {
     case 0x20:
@@ -195,6 +207,12 @@ zemu::Answer DeviceModel::System(const Unit& r) {
     case 0x32: return Reply(0x24, 0x33, IdentityList());
     case 0x34:
     case 0x4E: {
+      std::uint32_t rfps = 0xFFFFFFFFu;
+      if (r.cmd == 0x4E) {
+        rfps = 0;
+        for (int i = 0; i < 4; ++i) rfps |= std::uint32_t(At(r.data, i)) << (8 * i);
+      }
+      MeasureCableDelays(rfps);
       FMeasuring = true;
       zemu::Answer a = AcceptOnly();
       if (restartAfterCableDelays) a.restartAfterMs = cableDelayRestartMs;

@@ -117,6 +117,14 @@ class DeviceModel {
   // restartAfterCableDelays, restarts this long after its acceptance.
   QList<QByteArray> cableDelayLines{"Cable delay measurement started", "Cable delay measurement finished"};
   int cableDelayRestartMs = 3000;
+  // The delay a measurement finds on the cable of RFP r (0-15 master, 16-31
+  // slave); it replaces that RFP's value in the station status when the RFP's
+  // link is up and the measurement covers it.
+  std::array<std::uint16_t, 32> measuredCableDelays = [] {
+    std::array<std::uint16_t, 32> d{};
+    for (std::size_t r = 0; r < d.size(); ++r) d[r] = static_cast<std::uint16_t>(0x0180 + 0x11 * r);
+    return d;
+  }();
   std::array<Card, 16> cards;  // 0-7 master, 8-15 slave; the smaller model's card (code B0) is card 0
   // Card status: solo (one part) or master with the slave part sent afterwards.
   bool nicMaster = false;
@@ -234,6 +242,9 @@ class DeviceModel {
   std::vector<Frame> FSlaveParts;  // to send once the request's answer is over (card status, streams, status lines)
   QElapsedTimer FDiagClock;
   bool FMeasuring = false;         // a cable-delay measurement awaits the status level
+  // Stores the measured delays of the RFPs whose bit is set (bit r of the
+  // 32-bit mask: RFP r).
+  void MeasureCableDelays(std::uint32_t rfps);
 };
 
 // The texts of a request's data: split at each 00 (a trailing piece without

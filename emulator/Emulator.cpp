@@ -76,10 +76,7 @@ Emulator::Emulator()
   QObject::connect(m_readable.get(), &QSocketNotifier::activated, [this] { OnReadable(); });
   m_bootTimer.setSingleShot(true);
   m_bootTimer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&m_bootTimer, &QTimer::timeout, [this] {
-    m_phase = Phase::Idle;
-    if (!m_silent) m_sender->QueueTogether(RestartAnnouncement(), 0);
-  });
+  QObject::connect(&m_bootTimer, &QTimer::timeout, [this] { OnBootTimer(); });
   m_delayedRestart.setSingleShot(true);
   m_delayedRestart.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_delayedRestart, &QTimer::timeout, [this] { Restart(); });
@@ -125,6 +122,17 @@ void Emulator::Restart() {
 
 void Emulator::ScheduleRestart() {
   m_phase = Phase::Booting;
+  m_announced = false;
+  m_bootTimer.start(Scaled(m_restartPauseMs));
+}
+
+void Emulator::OnBootTimer() {
+  if (m_announced) {
+    m_phase = Phase::Idle;
+    return;
+  }
+  m_announced = true;
+  if (!m_silent) m_sender->QueueTogether(RestartAnnouncement(), 0);
   m_bootTimer.start(Scaled(m_bootDelayMs));
 }
 
@@ -205,6 +213,10 @@ void Emulator::OnUnit(Unit unit) {
   unit.atUs = NowUs();
   m_units.push_back(unit);
   const Unit& u = unit;
+  // The pause before 10 04 lasts at least its time after the PC has ended
+  // the exchange that asked for the restart.
+  if (m_phase == Phase::Booting && !m_announced && u.kind == UnitKind::EndOfExchange)
+    m_bootTimer.start(Scaled(m_restartPauseMs));
   if (!m_silent && m_phase != Phase::Booting) {
     switch (u.kind) {
       case UnitKind::Poll:

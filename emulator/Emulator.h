@@ -35,7 +35,7 @@ struct Answer {
   Kind kind = Kind::Accept;
   std::vector<Frame> frames;
   std::uint8_t status = 0;
-  bool restartAfter = false;  // announce a restart (10 04) after the boot delay
+  bool restartAfter = false;  // restart (pause, 10 04, boot silence) once the exchange is over
   int restartAfterMs = 0;      // > 0: restart this long after the acceptance (as Restart())
 
   static Answer WithReply(std::uint8_t cls, std::uint8_t cmd, const QByteArray& data);
@@ -61,7 +61,7 @@ class Emulator {
     GoAheadSent,  // 06 sent after 05 32: the request frame is due
     Accepted,     // 00 06 sent; the reply (or refusal) goes out at the next poll
     AwaitingAck,  // a frame was sent; waiting for <seq> 06
-    Booting,      // restarting: silent until 10 04 is sent
+    Booting,      // restarting: silent for the pause, 10 04, silent for the boot time
   };
 
   // Opens the pty; throws std::runtime_error with the system's reason.
@@ -78,7 +78,11 @@ class Emulator {
   void SetChunking(Chunking chunking) { m_sender->SetChunking(chunking); }
   Chunking CurrentChunking() const { return m_sender->CurrentChunking(); }
   void SetByteGapMs(int ms) { m_byteGapMs = ms < 0 ? 0 : ms; ApplyByteGap(); }
+  // The silence after 10 04 until the controller answers polls again.
   void SetBootDelayMs(int ms) { m_bootDelayMs = ms < 0 ? 0 : ms; }
+  // The silence between the start of a restart and its 10 04 (300 ms; a
+  // restart asked for counts it from the PC's end of the exchange).
+  void SetRestartPauseMs(int ms) { m_restartPauseMs = ms < 0 ? 0 : ms; }
   void SetTimeScale(double scale);
   double TimeScale() const { return m_timeScale; }
   // A silent controller answers nothing (what arrives is still recorded);
@@ -97,7 +101,8 @@ class Emulator {
   std::size_t UnsolicitedQueued() const { return m_unsolicited.size(); }
   // The next frame the emulator sends carries a wrong sum.
   void CorruptNextSum() { m_corruptNextSum = true; }
-  // Restarts: silent for the boot delay, then 10 04 in one write.
+  // Restarts: silent for the restart pause, then 10 04 in one write, then
+  // silent for the boot delay.
   void Restart();
   // Back to the framed protocol, idle, nothing queued (a power cycle).
   void Reset();
@@ -155,6 +160,7 @@ class Emulator {
   void AnswerIdlePoll();
   void DropTransaction();
   void ScheduleRestart();
+  void OnBootTimer();
 
   std::unique_ptr<Pty> m_pty;
   QElapsedTimer m_clock;
@@ -165,6 +171,7 @@ class Emulator {
   int m_replyDelayMs = 20;
   int m_byteGapMs = 2;
   int m_bootDelayMs = 1000;
+  int m_restartPauseMs = 300;
   double m_timeScale = 1.0;
   bool m_silent = false;
 
@@ -181,6 +188,7 @@ class Emulator {
   std::uint8_t m_nextSeq = 1;
   bool m_corruptNextSum = false;
   bool m_restartAfterTransaction = false;
+  bool m_announced = false;  // while booting: 10 04 has gone out
   QTimer m_bootTimer;
   QTimer m_delayedRestart;
 

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption delay({"d", "delay"}, "Answer delay in milliseconds (default 20).", "ms", "20");
   const QCommandLineOption chunking({"c", "chunking"}, "How answers are written: unit, byte or coalesced (default unit).",
                                     "mode", "unit");
-  const QCommandLineOption bootDelay("boot-delay", "Restart time in milliseconds before 10 04 (default 1000).", "ms",
+  const QCommandLineOption bootDelay("boot-delay", "Silence in milliseconds after the 10 04 of a restart (default 1000).", "ms",
                                      "1000");
   const QCommandLineOption kind("kind",
                                 "Device kind: Solo, MasterSlave, AtSlave, Reduced, Small, IsdnVoip, FlashLoadOnly "

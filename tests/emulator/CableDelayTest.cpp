@@ -47,6 +47,36 @@ TEST(CableDelayModel, StatusLinesFollowTheStatusLevelOfAMeasurementThatStarted) 
   }
 }
 
+// Station status of 16 RFPs per unit: RFPs 0-2 linked, not measured; RFP 3
+// down, not measured; the rest absent (the master reports four RFPs only).
+QByteArray FourStations() { return FromHex("01 FF FF 01 FF FF 01 FF FF 00 FF FF"); }
+
+TEST(CableDelayModel, AMeasurementStoresTheDelaysOfTheLinkedRfpsItCovers) {
+  struct Case {
+    const char* name;
+    std::uint8_t cmd;
+    QByteArray masks;
+    const char* master;
+    const char* slave;
+  };
+  const Case cases[] = {
+      {"all", 0x34, {}, "01 01 80 01 01 91 01 01 A2 00 FF FF", "01 02 90 00 FF FF"},
+      {"RFPs 1 and 3, slave 16", 0x4E, FromHex("0A 00 01 00 00 00 00 00"), "01 FF FF 01 01 91 01 FF FF 00 FF FF",
+       "01 02 90 00 FF FF"},
+      {"RFP 17 (down) and absent ones", 0x4E, FromHex("F0 00 FE FF 00 00 00 00"), "01 FF FF 01 FF FF 01 FF FF 00 FF FF",
+       "01 FF FF 00 FF FF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zemu::DeviceModel model;
+    model.stationStatus = FourStations();
+    model.slaveStationStatus = FromHex("01 FF FF 00 FF FF");
+    EXPECT_EQ(model.Respond(Request(0x24, c.cmd, c.masks)).kind, Answer::Kind::Accept);
+    EXPECT_EQ(Hex(model.Respond(Request(0x24, 0x36)).frames.at(0).data), c.master);
+    EXPECT_EQ(Hex(model.Respond(Request(0x24, 0x3C)).frames.at(0).data), c.slave);
+  }
+}
+
 TEST(CableDelayModel, WithoutRestartTheAnswerIsAPlainAcceptance) {
   zemu::DeviceModel model;
   EXPECT_EQ(model.Respond(Request(0x24, 0x34)).restartAfterMs, 0);
@@ -75,7 +105,7 @@ TEST(CableDelayEmulator, AcceptedRequestKeepsAnsweringUntilItsDelayedRestart) {
   EXPECT_EQ(Hex(pc.Take(2)), "15 03");
   pc.ClearChunks();
   EXPECT_EQ(Hex(pc.Take(2, 2000)), "10 04");
-  EXPECT_GE(pc.Chunks().back().atUs - acceptedAt, 110'000);
+  EXPECT_GE(pc.Chunks().back().atUs - acceptedAt, 105'000);  // the delay, then the 6 ms restart pause
 }
 
 }  // namespace

@@ -36,6 +36,28 @@ class Handshake : public ::testing::Test {
     pc.Write(FromHex(pcSends));
     return Hex(pc.Collect(ms));
   }
+  // A restart as the controller makes it: silent for the restart pause
+  // (counted from fromUs; 300 ms, 6 ms at this scale), 10 04 in one write,
+  // silent for the boot time (40 ms here), then polls are answered again.
+  void ExpectRestart(qint64 fromUs, qint64 pauseUs = 6'000) {
+    constexpr qint64 kBootUs = 40'000;
+    pc.ClearChunks();
+    ASSERT_EQ(Hex(pc.Take(2, 1000)), "10 04");
+    ASSERT_EQ(pc.Chunks().size(), 1u);
+    const qint64 announcedAt = pc.Chunks().back().atUs;
+    EXPECT_GE(announcedAt - fromUs, pauseUs);
+    EXPECT_EQ(Emulator::Phase::Booting, emu.CurrentPhase());
+    EXPECT_EQ(Quiet("05 31", 15), "");  // booting
+    pc.ClearChunks();
+    qint64 answeredAt = 0;
+    for (int i = 0; i < 20 && answeredAt == 0; ++i) {
+      pc.Write(FromHex("05 31"));
+      if (Hex(pc.Take(2, 10)) == "15 03") answeredAt = pc.Chunks().back().atUs;
+    }
+    ASSERT_NE(answeredAt, 0) << "no answer after the boot time";
+    EXPECT_GE(answeredAt - announcedAt, kBootUs);
+    EXPECT_EQ(Emulator::Phase::Idle, emu.CurrentPhase());
+  }
 
   Emulator emu;
   PcSide pc{emu.SlavePath()};
@@ -229,12 +251,10 @@ TEST_F(Handshake, RawTransferAcknowledgesEachBlockThenRestarts) {
   EXPECT_EQ(Hex(pc.Collect(20)), "");
   EXPECT_EQ(Step("41 42 10 1E 10 10", 1), "06");
   EXPECT_EQ(Step("01 00 05 00 00 00 31 10 1E 77", 1), "06");
-  pc.ClearChunks();
+  emu.SetBootDelayMs(2000);
   pc.Write(FromHex("10 04 00 05 31"));
-  EXPECT_EQ(Hex(pc.Take(2, 1000)), "10 04");  // after the boot delay, in one write
-  EXPECT_EQ(pc.Chunks().size(), 1u);
+  ExpectRestart(pc.NowUs());
   EXPECT_EQ(emu.CountOf(UnitKind::RawBlock), 2u);
-  EXPECT_EQ(Step("05 31", 2), "15 03");
 }
 
 TEST_F(Handshake, FlashDownloadAskedForInCommandModeStartsWithALoneAck) {
@@ -245,26 +265,26 @@ TEST_F(Handshake, FlashDownloadAskedForInCommandModeStartsWithALoneAck) {
   EXPECT_EQ(Step("10 04 00", 2), "10 04");
 }
 
-TEST_F(Handshake, RestartCommandIsFollowedByTheAnnouncementAfterTheBootDelay) {
-  emu.SetBootDelayMs(2000);  // 40 ms at this scale
+TEST_F(Handshake, RestartCommandPausesAfterTheExchangeThenAnnouncesAndBoots) {
+  emu.SetBootDelayMs(2000);     // 40 ms at this scale
+  emu.SetRestartPauseMs(1500);  // 30 ms
   EXPECT_EQ(Step("05 32", 1), "06");
   EXPECT_EQ(Step("00 24 31 00 10 1E 55", 2), "00 06");
-  const qint64 acceptedAt = pc.NowUs();
-  pc.Write(FromHex("10 17 00 05 31"));  // unanswered while booting
-  EXPECT_EQ(Hex(pc.Take(2, 1000)), "10 04");
-  EXPECT_GE(pc.Chunks().back().atUs - acceptedAt, 35'000);
-  EXPECT_EQ(Step("05 31", 2), "15 03");
+  // The PC ends the exchange late: the pause counts from its 10 17 00.
+  EXPECT_EQ(Hex(pc.Collect(15)), "");
+  const qint64 endedAt = pc.NowUs();
+  pc.Write(FromHex("10 17 00 05 31"));  // unanswered while restarting
+  ExpectRestart(endedAt, 30'000);
 }
 
-TEST_F(Handshake, InjectedRestartIsOneWriteAfterTheBootDelay) {
+TEST_F(Handshake, InjectedRestartPausesThenAnnouncesInOneWriteAndBoots) {
   emu.SetChunking(Chunking::ByteByByte);
+  emu.SetBootDelayMs(2000);
+  const qint64 startedAt = pc.NowUs();
   emu.Restart();
   EXPECT_EQ(emu.CurrentPhase(), Emulator::Phase::Booting);
-  EXPECT_EQ(Hex(pc.Collect(5)), "");
-  EXPECT_EQ(Quiet("05 31", 5), "");
-  pc.ClearChunks();
-  EXPECT_EQ(Hex(pc.Take(2, 1000)), "10 04");
-  EXPECT_EQ(pc.Chunks().size(), 1u);
+  EXPECT_EQ(Quiet("05 31", 3), "");
+  ExpectRestart(startedAt);
 }
 
 TEST_F(Handshake, AStreamOfReplyFramesGoesFrameByFrameOnAcks) {
