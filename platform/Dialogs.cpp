@@ -161,10 +161,12 @@ bool ScriptedModalForm(TForm& form, int& result) {
 }
 
 int ShowMessageBox(const MessageBoxRequest& request) {
-  if (gScript) return ScriptedMessage(*gScript, request);
-  if (Terminated()) return request.escapeResult;
-  MessageDialog dialog(request, QApplication::activeWindow());
-  return RunModalDialog(dialog, request.escapeResult);
+  return WithActivationReturned([&request] {
+    if (gScript) return ScriptedMessage(*gScript, request);
+    if (Terminated()) return request.escapeResult;
+    MessageDialog dialog(request, QApplication::activeWindow());
+    return RunModalDialog(dialog, request.escapeResult);
+  });
 }
 
 QStringList QtNameFilters(const QString& filter) {
@@ -185,7 +187,9 @@ QStringList QtNameFilters(const QString& filter) {
   return filters;
 }
 
-std::optional<QString> ShowFileDialog(const FileDialogRequest& request) {
+namespace {
+
+std::optional<QString> RunFileDialog(const FileDialogRequest& request) {
   if (gScript) return ScriptedFile(*gScript, request);
   if (Terminated()) return std::nullopt;
 
@@ -212,6 +216,12 @@ std::optional<QString> ShowFileDialog(const FileDialogRequest& request) {
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   return chosen.first();
+}
+
+}  // namespace
+
+std::optional<QString> ShowFileDialog(const FileDialogRequest& request) {
+  return WithActivationReturned([&request] { return RunFileDialog(request); });
 }
 
 }  // namespace plat

@@ -17,7 +17,17 @@ namespace {
 // activation right after they are shown.
 bool ActivationFollowsShow() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
+QPointer<TForm> gFocusForm;  // the form activated last
+
 }  // namespace
+
+TForm* plat::FocusForm() { return gFocusForm && gFocusForm->isVisible() ? gFocusForm.data() : nullptr; }
+
+void plat::ReturnActivation(const QPointer<TForm>& Owner) {
+  if (!ActivationFollowsShow() || !Owner || !Owner->isVisible()) return;
+  gFocusForm = Owner;
+  Owner->FormActivate();
+}
 
 TForm::TForm(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(name);
@@ -47,6 +57,10 @@ void TForm::SetModalResult(int result) {
 }
 
 int TForm::ShowModal() {
+  return plat::WithActivationReturned([this] { return RunModal(); });
+}
+
+int TForm::RunModal() {
   if (FInModal) throw plat::Exception(QStringLiteral("The window \"%1\" is already shown modally.").arg(Name()));
   if (isVisible()) hide();  // a visible window cannot change its modality
   FModalResult = mrNone;
@@ -121,7 +135,10 @@ void TForm::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (e->spontaneous()) return;
   FormShow();
-  if (ActivationFollowsShow()) FormActivate();
+  if (ActivationFollowsShow()) {
+    gFocusForm = this;
+    FormActivate();
+  }
 }
 
 void TForm::closeEvent(QCloseEvent* e) {
@@ -163,6 +180,9 @@ void TForm::hideEvent(QHideEvent* e) {
 
 bool TForm::event(QEvent* e) {
   const bool handled = QWidget::event(e);
-  if (e->type() == QEvent::WindowActivate && !ActivationFollowsShow()) FormActivate();
+  if (e->type() == QEvent::WindowActivate && !ActivationFollowsShow()) {
+    gFocusForm = this;
+    FormActivate();
+  }
   return handled;
 }

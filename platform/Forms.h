@@ -3,6 +3,7 @@
 // name) and is found by name through its form, because language files
 // address controls by name.
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -64,6 +65,7 @@ class TForm : public QWidget {
   bool event(QEvent* e) override;
 
  private:
+  int RunModal();
   // Runs FormClose; false when it refuses (caNone).
   bool AllowClose();
   int FModalResult = mrNone;
@@ -72,3 +74,23 @@ class TForm : public QWidget {
   bool FModalEnded = false;  // closed or hidden while modal
   plat::ModalLoop* FLoop = nullptr;
 };
+
+namespace plat {
+
+// The form that has the focus among the program's windows, or null.
+TForm* FocusForm();
+// Gives the focus back to Owner after a dialog shown over it (a message box,
+// a file dialog, a modal form) has closed. A window manager does that itself;
+// the offscreen platform activates nothing, so there the form sees its
+// activation again here.
+void ReturnActivation(const QPointer<TForm>& Owner);
+// Runs the dialog f and then gives the focus back to the form that had it.
+template <class F>
+auto WithActivationReturned(F&& f) {
+  const QPointer<TForm> owner(FocusForm());
+  auto result = f();
+  ReturnActivation(owner);
+  return result;
+}
+
+}  // namespace plat

@@ -48,6 +48,9 @@ class TForm2 : public TForm {
 
   // ---- Form ----
   TButton* Button7;  // Close
+  // Adds the hidden texts of the later pages that no page has made
+  // (service/GUI2_Texts.cpp).
+  void FormCreate() override;
   void FormShow() override;
   void FormActivate() override;
   void FormClose(TCloseAction& Action) override;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTimer>
 
 #include "device/DialogsTranslation.h"
@@ -408,6 +409,7 @@ TEST_F(PreferencesTest, MeasurementOfAllSetsStatusLevel3AndShowsTheStatusPage) {
 TEST_F(PreferencesTest, MeasurementOfAllReportsThroughStatusLinesAndReconnectsAfterTheRestart) {
   Connect();
   Model.restartAfterCableDelays = true;
+  Model.stationStatus = QByteArray::fromHex("01ffff00ffff");
   OnPage(Form2->TabSheet3, [&] {
     Dialogs().AnswerResult(mrYes);
     Form2->Button8->Click();
@@ -417,7 +419,13 @@ TEST_F(PreferencesTest, MeasurementOfAllReportsThroughStatusLinesAndReconnectsAf
   EXPECT_TRUE(plat::WaitUntil([] { return Form1->Memo2->Text().contains("Cable delay measurement finished"); }, 5000));
   EXPECT_TRUE(Form1->Memo2->Text().contains("Cable delay measurement started"));
   // The controller restarts unannounced; the program connects again.
-  EXPECT_TRUE(plat::WaitUntil([&] { return !Requests("24 32").isEmpty(); }, 30000));
+  ASSERT_TRUE(plat::WaitUntil([&] { return !Requests("24 32").isEmpty(); }, 30000));
+  ASSERT_TRUE(plat::WaitUntil([] { return !Form1->ConnectLoopRunning() && Form1->WorkingState(); }, 20000));
+  // Base Station Status shows what was measured on the linked RFP.
+  OnPage(Form2->TabSheet3, [] {});
+  ASSERT_EQ(Form2->RfpList->Count(), 2);
+  EXPECT_EQ(Form2->RfpList->Items().Strings(0), "RPN 0, Link is up, CDV =0180");
+  EXPECT_EQ(Form2->RfpList->Items().Strings(1), "RPN 1, Link is down, Not Measured ");
 }
 
 TEST_F(PreferencesTest, RefusedMeasurementEndsSilently) {
@@ -434,15 +442,79 @@ TEST_F(PreferencesTest, RefusedMeasurementEndsSilently) {
 
 // ---- The form ----
 
-TEST_F(PreferencesTest, AMessageBoxClosedOnAPageLeavesThatPageActive) {
-  Connect();
-  OnPage(Form2->TabSheet3, [&] {
-    Form2->Button31->Click();
-    Form2->FormActivate();  // as the form gains the focus back from the box
-    EXPECT_EQ(Form2->PageControl1->ActivePage(), Form2->TabSheet3);
-  });
+TEST_F(PreferencesTest, AMessageBoxClosedOnAPageLeavesThatPageActiveUnlessItsTabWasHidden) {
+  Connect(zemu::DeviceKind::MasterSlave);
+  for (const bool hideTab : {false, true}) {
+    SCOPED_TRACE(hideTab ? "tab hidden while the box is up" : "tab kept");
+    OnPage(Form2->TabSheet3, [&] {
+      // The form's activation puts the button back once the box has closed.
+      Form2->Button29->SetVisible(false);
+      Dialogs().AnswerRunning([&] {
+        if (hideTab) Form2->TabSheet3->SetTabVisible(false);
+      });
+      Form2->Button31->Click();  // "No Basestations selected !"
+      EXPECT_TRUE(Form2->Button29->Visible());
+      EXPECT_EQ(Form2->PageControl1->ActivePage(), hideTab ? Form2->TabSheet1 : Form2->TabSheet3);
+      Form2->TabSheet3->SetTabVisible(true);
+    });
+    EXPECT_EQ(MessageTexts(), QStringList{"No Basestations selected !"});
+  }
   // Opening again starts on the first visible page.
   Open([] { EXPECT_EQ(Form2->PageControl1->ActivePage(), Form2->TabSheet1); });
+}
+
+TEST_F(PreferencesTest, HiddenTextsCarryTheirBuiltInCaptionsOnce) {
+  const std::pair<const char*, const char*> texts[] = {
+      {"Form2Text1", "Error writing to the ZOLT, Try again !"},
+      {"Form2Text2", "Subscription"},
+      {"Form2Text3", "Allowed"},
+      {"Form2Text4", "Disallowed"},
+      {"Form2Text5", "Card"},
+      {"Form2Text6", "Software V."},
+      {"Form2Text7", "is not present"},
+      {"Form2text8", "RPN"},
+      {"Form2Text9", "Link is up, CDV ="},
+      {"Form2Text10", "Not Measured"},
+      {"Form2Text11", "Link is down,"},
+      {"Form2Text12", "CDV ="},
+      {"Form2text13", "After the Cable Delay Measurement The ZOLT will restart ! Proceed ?"},
+      {"Form2Text14", "Cable Delay Measurement has started ! Follow the progress in the STatus Message window !"},
+      {"Form2Text15", "This will restart the ZOLT ! Sure you want to proceed ?"},
+      {"Form2Text16", "Connection Established to ZOLT"},
+      {"Form2Text17", "Awaiting Restart Command !"},
+      {"Form2Text81", "Set Iwu Card to Default Settings"},
+      {"Form2Text82", "Select Optional Settings"},
+      {"Form2Text83", "The settings for IWU card No."},
+      {"Form2Text84", "has been changed"},
+      {"Form2Text85", "Error in writing Iwu Data to ZOLT, try again !"},
+      {"Form2Text86", "Error in writing to IWU card No."},
+      {"Form2Text87", "Procedure stopped"},
+      {"Form2Text88", "Default Codes loaded into IWU Cards"},
+      {"Form2Text92", "No Basestations selected !"},
+      {"Form2Text93", "All new calls have been blocked !"},
+      {"Form2Text94", "The block of new calls Failed. Try again !"},
+      {"Form2Text95", "New calls are allowed on the system"},
+      {"Form2Text96", "The allowance of new calls failed. Try again !"},
+      // Read by the restart, the EEPROM clear and the restore.
+      {"Form2Text89", "Are you sure you want to Clear the EEprom ?"},
+      {"Form2Text90", "The EEprom was Cleared. The system will now restart !"},
+      {"Form2Text91", "Shutdown in progress"},
+      {"lblRemovePowerToReset", "Disconnect the Power for 10 seconds to Reset the Device !"},
+  };
+  for (const auto& [name, text] : texts) {
+    const auto* label = Form2->Component<TLabel>(QString::fromLatin1(name));
+    ASSERT_NE(label, nullptr) << name;
+    EXPECT_EQ(label->Caption(), QString::fromLatin1(text)) << name;
+    EXPECT_FALSE(label->isVisibleTo(Form2)) << name;
+  }
+  // A language file addresses a text by its name: no name is made twice.
+  QSet<QString> names;
+  for (const QObject* component : Form2->Components()) {
+    const QString name = component->objectName().toLower();
+    if (!name.startsWith("form2text") && !name.startsWith("lbl")) continue;
+    EXPECT_FALSE(names.contains(name)) << name.toStdString();
+    names.insert(name);
+  }
 }
 
 TEST_F(PreferencesTest, ClearSlaveEepromIsVisibleExactlyWhenASlaveExists) {
