@@ -137,6 +137,32 @@ TEST(Form, ScriptAnswersAModalForm) {
   EXPECT_FALSE(form.Modal());
 }
 
+TEST(Form, ADialogClosedOverAFormGivesItsActivationBack) {
+  TTestForm owner(QStringLiteral("Owner"));
+  TTestForm dialog(QStringLiteral("Dialog"));
+  owner.Show();
+  ASSERT_EQ(owner.Activations, 1);
+  plat::ScriptedDialogs script;
+  script.AnswerResult(mrOk);
+  plat::ShowMessageBox({QStringLiteral("c"), QStringLiteral("t"), plat::MessageIcon::Information,
+                        {{QStringLiteral("OK"), QStringLiteral("OK"), mrOk}}});
+  EXPECT_EQ(owner.Activations, 2);
+  script.CancelFile();
+  EXPECT_EQ(plat::ShowFileDialog({}), std::nullopt);
+  EXPECT_EQ(owner.Activations, 3);
+  // A modal form: it is activated when shown, its owner again when it ends.
+  script.AnswerForm([](TForm&) { return int(mrOk); });
+  EXPECT_EQ(dialog.ShowModal(), mrOk);
+  EXPECT_EQ(dialog.Activations, 1);
+  EXPECT_EQ(owner.Activations, 4);
+  // A hidden form is not activated.
+  owner.Hide();
+  script.AnswerResult(mrOk);
+  plat::ShowMessageBox({QStringLiteral("c"), QStringLiteral("t"), plat::MessageIcon::Information,
+                        {{QStringLiteral("OK"), QStringLiteral("OK"), mrOk}}});
+  EXPECT_EQ(owner.Activations, 4);
+}
+
 TEST(Form, FindComponentIgnoresCaseAndFindsNestedComponents) {
   TTestForm form;
   auto* pages = new TPageControl(&form, QStringLiteral("PageControl1"));
