@@ -8,6 +8,7 @@
 #include "device/Comm_unit.h"
 #include "device/DeviceTexts.h"
 #include "device/LinkEvents.h"
+#include "platform/DateTimeText.h"
 
 const QString QdvTitle = QStringLiteral("NEW         MESSAGE     <ENTER>");
 std::array<std::shared_ptr<TQdv_Msg>, QdvQueueSize> QdvQueue;
@@ -145,7 +146,7 @@ QDateTime QdvStampDateTime(const TQdvTimeStamp& Stamp) {
 TQdvTimeStamp QdvNow() { return QdvStamp(Now()); }
 
 QString QdvDateTimeText(const TQdvTimeStamp& Stamp) {
-  return QdvStampDateTime(Stamp).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+  return plat::DateTimeText(QdvStampDateTime(Stamp));
 }
 
 QString QdvTimeOfDayText(const TQdvTimeStamp& Stamp) { return TimeOfDayText(Stamp.Time); }

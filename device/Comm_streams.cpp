@@ -26,6 +26,7 @@
 #include "device/NicCardStatus.h"
 #include "device/Protocol.h"
 #include "platform/Controls.h"
+#include "platform/DateTimeText.h"
 #include "platform/Encoding.h"
 
 TStreamState Streams;
@@ -570,12 +571,10 @@ void EndCapture() {
 }
 
 QString TimeOfDayText(std::int32_t MsSinceMidnight) {
-  return QTime::fromMSecsSinceStartOfDay(MsSinceMidnight).toString(QStringLiteral("hh:mm:ss"));
+  return plat::LongTimeText(QTime::fromMSecsSinceStartOfDay(MsSinceMidnight));
 }
 
-QString DateTimeText() {
-  return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-}
+QString DateTimeText() { return plat::DateTimeText(QDateTime::currentDateTime()); }
 
 void InstallRxConsumers() {
   DialerTextPath = DialerText;

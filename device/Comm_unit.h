@@ -422,7 +422,7 @@ constexpr int DiagBlockDeadline = 10000;
 // missing, its frame is consumed (and acknowledged) all the same.
 // One phone-book entry: the frame from its sequence byte on (Count bytes).
 extern std::function<void(const std::uint8_t* Frame, int Count)> PhBookAddEntry;
-// Times as the memo lines show them.
+// Times as the memo lines show them, in the user's locale (short date, long time).
 QString TimeOfDayText(std::int32_t MsSinceMidnight);
 QString DateTimeText();
 

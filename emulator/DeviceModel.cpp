@@ -97,7 +97,10 @@ void DeviceModel::AnswerWith(std::uint8_t cls, std::uint8_t cmd, const zemu::Ans
 void DeviceModel::Normal(std::uint8_t cls, std::uint8_t cmd) { FOverrides.erase({cls, cmd}); }
 
 void DeviceModel::Attach(Emulator& emulator) {
+  FAttached.emulator = &emulator;
   FQdv = std::make_shared<QdvHandsets>(emulator);
+  emulator.SetRawBlockHandler([this](const Unit& block) { return RawBlock(block); });
+  emulator.SetEndOfTransferHandler([this] { return EndOfTransfer(); });
   emulator.SetRequestHandler([this, &emulator](const Unit& request) {
     const auto it = FOverrides.find({request.cls, request.cmd});
     if (it != FOverrides.end() && it->second.commandText) {
@@ -126,6 +129,7 @@ QByteArray DeviceModel::CommandLine(const QByteArray& line) {
 
 zemu::Answer DeviceModel::Respond(const Unit& request, const std::function<void(const Frame&)>& unsolicited) {
   FRequests.push_back(request);
+  FRfpLoading = false;  // a request of any kind ends an RFP code load left unfinished
   const auto it = FOverrides.find({request.cls, request.cmd});
   if (it != FOverrides.end()) return it->second.answer;
   FSlaveParts.clear();

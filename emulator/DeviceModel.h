@@ -6,6 +6,7 @@
 // or answered with a reply of their own (short or malformed ones included).
 // Attach() makes it the emulator's request handler.
 #include <QByteArray>
+#include <QObject>
 #include <QElapsedTimer>
 #include <QString>
 #include <array>
@@ -160,6 +161,21 @@ class DeviceModel {
   std::map<int, Rfp> rfps;
   // Echo this RFP number in event replies instead of the one asked for.
   std::optional<std::uint8_t> wrongRfpEcho;
+  // The RFP code load after an RFP flash-load request (28 2A): the masks
+  // asked for and every raw block taken (its body, de-doubled), the boot image's
+  // records and then the RFP code records. After the PC's end (10 04 00) the
+  // controller loads the chosen RFPs and restarts, rfpLoadMsPerRfp for each
+  // chosen RFP later. The n-th block read (0-based, refusals counted) is
+  // refused with 15 when n is in refuseRfpBlocks.
+  struct RfpCodeLoad {
+    std::array<std::uint8_t, 8> masks{};
+    std::vector<QByteArray> blocks;
+    int blocksRead = 0;
+    bool ended = false;
+  };
+  std::optional<RfpCodeLoad> rfpCodeLoad;
+  int rfpLoadMsPerRfp = 3000;
+  std::vector<int> refuseRfpBlocks;
   // ISDN/VoIP users: the most the card takes, and error flags that a create
   // or edit gets whatever it asks (0: the model's own checks).
   int nicCapacity = 64;
@@ -225,7 +241,11 @@ class DeviceModel {
   zemu::Answer PhoneBook(const Unit& r);
   zemu::Answer Rfps(const Unit& r);
   std::uint16_t DiagElapsedHours();
-  void QueueLogBlocks(std::uint8_t kind, const std::vector<QByteArray>& blocks);
+  std::vector<Frame> LogBlocks(std::uint8_t kind, const std::vector<QByteArray>& blocks) const;
+  void StreamLog();
+  bool RawBlock(const Unit& block);
+  int EndOfTransfer();
+  double TimeScale() const { return FAttached.emulator ? FAttached.emulator->TimeScale() : 1.0; }
   std::vector<Frame> StatisticsStream(std::uint8_t type) const;
   QByteArray IdentityList() const;
   QByteArray LineReply(std::uint8_t cardCode, std::uint8_t lineCode, int card, int line) const;
@@ -241,6 +261,17 @@ class DeviceModel {
   std::vector<Unit> FRequests;
   std::vector<Frame> FSlaveParts;  // to send once the request's answer is over (card status, streams, status lines)
   QElapsedTimer FDiagClock;
+  // The emulator Attach installed the model on; a model assigned anew (tests
+  // reset the state that way) stays attached.
+  struct AttachedTo {
+    Emulator* emulator = nullptr;
+    AttachedTo() = default;
+    AttachedTo(AttachedTo&&) noexcept {}
+    AttachedTo& operator=(AttachedTo&&) noexcept { return *this; }
+  };
+  AttachedTo FAttached;
+  std::unique_ptr<QObject> FLogStream;        // the timers of a streamed log end with it
+  bool FRfpLoading = false;                   // raw blocks now belong to an RFP code load
   bool FMeasuring = false;         // a cable-delay measurement awaits the status level
   // Stores the measured delays of the RFPs whose bit is set (bit r of the
   // 32-bit mask: RFP r).

@@ -1,7 +1,9 @@
 // The device model's answers to the service requests: diagnostic logs and
 // statistics (class 27), RFPs (class 28), the phone book (class 29) and the
 // ISDN/VoIP users (class 2D).
+#include <QTimer>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "emulator/DeviceModel.h"
@@ -57,7 +59,7 @@ bool IpeiValid(const QByteArray& ipei) {
 
 std::uint16_t DeviceModel::DiagElapsedHours() {
   if (!diagLog.running) return 0;
-  const double hours = FDiagClock.elapsed() / 1000.0 * diagLog.hoursPerSecond;
+  const double hours = FDiagClock.elapsed() / TimeScale() / 1000.0 * diagLog.hoursPerSecond;
   if (hours >= diagLog.totalHours) {
     diagLog.running = false;
     return diagLog.totalHours;
@@ -79,12 +81,32 @@ std::vector<Frame> DeviceModel::StatisticsStream(std::uint8_t type) const {
 
 // Log blocks: block number and last block number (low byte first); block 0
 // then six bytes of the controller's own, the unit kind and the log kind.
-void DeviceModel::QueueLogBlocks(std::uint8_t kind, const std::vector<QByteArray>& blocks) {
+std::vector<Frame> DeviceModel::LogBlocks(std::uint8_t kind, const std::vector<QByteArray>& blocks) const {
+  std::vector<Frame> frames;
   const int last = static_cast<int>(blocks.size()) - 1;
   for (int b = 0; b <= last; ++b) {
     QByteArray d = Word(b) + Word(last);
     if (b == 0) d += QByteArray(6, '\0') + Ch(layout == Layout::MasterSlave ? 0x21 : 0x20) + Ch(kind);
-    FSlaveParts.push_back(MakeFrame(0x00, 0x00, d + blocks[b]));
+    frames.push_back(MakeFrame(0x00, 0x00, d + blocks[b]));
+  }
+  return frames;
+}
+
+// A log kept on the PC: its blocks spread evenly over the log's running time
+// (its hours at hoursPerSecond, scaled as every delay of the emulator), the
+// end report 27 22 when the time is over.
+void DeviceModel::StreamLog() {
+  FLogStream = std::make_unique<QObject>();
+  std::vector<Frame> frames = LogBlocks(diagLog.kind, streamedLog);
+  frames.push_back(MakeFrame(0x27, 0x22, QByteArray(1, Ch(0))));
+  const double runMs =
+      diagLog.hoursPerSecond > 0 ? diagLog.totalHours / diagLog.hoursPerSecond * 1000.0 * TimeScale() : 0.0;
+  const auto count = static_cast<double>(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const int at = static_cast<int>(std::lround(std::min(runMs * (static_cast<double>(i) + 1) / count, 2e9)));
+    QTimer::singleShot(at, FLogStream.get(), [this, f = frames[i]] {
+      if (FAttached.emulator) FAttached.emulator->QueueUnsolicited(f);
+    });
   }
 }
 
@@ -98,14 +120,12 @@ Answer DeviceModel::Logs(const Unit& r) {
       diagLog.totalHours = static_cast<std::uint16_t>(At(r.data, 1) | (At(r.data, 2) << 8));
       diagLog.kind = At(r.data, 3);
       FDiagClock.restart();
-      if (diagLog.location == 1 && !streamedLog.empty()) {
-        QueueLogBlocks(diagLog.kind, streamedLog);
-        FSlaveParts.push_back(MakeFrame(0x27, 0x22, QByteArray(1, Ch(0))));
-      }
+      if (diagLog.location == 1 && !streamedLog.empty()) StreamLog();
       return Reply(0x27, 0x21, QByteArray(1, Ch(0)));
     }
     case 0x28:
       diagLog.running = false;
+      FLogStream.reset();  // a stopped log streams nothing more
       return Reply(0x27, 0x29, QByteArray(1, Ch(0)));
     case 0x26: {
       const std::uint16_t elapsed = DiagElapsedHours();
@@ -115,7 +135,7 @@ Answer DeviceModel::Logs(const Unit& r) {
     case 0x30: {  // upload: the stored log as blocks, one per acknowledgement
       const auto it = storedLogs.find(At(r.data, 0));
       if (it == storedLogs.end() || it->second.empty()) return Answer::Silent();
-      QueueLogBlocks(it->first, it->second);
+      for (const Frame& f : LogBlocks(it->first, it->second)) FSlaveParts.push_back(f);
       return Answer::AcceptOnly();
     }
     case 0x25: return Answer::WithFrames(StatisticsStream(At(r.data, 0)));
@@ -188,8 +208,32 @@ Answer DeviceModel::Rfps(const Unit& r) {
       rfp->events[event] = r.data.mid(6, count);
       return Reply(0x28, r.cmd + 1, d + Ch(0));
     }
-    default: return Answer::AcceptOnly();  // 28 2A: the RFP flash load, raw blocks follow
+    case 0x2A: {  // the RFP flash load: eight masks, then raw blocks
+      RfpCodeLoad load;
+      for (int k = 0; k < 8; ++k) load.masks[k] = At(r.data, k);
+      rfpCodeLoad = load;
+      FRfpLoading = true;
+      return Answer::AcceptOnly();
+    }
+    default: return Answer::AcceptOnly();
   }
+}
+
+bool DeviceModel::RawBlock(const Unit& block) {
+  if (!FRfpLoading || !rfpCodeLoad) return true;
+  const int n = rfpCodeLoad->blocksRead++;
+  if (std::find(refuseRfpBlocks.begin(), refuseRfpBlocks.end(), n) != refuseRfpBlocks.end()) return false;
+  rfpCodeLoad->blocks.push_back(block.data);
+  return true;
+}
+
+int DeviceModel::EndOfTransfer() {
+  if (!FRfpLoading || !rfpCodeLoad) return 0;
+  FRfpLoading = false;
+  rfpCodeLoad->ended = true;
+  int chosen = 0;
+  for (std::uint8_t m : rfpCodeLoad->masks) chosen += std::popcount(m);
+  return std::max(1, chosen * rfpLoadMsPerRfp);
 }
 
 // ---- ISDN/VoIP users ----

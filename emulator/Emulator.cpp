@@ -230,7 +230,7 @@ void Emulator::OnUnit(Unit unit) {
       case UnitKind::EndOfTransfer: OnEndOfTransfer(); break;
       case UnitKind::TextLine: OnTextLine(u); break;
       case UnitKind::TextAck: OnTextAck(); break;
-      case UnitKind::RawBlock: OnRawBlock(); break;
+      case UnitKind::RawBlock: OnRawBlock(u); break;
       case UnitKind::EndOfExchange:  // the PC's end of an exchange we accepted
       case UnitKind::Junk:
         break;
@@ -386,7 +386,11 @@ void Emulator::OnEndOfTransfer() {
   if (LinkMode() == Recogniser::Mode::Framed) return;
   m_recogniser.SetMode(Recogniser::Mode::Framed);
   DropTransaction();
-  ScheduleRestart();
+  const int restartMs = m_endOfTransferHandler ? m_endOfTransferHandler() : 0;
+  if (restartMs > 0)
+    m_delayedRestart.start(Scaled(restartMs));
+  else
+    ScheduleRestart();
 }
 
 void Emulator::OnTextLine(const Unit& line) {
@@ -397,6 +401,9 @@ void Emulator::OnTextLine(const Unit& line) {
 
 void Emulator::OnTextAck() { m_recogniser.SetMode(Recogniser::Mode::RawBlocks); }
 
-void Emulator::OnRawBlock() { Respond(GoAhead()); }
+void Emulator::OnRawBlock(const Unit& block) {
+  const bool taken = !m_rawBlockHandler || m_rawBlockHandler(block);
+  Respond(taken ? GoAhead() : QByteArray(1, char(0x15)));
+}
 
 }  // namespace zemu

@@ -47,6 +47,11 @@ struct Answer {
 };
 
 using RequestHandler = std::function<Answer(const Unit& request)>;
+// A raw transfer block read: true takes it (06), false asks for it again (15).
+using RawBlockHandler = std::function<bool(const Unit& block)>;
+// The end of a raw transfer (10 04 00): how long until the controller
+// restarts; 0 or less restarts at once (silent for the boot delay, then 10 04).
+using EndOfTransferHandler = std::function<int()>;
 // Command-mode text: the line typed (without CR); returns what to send back.
 using TextHandler = std::function<QByteArray(const QByteArray& line)>;
 
@@ -93,6 +98,10 @@ class Emulator {
   // Content.
   void SetRequestHandler(RequestHandler handler);
   void SetTextHandler(TextHandler handler);
+  // Raw transfers: every block is taken and the end restarts at once unless
+  // these say otherwise.
+  void SetRawBlockHandler(RawBlockHandler handler) { m_rawBlockHandler = std::move(handler); }
+  void SetEndOfTransferHandler(EndOfTransferHandler handler) { m_endOfTransferHandler = std::move(handler); }
 
   // Test injections.
   // An unsolicited frame, sent in answer to a poll while no transaction runs;
@@ -154,7 +163,7 @@ class Emulator {
   void OnEndOfTransfer();
   void OnTextLine(const Unit& line);
   void OnTextAck();
-  void OnRawBlock();
+  void OnRawBlock(const Unit& block);
 
   void SendFrame(const Frame& frame, bool unsolicited);
   void AnswerIdlePoll();
@@ -177,6 +186,8 @@ class Emulator {
 
   RequestHandler m_handler;
   TextHandler m_textHandler;
+  RawBlockHandler m_rawBlockHandler;
+  EndOfTransferHandler m_endOfTransferHandler;
   std::function<void(const Unit&)> m_observer;
 
   Phase m_phase = Phase::Idle;

@@ -18,6 +18,7 @@
 #include "platform/Forms.h"
 #include "platform/Pump.h"
 #include "tests/device/CommandApiFixture.h"
+#include "tests/support/FailureTable.h"
 #include "tests/support/TestScene.h"
 
 namespace {
@@ -313,7 +314,8 @@ TEST_F(CommandApi, EachCallSendsItsRequestAndDecodesTheReply) {
 
 // ---- Failure results: silence, refusal, command mode, short replies ----
 
-struct FailCase {
+// Every failure gives the call's no-reply result.
+struct NoReplyCase {
   const char* name;
   std::uint8_t cls, cmd;
   std::function<QString()> call;
@@ -321,7 +323,10 @@ struct FailCase {
   bool ackOnly = false;  // ends with the controller's 00 06
 };
 
-std::vector<FailCase> FailCases() {
+using testsupport::TFailure;
+using FailCase = testsupport::TFailureCase;
+
+std::vector<NoReplyCase> NoReplyCases() {
   auto line = [] {
     QString s = "x";
     ReadIwuLine(0, 0, s);
@@ -361,35 +366,23 @@ std::vector<FailCase> FailCases() {
   };
 }
 
+std::vector<FailCase> FailCases() {
+  std::vector<FailCase> cases;
+  for (const NoReplyCase& c : NoReplyCases())
+    cases.push_back({c.name, c.cls, c.cmd, c.call, c.noReply, c.noReply, c.ackOnly});
+  return cases;
+}
+
 TEST_F(CommandApi, SilenceGivesTheNoReplyResult) {
   // Every case runs into the reply time-out: 0.1 s here.
   plat::SetTimeScale(0.01);
   Emu().SetTimeScale(0.01);
-  for (const FailCase& c : FailCases()) {
-    SCOPED_TRACE(c.name);
-    Model.ClearOverrides();
-    Model.Silence(c.cls, c.cmd);
-    EXPECT_EQ(c.call(), c.noReply);
-    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
-  }
+  testsupport::RunFailureTable(Model, FailCases(), TFailure::Silent);
 }
 
 TEST_F(CommandApi, RefusalGivesTheNoReplyResult) {
-  for (const FailCase& c : FailCases()) {
-    SCOPED_TRACE(c.name);
-    // Refused instead of accepted.
-    Model.ClearOverrides();
-    Model.AnswerWith(c.cls, c.cmd, zemu::Answer::RejectWith(5));
-    EXPECT_EQ(c.call(), c.noReply);
-    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Refused);
-    Settle(20);
-    if (c.ackOnly) continue;
-    // Accepted, then refused instead of the reply.
-    Model.Refuse(c.cls, c.cmd, 5);
-    EXPECT_EQ(c.call(), c.noReply);
-    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Refused);
-    Settle(20);
-  }
+  for (const TFailure failure : {TFailure::RefusedAtOnce, TFailure::RefusedAfterAcceptance})
+    testsupport::RunFailureTable(Model, FailCases(), failure, [this](const FailCase&) { Settle(20); });
 }
 
 TEST_F(CommandApi, CommandModeAnswerIsNoReply) {
@@ -397,7 +390,7 @@ TEST_F(CommandApi, CommandModeAnswerIsNoReply) {
     SCOPED_TRACE(c.name);
     Model.ClearOverrides();
     Model.AnswerInCommandMode(c.cls, c.cmd);
-    EXPECT_EQ(c.call(), c.noReply);
+    EXPECT_EQ(c.call(), c.silent);
     EXPECT_TRUE(Link.CommandMode);
     // Back to the framed protocol for the next case.
     Link.CommandMode = false;

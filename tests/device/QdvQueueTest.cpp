@@ -7,6 +7,7 @@
 #include "device/Comm_qdv.h"
 #include "emulator/Wire.h"
 #include "tests/device/LinkFixture.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/RecordingEvents.h"
 
 using linktest::Frm;
@@ -61,6 +62,7 @@ class QdvQueueTest : public linktest::LinkFixture {
   std::int64_t SlotDestination(int n) { return QdvSlot(n)->FCreated.IsZero() ? -1 : QdvSlot(n)->FDestination; }
 
   QDateTime FNow;
+  const TScopedLocale FLocale{QLocale(QLocale::German, QLocale::Germany)};
   testsupport::TRecordingEvents FEvents;
 };
 
@@ -126,7 +128,7 @@ TEST_F(QdvQueueTest, RefusalsQueueNothing) {
 
 TEST_F(QdvQueueTest, EachMessageIsListedAndA129thIsReported) {
   for (int i = 0; i < QdvQueueSize; ++i) ASSERT_EQ(QueueQdvMessage(3, QString::number(100 + i), "x"), TQdvQueued::Queued);
-  EXPECT_EQ(ListTexts().value(0), "User: Local No.: 100 State: Initializing Call Started: 04.03.2026 12:00:00");
+  EXPECT_EQ(ListTexts().value(0), "User: Local No.: 100 State: Initializing Call Started: 04.03.26 12:00:00");
   EXPECT_EQ(QueueQdvMessage(3, "999", "x"), TQdvQueued::QueueFull);
   EXPECT_EQ(static_cast<int>(QdvStatusLines().size()), QdvQueueSize);
   EXPECT_EQ(Memo(), QStringList{"The QDV queue is full, the message was not queued for PP No. 999"});

@@ -4,6 +4,7 @@
 // refusals and malformed replies; and the streams that follow some calls.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -11,9 +12,11 @@
 #include <span>
 #include <vector>
 
+#include "device/Comm_service.h"
 #include "device/Comm_unit.h"
 #include "device/TraceFeed.h"
 #include "tests/device/CommandApiFixture.h"
+#include "tests/support/FailureTable.h"
 
 namespace {
 
@@ -260,7 +263,9 @@ TEST_F(ServicesApi, EachCallSendsItsRequestAndDecodesTheReply) {
     EXPECT_EQ(LastRequest().toStdString(), Hex(FromHex(c.request)).toStdString());
     EXPECT_EQ(RequestCount(), 1u);
     EXPECT_EQ(Shown(), c.shown);
-    if (c.reply) EXPECT_TRUE(Emu().Sent().contains(FromHex(c.reply))) << Hex(Emu().Sent()).toStdString();
+    if (c.reply) {
+      EXPECT_TRUE(Emu().Sent().contains(FromHex(c.reply))) << Hex(Emu().Sent()).toStdString();
+    }
     if (c.check) c.check(Model);
     plat::WaitUntil([this] { return Emu().UnsolicitedQueued() == 0 && Emu().OutputIdle(); }, 2000);
     Settle(30);
@@ -269,15 +274,8 @@ TEST_F(ServicesApi, EachCallSendsItsRequestAndDecodesTheReply) {
 
 // ---- Silence, refusal, malformed replies ----
 
-struct FailCase {
-  const char* name;
-  std::uint8_t cls, cmd;
-  std::function<QString()> call;
-  QString silent;
-  QString refused;  // the controller ends the exchange with a non-zero status
-  bool ackOnly = false;  // ends with the controller's 00 06
-  bool stream = false;   // a stream read: its wait tells no refusal apart
-};
+using testsupport::TFailure;
+using FailCase = testsupport::TFailureCase;
 
 std::vector<FailCase> FailCases() {
   return {
@@ -312,31 +310,16 @@ std::vector<FailCase> FailCases() {
 TEST_F(ServicesApi, SilenceGivesTheNoReplyResult) {
   plat::SetTimeScale(0.01);
   Emu().SetTimeScale(0.01);
-  for (const FailCase& c : FailCases()) {
-    SCOPED_TRACE(c.name);
-    Model.ClearOverrides();
-    Model.Silence(c.cls, c.cmd);
-    EXPECT_EQ(c.call(), c.silent);
-    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
-    EXPECT_EQ(Shown(), QStringList{});
-  }
+  testsupport::RunFailureTable(Model, FailCases(), TFailure::Silent,
+                               [this](const FailCase&) { EXPECT_EQ(Shown(), QStringList{}); });
 }
 
 TEST_F(ServicesApi, RefusalGivesTheRefusedResult) {
-  for (const FailCase& c : FailCases()) {
-    SCOPED_TRACE(c.name);
-    Model.ClearOverrides();
-    Model.AnswerWith(c.cls, c.cmd, zemu::Answer::RejectWith(5));
-    EXPECT_EQ(c.call(), c.refused);
-    if (!c.stream) EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Refused);
-    Settle(20);
-    if (c.ackOnly) continue;
-    Model.Refuse(c.cls, c.cmd, 5);
-    EXPECT_EQ(c.call(), c.refused);
-    if (!c.stream) EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Refused);
-    Settle(20);
-    EXPECT_EQ(Shown(), QStringList{});
-  }
+  for (const TFailure failure : {TFailure::RefusedAtOnce, TFailure::RefusedAfterAcceptance})
+    testsupport::RunFailureTable(Model, FailCases(), failure, [this](const FailCase&) {
+      Settle(20);
+      EXPECT_EQ(Shown(), QStringList{});
+    });
 }
 
 TEST_F(ServicesApi, ShortAndMalformedReplies) {
@@ -495,9 +478,13 @@ TEST_F(ServicesApi, LogKeptOnThePcStreamsWhileItRuns) {
   Link.DiagLogDone = Link.DiagLogFinished = Streams.DiagLogFailed = false;
   Model.layout = DeviceModel::Layout::MasterSlave;
   Model.streamedLog = {"hour1", "hour2"};
+  Model.diagLog.hoursPerSecond = 5;  // the two hours take 400 ms (before the emulator's time scale)
   Dialogs().ClearRecords();
+  QElapsedTimer clock;
+  clock.start();
   ASSERT_EQ(StartDiagLog(1, 2, 0x20), 0);
   ASSERT_TRUE(plat::WaitUntil([] { return Link.DiagLogFinished; }, 5000));
+  EXPECT_GE(clock.elapsed(), 400 * Emu().TimeScale() - 20) << "the log ends when its hours are over";
   plat::WaitFor(100);
   DiagLogFileRef = nullptr;
   EXPECT_EQ(Shown(), QStringList{"The Diagnostic log is finished"});
@@ -544,6 +531,46 @@ TEST_F(ServicesApi, RfpFlashLoadLeavesTheLinkInRawMode) {
   EXPECT_EQ(Emu().LinkMode(), zemu::Recogniser::Mode::RawBlocks);
   const std::uint8_t block[] = {'R', 'F', 'P', 0x10, 0x1E, 0x33};
   EXPECT_EQ(SendBlockWaitAck(block, sizeof block), BlockAcked);
+}
+
+TEST_F(ServicesApi, RfpCodeLoadTakesTheBlocksThenRestartsOncePerChosenRfp) {
+  plat::SetTimeScale(0.01);
+  Emu().SetTimeScale(0.01);
+  Model.rfpLoadMsPerRfp = 20000;  // 200 ms each at this scale
+  Model.refuseRfpBlocks = {1};
+  ASSERT_EQ(RequestRfpFlashLoad(0x81, 0x01, 0, 0, 0, 0, 0, 0), 0);
+  ASSERT_TRUE(Model.rfpCodeLoad);
+  EXPECT_EQ(Model.rfpCodeLoad->masks, (std::array<std::uint8_t, 8>{0x81, 0x01, 0, 0, 0, 0, 0, 0}));
+  // The boot image's record and two code records; the second block read is
+  // refused once and taken when sent again.
+  const std::vector<QByteArray> blocks{FromHex("\"Tavik\" 10 10 10 1E 11"), FromHex("\"code1\" 10 1E 22"),
+                                       FromHex("\"code2\" 10 1E 33")};
+  std::size_t next = 0;
+  int acked = 0;
+  Link.RawAckMode = true;
+  const TRawTransferResult sent = SendRawBlocks(
+      [&] {
+        if (next == blocks.size()) return std::span<const std::uint8_t>();
+        const QByteArray& b = blocks[next++];
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.constData()),
+                                             static_cast<std::size_t>(b.size()));
+      },
+      [&] { ++acked; }, TRawPacing{0, 0});
+  EXPECT_EQ(sent, TRawTransferResult::Acked);
+  EXPECT_EQ(acked, 3);
+  EXPECT_EQ(Model.rfpCodeLoad->blocksRead, 4);
+  EXPECT_EQ(Model.rfpCodeLoad->blocks, (std::vector<QByteArray>{FromHex("\"Tavik\" 10"), "code1", "code2"}));
+  // The end sequence; the controller loads its three RFPs, then restarts.
+  Link.RawAckMode = Link.RawAck = Link.RawAckWait = false;
+  const qsizetype sentBefore = Emu().Sent().size();
+  ASSERT_EQ(VACom->WriteText(FromHex("10 04 00")), 3);
+  ASSERT_TRUE(plat::WaitUntil([&] { return Model.rfpCodeLoad->ended; }, 100000));
+  EXPECT_EQ(Emu().LinkMode(), zemu::Recogniser::Mode::Framed);
+  QElapsedTimer clock;
+  clock.start();
+  const auto restarted = [&] { return Emu().Sent().mid(sentBefore).contains(FromHex("10 04")); };
+  ASSERT_TRUE(plat::WaitUntil(restarted, 300000));  // 3 s at this scale
+  EXPECT_GE(clock.elapsed(), 3 * 200 - 50);
 }
 
 TEST_F(ServicesApi, TheOtherRfpEventPairIsAnswered) {

@@ -17,6 +17,7 @@
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "tests/device/LinkFixture.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/RecordingEvents.h"
 
 using linktest::Bytes;
@@ -111,7 +112,7 @@ const StreamCase Cases[] = {
     {"an alarm adds its memo line", [] {}, Hex("03 21 38 00 10 1E 59"), Hex("03 06"),
      [] {
        ASSERT_GE(QdvLines().size(), 1);
-       EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Alarm or In/Out of Charger at \d\d\.\d\d\.\d{4} )") + Now +
+       EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Alarm or In/Out of Charger at \d\d\.\d\d\.\d\d )") + Now +
                                       QStringLiteral("!$"))
                        .match(QdvLines().value(0))
                        .hasMatch())
@@ -322,6 +323,7 @@ const StreamCase Cases[] = {
 
 class StreamsTest : public linktest::LinkFixture {
  protected:
+  const TScopedLocale FLocale{QLocale(QLocale::German, QLocale::Germany)};
   void SetUp() override {
     linktest::LinkFixture::SetUp();
     InstallRxConsumers();

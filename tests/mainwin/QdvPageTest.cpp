@@ -50,7 +50,8 @@ class QdvPageTest : public MainWindowFixture {
   }
   QStringList Messages() {
     QStringList texts;
-    for (const plat::DialogRecord& r : Dialogs().Records()) texts << r.text;
+    for (const plat::DialogRecord& r : Dialogs().Records())
+      if (r.kind == plat::DialogRecord::Kind::Message) texts << r.text;
     return texts;
   }
   int LineReads() const {
@@ -61,6 +62,10 @@ class QdvPageTest : public MainWindowFixture {
   void Select(const QString& entry) {
     for (int i = 0; i < Form1->ListBox1->Count(); ++i)
       if (Form1->ListBox1->Items().Strings(i) == entry) Form1->ListBox1->item(i)->setSelected(true);
+  }
+  void ChooseGroup(const QString& name) {
+    Form1->ComboBox3->SetItemIndex(Form1->ComboBox3->Items().IndexOf(name));
+    Form1->ComboBox3Change();
   }
   QString Path(const char* name) const { return QDir(Folder()).filePath(QString::fromLatin1(name)); }
 };
@@ -141,6 +146,75 @@ TEST_F(QdvPageTest, MessagesOfThePage) {
          Form1->RadioButton1->SetChecked(true);
        },
        "The message is longer than 252 characters and was not sent!"},
+      {"Add a group named [x",
+       [] {
+         Form1->Edit6->SetText("[x");
+         Form1->Button13Click();
+       },
+       "A name must not be empty nor hold \"=\", \"[\", a leading \";\" or a line break!"},
+      {"Add User twice to a group",
+       [this] {
+         ChooseGroup("Team");
+         Select("User 0,300");
+         Form1->Button5Click();
+         Form1->Button5Click();
+       },
+       "User allready in group !"},
+      {"Add a 129th member",
+       [this] {
+         ChooseGroup("Team");
+         TQdv_Group& team = Form1->QdvGroups[Form1->ComboBox3->ItemIndex()];
+         for (int i = 1; i < QdvGroupMax; ++i) ASSERT_TRUE(team.Add(",9" + QString::number(i)));
+         Select("User 1,301");
+         Form1->Button5Click();
+       },
+       "A group holds at most 128 members!"},
+      {"Send to a member whose number is not all digits",
+       [] {
+         Form1->RadioButton4->SetChecked(true);
+         Form1->ListBox4->Clear();
+         Form1->ListBox4->Items().Add("Desk,12a");
+         Form1->Button4Click();
+         Form1->RadioButton3->SetChecked(true);
+       },
+       "The local number is not a number, nothing was sent to: Desk,12a"},
+      {"Send with no alarm type chosen",
+       [this] {
+         Form1->AlertCombo->SetItemIndex(-1);
+         Select("User 0,300");
+         Form1->Button4Click();
+         Form1->AlertCombo->SetItemIndex(1);
+       },
+       "No alarm type from 0 to 127 is chosen!"},
+      {"Remove an entry asks first",
+       [this] {
+         Dialogs().AnswerResult(mrNo);
+         Form1->ComboBox2->SetText("Lunch");
+         Form1->Button8Click();
+       },
+       "Are you sure you want to delete \"Lunch\" ?"},
+      {"File > Save asks first",
+       [this] {
+         Dialogs().AnswerResult(mrNo);
+         Form1->Save1Click();
+       },
+       "Would you like to overwrite existing file ?"},
+      {"File > Save As into a folder that does not exist",
+       [this] {
+         Dialogs().AnswerFile(Path("missing/x.qdv"));
+         Form1->SaveAs1Click();
+       },
+       "The message database could not be saved: Cannot create " + Path("missing/x.qdv") +
+           ": No such file or directory"},
+      {"File > Open of a group with 129 members",
+       [this] {
+         QString members;
+         for (int i = 0; i <= QdvGroupMax; ++i) members += QString::number(500 + i) + ',';
+         WriteFile(Path("big.qdv"), "[USER GROUP]\nBig=" + members + "\n");
+         Dialogs().AnswerFile(Path("big.qdv"));
+         Form1->OPen1Click();
+       },
+       "Only the first 128 members of a group were read!"},
   };
   Enter();
   for (const Case& c : cases) {
@@ -148,7 +222,7 @@ TEST_F(QdvPageTest, MessagesOfThePage) {
     Dialogs().ClearRecords();
     Form1->ListBox1->clearSelection();
     c.trigger();
-    EXPECT_EQ(Messages(), QStringList{c.message});
+    EXPECT_EQ(Messages(), QStringList{c.message}) << Messages().join('|').toStdString();
   }
   EXPECT_TRUE(QdvStatusLines().empty()) << "nothing was sent";
 }
