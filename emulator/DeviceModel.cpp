@@ -112,6 +112,7 @@ void DeviceModel::Attach(Emulator& emulator) {
     return Respond(request, [&emulator](const Frame& f) { emulator.QueueUnsolicited(f); });
   });
   emulator.SetTextHandler([this](const QByteArray& line) { return CommandLine(line); });
+  emulator.SetRawBlockHandler([this](const Unit& block) { return TransferBlock(block); });
 }
 
 QByteArray DeviceModel::CommandLine(const QByteArray& line) {
@@ -216,6 +217,8 @@ zemu::Answer DeviceModel::System(const Unit& r) {
       a.restartAfter = true;
       return a;
     }
+    case 0x2B:
+    case 0x2C: return StartTransfer(r);
     case 0x42: return Reply(0x24, 0x43, EepromReply(0));
     case 0x44: {
       const std::size_t next = std::size_t(At(r.data, 0)) + 1;

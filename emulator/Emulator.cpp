@@ -218,7 +218,7 @@ void Emulator::OnUnit(Unit unit) {
       case UnitKind::EndOfTransfer: OnEndOfTransfer(); break;
       case UnitKind::TextLine: OnTextLine(u); break;
       case UnitKind::TextAck: OnTextAck(); break;
-      case UnitKind::RawBlock: OnRawBlock(); break;
+      case UnitKind::RawBlock: OnRawBlock(u); break;
       case UnitKind::EndOfExchange:  // the PC's end of an exchange we accepted
       case UnitKind::Junk:
         break;
@@ -385,6 +385,9 @@ void Emulator::OnTextLine(const Unit& line) {
 
 void Emulator::OnTextAck() { m_recogniser.SetMode(Recogniser::Mode::RawBlocks); }
 
-void Emulator::OnRawBlock() { Respond(GoAhead()); }
+void Emulator::OnRawBlock(const Unit& block) {
+  const std::optional<bool> ack = m_rawBlockHandler ? m_rawBlockHandler(block) : std::optional<bool>(true);
+  if (ack) Respond(*ack ? GoAhead() : QByteArray(1, '\x15'));
+}
 
 }  // namespace zemu

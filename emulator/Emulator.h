@@ -47,6 +47,9 @@ struct Answer {
 };
 
 using RequestHandler = std::function<Answer(const Unit& request)>;
+// The verdict on a transfer block read in raw-block mode: true acknowledges
+// it (06), false refuses it (15), nothing leaves it unanswered.
+using RawBlockHandler = std::function<std::optional<bool>(const Unit& block)>;
 // Command-mode text: the line typed (without CR); returns what to send back.
 using TextHandler = std::function<QByteArray(const QByteArray& line)>;
 
@@ -89,6 +92,8 @@ class Emulator {
   // Content.
   void SetRequestHandler(RequestHandler handler);
   void SetTextHandler(TextHandler handler);
+  // Null: every block is acknowledged.
+  void SetRawBlockHandler(RawBlockHandler handler) { m_rawBlockHandler = std::move(handler); }
 
   // Test injections.
   // An unsolicited frame, sent in answer to a poll while no transaction runs;
@@ -149,7 +154,7 @@ class Emulator {
   void OnEndOfTransfer();
   void OnTextLine(const Unit& line);
   void OnTextAck();
-  void OnRawBlock();
+  void OnRawBlock(const Unit& block);
 
   void SendFrame(const Frame& frame, bool unsolicited);
   void AnswerIdlePoll();
@@ -170,6 +175,7 @@ class Emulator {
 
   RequestHandler m_handler;
   TextHandler m_textHandler;
+  RawBlockHandler m_rawBlockHandler;
   std::function<void(const Unit&)> m_observer;
 
   Phase m_phase = Phase::Idle;
