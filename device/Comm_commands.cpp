@@ -417,9 +417,11 @@ int ReadEepromHeader(TReplyBuffer& Buf) {
 int ReadEepromBlock(TReplyBuffer& Buf, std::uint8_t Block, std::uint8_t Extra, bool AwaitReply) {
   TCommandGuard guard;
   if (!guard) return -1;
-  const std::optional<TReply> r =
-      Transact([=](TMsg& m) { return BuildReadEepromBlock(m, Link.TxSeq, Block, Extra, AwaitReply); });
-  if (!AwaitReply || !r) return -1;
+  const auto build = [=](TMsg& m) { return BuildReadEepromBlock(m, Link.TxSeq, Block, Extra, AwaitReply); };
+  // The request for the last block has no reply: its acceptance ends it.
+  if (!AwaitReply) return TransactAccepted(build) ? 0 : -1;
+  const std::optional<TReply> r = Transact(build);
+  if (!r) return -1;
   return EepromReply(*r, Buf);
 }
 

@@ -97,7 +97,8 @@ int SetNewCallsState(int Value);  // 0 accepted, -1
 // Data byte 0, and the whole reply in Buf; -1 without reply (Buf untouched).
 int ReadEepromHeader(TReplyBuffer& Buf);
 // With AwaitReply: data byte 0 and the reply (block Block + 1) in Buf;
-// otherwise the wait runs to its time-out and the result is -1.
+// otherwise (the last block) 0 once the controller accepted, else -1, and Buf
+// is not written.
 int ReadEepromBlock(TReplyBuffer& Buf, std::uint8_t Block, std::uint8_t Extra, bool AwaitReply);
 int WriteImpedance(int Value);
 int ReadImpedance();

@@ -99,7 +99,12 @@ void DeviceModel::Normal(std::uint8_t cls, std::uint8_t cmd) { FOverrides.erase(
 void DeviceModel::Attach(Emulator& emulator) {
   FAttached.emulator = &emulator;
   FQdv = std::make_shared<QdvHandsets>(emulator);
-  emulator.SetRawBlockHandler([this](const Unit& block) { return RawBlock(block); });
+  // Raw blocks after the RFP flash-load request are RFP code records; others
+  // belong to the flash download or the EEPROM restore.
+  emulator.SetRawBlockHandler([this](const Unit& block) -> std::optional<bool> {
+    if (FRfpLoading) return RawBlock(block);
+    return TransferBlock(block);
+  });
   emulator.SetEndOfTransferHandler([this] { return EndOfTransfer(); });
   emulator.SetRequestHandler([this, &emulator](const Unit& request) {
     const auto it = FOverrides.find({request.cls, request.cmd});
@@ -238,6 +243,8 @@ zemu::Answer DeviceModel::System(const Unit& r) {
       a.restartAfter = true;
       return a;
     }
+    case 0x2B:
+    case 0x2C: return StartTransfer(r);
     case 0x42: return Reply(0x24, 0x43, EepromReply(0));
     case 0x44: {
       const std::size_t next = std::size_t(At(r.data, 0)) + 1;

@@ -141,6 +141,17 @@ class DeviceModel {
   };
   std::vector<EepromBlock> eeprom;
   std::uint8_t eepromError = 0;
+  // Transfers: the flash download (24 2C) and the EEPROM restore (24 2B)
+  // read framed blocks raw once accepted. A block is acknowledged when its
+  // checksum is the sum of its length, address and data bytes and its length
+  // matches; a restore writes each acknowledged block into the EEPROM image,
+  // which its acceptance emptied.
+  enum class Transfer { None, Flash, Restore };
+  Transfer transfer = Transfer::None;   // the transfer the last accepted request opened
+  std::vector<QByteArray> transferBlocks;  // acknowledged blocks (de-doubled bodies), in order
+  std::map<int, int> nakBlock;           // block n (from 0) is refused this many times first
+  int silentAfterBlocks = -1;            // no verdict any more once this many were acknowledged
+  int blockVerdicts = 0;                 // verdicts given in this transfer (06 and 15)
   // Diagnostic logs: the running log, and the stored logs (by kind 0x20
   // traffic, 0x21 trace) as the entry bytes of their blocks. A kind without
   // stored log is not answered.
@@ -250,6 +261,8 @@ class DeviceModel {
   QByteArray IdentityList() const;
   QByteArray LineReply(std::uint8_t cardCode, std::uint8_t lineCode, int card, int line) const;
   QByteArray EepromReply(std::size_t block) const;
+  zemu::Answer StartTransfer(const Unit& r);
+  std::optional<bool> TransferBlock(const Unit& block);
   User* FindLocal(const QByteArray& localNo, int* card = nullptr, int* line = nullptr);
 
   struct Override {

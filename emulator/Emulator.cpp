@@ -402,8 +402,8 @@ void Emulator::OnTextLine(const Unit& line) {
 void Emulator::OnTextAck() { m_recogniser.SetMode(Recogniser::Mode::RawBlocks); }
 
 void Emulator::OnRawBlock(const Unit& block) {
-  const bool taken = !m_rawBlockHandler || m_rawBlockHandler(block);
-  Respond(taken ? GoAhead() : QByteArray(1, char(0x15)));
+  const std::optional<bool> ack = m_rawBlockHandler ? m_rawBlockHandler(block) : std::optional<bool>(true);
+  if (ack) Respond(*ack ? GoAhead() : QByteArray(1, '\x15'));
 }
 
 }  // namespace zemu

@@ -47,10 +47,11 @@ struct Answer {
 };
 
 using RequestHandler = std::function<Answer(const Unit& request)>;
-// A raw transfer block read: true takes it (06), false asks for it again (15).
-using RawBlockHandler = std::function<bool(const Unit& block)>;
+// The verdict on a transfer block read in raw-block mode: true acknowledges
+// it (06), false refuses it (15), nothing leaves it unanswered.
+using RawBlockHandler = std::function<std::optional<bool>(const Unit& block)>;
 // The end of a raw transfer (10 04 00): how long until the controller
-// restarts; 0 or less restarts at once (silent for the boot delay, then 10 04).
+// restarts; 0 or less restarts at once.
 using EndOfTransferHandler = std::function<int()>;
 // Command-mode text: the line typed (without CR); returns what to send back.
 using TextHandler = std::function<QByteArray(const QByteArray& line)>;
@@ -98,8 +99,8 @@ class Emulator {
   // Content.
   void SetRequestHandler(RequestHandler handler);
   void SetTextHandler(TextHandler handler);
-  // Raw transfers: every block is taken and the end restarts at once unless
-  // these say otherwise.
+  // Raw transfers: every block is acknowledged and the end restarts at once
+  // unless these say otherwise.
   void SetRawBlockHandler(RawBlockHandler handler) { m_rawBlockHandler = std::move(handler); }
   void SetEndOfTransferHandler(EndOfTransferHandler handler) { m_endOfTransferHandler = std::move(handler); }
 

@@ -576,7 +576,7 @@ TEST_F(CommandApi, EepromBlockWithoutAwaitedReply) {
   Model.eeprom = {{0, QByteArray("a")}};
   TReplyBuffer buf{};
   buf[0] = 99;
-  EXPECT_EQ(ReadEepromBlock(buf, 0, 0, false), -1);
+  EXPECT_EQ(ReadEepromBlock(buf, 0, 0, false), 0);  // accepted, no reply awaited
   EXPECT_EQ(LastRequest(), QStringLiteral("00 24 44 05 00 00 00 00 00 10 1E 6D"));
   EXPECT_EQ(buf[0], 99);  // untouched
 }
