@@ -65,21 +65,6 @@ std::optional<int> AlarmOf(const QString& item) {
   return code;
 }
 
-// The selected entries of a list, in list order.
-QStringList SelectedEntries(const TListBox& list) {
-  QStringList out;
-  for (int i = 0; i < list.Items().Count(); ++i)
-    if (list.item(i)->isSelected()) out << list.Items().Strings(i);
-  return out;
-}
-
-// Inserts a text into a list kept in name order (case ignored).
-void AddSorted(TListBox& list, const QString& text) {
-  int at = 0;
-  while (at < list.Items().Count() && !LessNoCase(text, list.Items().Strings(at))) ++at;
-  list.Items().Insert(at, text);
-}
-
 }  // namespace
 
 void TForm1::BuildQdvPage() {
@@ -111,10 +96,12 @@ void TForm1::BuildQdvPage() {
   RadioButton3 = PlacedRadio(GroupBox9, "RadioButton3", "Single User", 8, 20, 110);
   RadioButton4 = PlacedRadio(GroupBox9, "RadioButton4", "Group", 120, 20, 110);
   ListBox1 = PlacedList(GroupBox9, "ListBox1", 8, 46, 294, 170);
-  ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ListBox1->SetMultiSelect(true);
+  ListBox1->SetSorted(true);
   ComboBox3 = plat::PlacedPickList(GroupBox9, "ComboBox3", 8, 226, 180);
   Edit6 = plat::PlacedEdit(GroupBox9, "Edit6", 0, 196, 226, 106);
   ListBox4 = PlacedList(GroupBox9, "ListBox4", 8, 256, 180, 110);
+  ListBox4->SetSorted(true);
   Button5 = plat::PlacedButton(GroupBox9, "Button5", "Add User", 196, 256, 106);
   Button6 = plat::PlacedButton(GroupBox9, "Button6", "Remove User", 196, 286, 106);
   Button13 = plat::PlacedButton(GroupBox9, "Button13", "Add Group", 196, 316, 106);
@@ -260,7 +247,7 @@ void TForm1::BuildRecipientList() {
       const QString local = card->GetUserLocalNo(line);
       const QString entry = card->GetUserName(line) + QLatin1Char(',') + local;
       if (SmallSystem ? (!local.isEmpty() && local != QStringLiteral("0")) : !entry.startsWith(QLatin1Char(',')))
-        AddSorted(*ListBox1, entry);
+        ListBox1->Items().Add(entry);
     }
   }
 }
@@ -491,7 +478,7 @@ void TForm1::ComboBox3Change() {
 }
 
 void TForm1::Button5Click() {
-  for (const QString& entry : SelectedEntries(*ListBox1)) {
+  for (const QString& entry : ListBox1->SelectedStrings()) {
     TQdv_Group* g = ChosenGroup();
     if (ListBox4->Items().IndexOf(entry) >= 0) {
       TranslatedShowMessage(Form1Qdv20->Caption());
@@ -547,7 +534,7 @@ void TForm1::SaveAs1Click() {
 // Send Message
 
 void TForm1::Button4Click() {
-  const QStringList recipients = GroupRecipients ? ListBox4->Items().ToStringList() : SelectedEntries(*ListBox1);
+  const QStringList recipients = GroupRecipients ? ListBox4->Items().ToStringList() : ListBox1->SelectedStrings();
   if (!GroupRecipients && recipients.isEmpty()) {
     TranslatedShowMessage(Form1Qdv31->Caption());
     return;

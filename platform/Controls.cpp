@@ -88,7 +88,9 @@ void TItemList::SetObject(int index, const QVariant& object) {
 int TItemList::Add(const QString& text) { return AddObject(text, QVariant()); }
 
 int TItemList::AddObject(const QString& text, const QVariant& object) {
-  const int index = Count();
+  int index = Count();
+  if (FSorted)
+    while (index > 0 && QString::compare(Strings(index - 1), text, Qt::CaseInsensitive) > 0) --index;
   Insert(index, text);
   SetObject(index, object);
   return index;
@@ -330,6 +332,22 @@ TListBox::TListBox(QWidget* parent, const QString& name)
 }
 
 TListBox::~TListBox() = default;
+
+void TListBox::SetMultiSelect(bool on) {
+  setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool TListBox::Selected(int index) const {
+  const QListWidgetItem* line = item(index);
+  return line && line->isSelected();
+}
+
+QStringList TListBox::SelectedStrings() const {
+  QStringList texts;
+  for (int i = 0; i < Count(); ++i)
+    if (Selected(i)) texts << FItems->Strings(i);
+  return texts;
+}
 
 void TListBox::SetItemIndex(int index) {
   if (index < 0 || index >= Count()) {

@@ -117,9 +117,14 @@ class TItemList {
   void SetStringList(const QStringList& lines);
   // Lines each ended by CR LF.
   QString Text() const;
+  // A sorted list adds each line after the lines that do not sort after it
+  // (case ignored); Insert still puts a line where it is told.
+  void SetSorted(bool sorted) { FSorted = sorted; }
+  bool Sorted() const { return FSorted; }
 
  private:
   QAbstractItemModel* FModel;
+  bool FSorted = false;
 };
 
 // A label. Hidden labels hold message texts: Caption() is the exact text
@@ -237,6 +242,13 @@ class TListBox : public TControl<QListWidget> {
   void SetItemIndex(int index);
   int Count() const { return FItems->Count(); }
   void Clear();
+  // Lines added in name order (case ignored).
+  void SetSorted(bool sorted) { FItems->SetSorted(sorted); }
+  // Several lines selectable (with Ctrl and Shift).
+  void SetMultiSelect(bool on);
+  bool Selected(int index) const;
+  // The texts of the selected lines, in list order.
+  QStringList SelectedStrings() const;
   std::function<void()> OnClick;
   std::function<void()> OnDblClick;
 

@@ -155,6 +155,29 @@ TEST_F(Controls, ListBoxItemsCarryObjectsAndItemIndexFromCodeFiresNothing) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+TEST_F(Controls, SortedMultiSelectListBoxKeepsNameOrderAndReportsItsSelection) {
+  TListBox list(&Form, QStringLiteral("ListBox1"));
+  list.SetSorted(true);
+  list.SetMultiSelect(true);
+  int payload = 7;
+  for (const char* text : {"bob,2", "Alice,1", "carl,3", "alice,9"}) list.Items().Add(QString::fromLatin1(text));
+  list.Items().AddObject(QStringLiteral("Bea,4"), &payload);
+  // Case ignored; a line equal to one already there goes after it.
+  EXPECT_EQ(list.Items().ToStringList(), QStringList({"Alice,1", "alice,9", "Bea,4", "bob,2", "carl,3"}));
+  EXPECT_EQ(list.Items().ObjectPtr(2), &payload);
+  EXPECT_TRUE(list.SelectedStrings().isEmpty());
+  list.item(3)->setSelected(true);
+  list.item(0)->setSelected(true);
+  EXPECT_TRUE(list.Selected(0));
+  EXPECT_FALSE(list.Selected(1));
+  EXPECT_FALSE(list.Selected(99));
+  EXPECT_EQ(list.SelectedStrings(), QStringList({"Alice,1", "bob,2"}));
+  // An unsorted list keeps the order of its additions.
+  list.SetSorted(false);
+  list.Items().Add(QStringLiteral("Aaron,5"));
+  EXPECT_EQ(list.Items().Strings(5), "Aaron,5");
+}
+
 TEST_F(Controls, RadioGroupItemIndexFiresOnClickOnChange) {
   TRadioGroup group(&Form, QStringLiteral("RadioGroup1"), QStringLiteral("Mode"));
   group.OnClick = Log("click");
