@@ -97,6 +97,7 @@ void DeviceModel::AnswerWith(std::uint8_t cls, std::uint8_t cmd, const zemu::Ans
 void DeviceModel::Normal(std::uint8_t cls, std::uint8_t cmd) { FOverrides.erase({cls, cmd}); }
 
 void DeviceModel::Attach(Emulator& emulator) {
+  FEmulator = &emulator;
   FQdv = std::make_shared<QdvHandsets>(emulator);
   emulator.SetRequestHandler([this, &emulator](const Unit& request) {
     const auto it = FOverrides.find({request.cls, request.cmd});

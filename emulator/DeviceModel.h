@@ -8,9 +8,11 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -145,6 +147,17 @@ class DeviceModel {
   // and how many 27 24 frames each unit sends.
   std::map<std::uint8_t, QByteArray> statistics;
   int statisticsFramesPerUnit = 1;
+  // Logs and statistics of a master/slave system's slave unit, by kind or
+  // type (the master's own when absent). A master/slave log is sent as the
+  // master's part (unit 21, blocks 0..N1), then the slave's (unit 22).
+  std::map<std::uint8_t, std::vector<QByteArray>> slaveStoredLogs;
+  std::map<std::uint8_t, QByteArray> slaveStatistics;
+  // The log type of a traffic log's blocks: 0x20 PP or 0x21 RFP records (a
+  // trace log's are 0x22).
+  std::uint8_t trafficLogType = 0x20;
+  // A streamed log sends one block every streamBlockMs (real time) while it
+  // runs, then 27 22; 0 queues them all at the start.
+  int streamBlockMs = 0;
   // Phone book: numbered slots from 1 up to its capacity.
   std::map<int, PhoneEntry> phoneBook;
   int phoneBookCapacity = 20;
@@ -217,7 +230,9 @@ class DeviceModel {
   zemu::Answer PhoneBook(const Unit& r);
   zemu::Answer Rfps(const Unit& r);
   std::uint16_t DiagElapsedHours();
-  void QueueLogBlocks(std::uint8_t kind, const std::vector<QByteArray>& blocks);
+  // The blocks of a log of kind (20 traffic, 21 trace): its parts by unit.
+  std::vector<Frame> LogFrames(std::uint8_t kind, const std::vector<QByteArray>& blocks) const;
+  void StreamLog(const std::vector<Frame>& frames);
   std::vector<Frame> StatisticsStream(std::uint8_t type) const;
   QByteArray IdentityList() const;
   QByteArray LineReply(std::uint8_t cardCode, std::uint8_t lineCode, int card, int line) const;
@@ -233,6 +248,10 @@ class DeviceModel {
   std::vector<Unit> FRequests;
   std::vector<Frame> FSlaveParts;  // to send once the request's answer is over (card status, streams, status lines)
   QElapsedTimer FDiagClock;
+  Emulator* FEmulator = nullptr;
+  // A streamed log's blocks still to send, one at each tick.
+  std::unique_ptr<QTimer> FStreamTimer;
+  std::deque<Frame> FStreamPending;
   bool FMeasuring = false;         // a cable-delay measurement awaits the status level
 };
 

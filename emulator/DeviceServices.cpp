@@ -70,22 +70,55 @@ std::vector<Frame> DeviceModel::StatisticsStream(std::uint8_t type) const {
   if (layout == Layout::MasterSlave) units = {0x21, 0x22};
   const auto it = statistics.find(type);
   const QByteArray payload = it == statistics.end() ? QByteArray() : it->second;
+  const auto slaveIt = slaveStatistics.find(type);
   std::vector<Frame> frames;
   for (std::uint8_t unit : units)
     for (int i = 0; i < statisticsFramesPerUnit; ++i)
-      frames.push_back(MakeFrame(0x27, 0x24, QByteArray{1, Ch(unit)} + Ch(type) + payload));
+      frames.push_back(MakeFrame(0x27, 0x24,
+                                 QByteArray{1, Ch(unit)} + Ch(type) +
+                                     (unit == 0x22 && slaveIt != slaveStatistics.end() ? slaveIt->second : payload)));
   return frames;
 }
 
 // Log blocks: block number and last block number (low byte first); block 0
-// then six bytes of the controller's own, the unit kind and the log kind.
-void DeviceModel::QueueLogBlocks(std::uint8_t kind, const std::vector<QByteArray>& blocks) {
-  const int last = static_cast<int>(blocks.size()) - 1;
-  for (int b = 0; b <= last; ++b) {
-    QByteArray d = Word(b) + Word(last);
-    if (b == 0) d += QByteArray(6, '\0') + Ch(layout == Layout::MasterSlave ? 0x21 : 0x20) + Ch(kind);
-    FSlaveParts.push_back(MakeFrame(0x00, 0x00, d + blocks[b]));
+// then six bytes of the controller's own, the unit kind and the log type.
+// Each block has a sequence byte of its own.
+std::vector<Frame> DeviceModel::LogFrames(std::uint8_t kind, const std::vector<QByteArray>& blocks) const {
+  const std::uint8_t type = kind == 0x21 ? 0x22 : trafficLogType;
+  std::vector<std::pair<std::uint8_t, const std::vector<QByteArray>*>> parts{{0x20, &blocks}};
+  if (layout == Layout::MasterSlave) {
+    const auto slave = slaveStoredLogs.find(kind);
+    parts = {{0x21, &blocks}, {0x22, slave == slaveStoredLogs.end() ? &blocks : &slave->second}};
   }
+  std::vector<Frame> frames;
+  for (const auto& [unit, part] : parts) {
+    const int last = static_cast<int>(part->size()) - 1;
+    for (int b = 0; b <= last; ++b) {
+      QByteArray d = Word(b) + Word(last);
+      if (b == 0) d += QByteArray(6, '\0') + Ch(unit) + Ch(type);
+      Frame f = MakeFrame(0x00, 0x00, d + (*part)[b]);
+      f.seq = static_cast<std::uint8_t>(1 + frames.size() % 9);
+      frames.push_back(f);
+    }
+  }
+  return frames;
+}
+
+void DeviceModel::StreamLog(const std::vector<Frame>& frames) {
+  std::vector<Frame> all = frames;
+  all.push_back(MakeFrame(0x27, 0x22, QByteArray(1, Ch(0))));
+  if (streamBlockMs <= 0 || !FEmulator) {
+    FSlaveParts.insert(FSlaveParts.end(), all.begin(), all.end());
+    return;
+  }
+  FStreamPending.assign(all.begin(), all.end());
+  FStreamTimer = std::make_unique<QTimer>();
+  QObject::connect(FStreamTimer.get(), &QTimer::timeout, [this] {
+    if (FStreamPending.empty()) return FStreamTimer->stop();
+    FEmulator->QueueUnsolicited(FStreamPending.front());
+    FStreamPending.pop_front();
+  });
+  FStreamTimer->start(streamBlockMs);
 }
 
 Answer DeviceModel::Logs(const Unit& r) {
@@ -98,14 +131,13 @@ Answer DeviceModel::Logs(const Unit& r) {
       diagLog.totalHours = static_cast<std::uint16_t>(At(r.data, 1) | (At(r.data, 2) << 8));
       diagLog.kind = At(r.data, 3);
       FDiagClock.restart();
-      if (diagLog.location == 1 && !streamedLog.empty()) {
-        QueueLogBlocks(diagLog.kind, streamedLog);
-        FSlaveParts.push_back(MakeFrame(0x27, 0x22, QByteArray(1, Ch(0))));
-      }
+      if (diagLog.location == 1 && !streamedLog.empty())
+        StreamLog(LogFrames(diagLog.kind == 0x21 ? 0x21 : 0x20, streamedLog));
       return Reply(0x27, 0x21, QByteArray(1, Ch(0)));
     }
     case 0x28:
       diagLog.running = false;
+      FStreamPending.clear();  // a streamed log's later blocks are not sent
       return Reply(0x27, 0x29, QByteArray(1, Ch(0)));
     case 0x26: {
       const std::uint16_t elapsed = DiagElapsedHours();
@@ -115,7 +147,8 @@ Answer DeviceModel::Logs(const Unit& r) {
     case 0x30: {  // upload: the stored log as blocks, one per acknowledgement
       const auto it = storedLogs.find(At(r.data, 0));
       if (it == storedLogs.end() || it->second.empty()) return Answer::Silent();
-      QueueLogBlocks(it->first, it->second);
+      const std::vector<Frame> frames = LogFrames(it->first, it->second);
+      FSlaveParts.insert(FSlaveParts.end(), frames.begin(), frames.end());
       return Answer::AcceptOnly();
     }
     case 0x25: return Answer::WithFrames(StatisticsStream(At(r.data, 0)));
