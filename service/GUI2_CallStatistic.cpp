@@ -117,6 +117,7 @@ void TForm2::Button15Click() {
         Stat_grid->SetFixedRows(g->FixedRows());
         for (int r = 0; r < g->RowCount(); ++r)
           for (int c = 0; c < g->ColCount(); ++c) Stat_grid->SetCells(c, r, g->Cell(c, r));
+        Stat_grid->resizeColumnsToContents();  // the titles are shown whole
       }
     }
   } else {

@@ -34,6 +34,7 @@ void FillGrid(TStringGrid* Grid, const QStringList& Titles, const diaglog::TRows
   for (int c = 0; c < Titles.size(); ++c) Grid->SetCells(c, 0, Titles[c]);
   for (std::size_t r = 0; r < Rows.size(); ++r)
     for (int c = 0; c < Rows[r].size() && c < cols; ++c) Grid->SetCells(c, static_cast<int>(r) + 1, Rows[r][c]);
+  Grid->resizeColumnsToContents();  // the titles are shown whole
 }
 
 // The lines of one grid in the export: every row, each cell followed by ';'.
