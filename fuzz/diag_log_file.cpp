@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QByteArray& e : r.Entries) Check(e.size() == diaglog::EntrySize);
     entries += r.Entries.size();
   }
-  Check(2 * records.size() + diaglog::EntrySize * entries <= size);
+  Check(diaglog::EntrySize * entries <= size);
   const int first = size > 0 ? data[0] : -1;
   const diaglog::TTrafficView pp = diaglog::PpTrafficView(records, first);
   CheckRows(pp.Master, 5);

@@ -306,53 +306,61 @@ void TForm2::ShowLogGrid(TStringGrid* Grid) {
   Grid->setFocus();
 }
 
-void TForm2::Button12Click() {
-  const std::optional<QByteArray> file = ChosenLogFile(Form2Text19->Caption());
-  if (!file) return;
-  PPLogShown = true;
-  RfpLogShown = TraceLogShown = false;
-  for (TButton* b : {Button19, Button20, Button21}) b->SetVisible(false);
-  Button34->SetVisible(true);
+namespace {
+
+// Fills the master and slave grids from a chosen traffic log file. The file's first byte, -1 for an empty file; nothing when no file
+// was read (then nothing changed).
+std::optional<int> ShowTrafficLog(TForm2& f, bool Rfp) {
+  const std::optional<QByteArray> file = ChosenLogFile(f.Form2Text19->Caption());
+  if (!file) return std::nullopt;
+  f.PPLogShown = !Rfp;
+  f.RfpLogShown = Rfp;
+  f.TraceLogShown = false;
+  for (TButton* b : {f.Button19, f.Button20, f.Button21}) b->SetVisible(false);
+  f.Button34->SetVisible(true);
   const int first = file->isEmpty() ? -1 : static_cast<std::uint8_t>(file->at(0));
-  const diaglog::TTrafficView v = diaglog::PpTrafficView(diaglog::ReadRecords(*file), first);
-  const QStringList titles{Form2text33->Caption(), Form2Text34->Caption(), Form2Text35->Caption(),
-                           Form2text36->Caption(), Form2Text37->Caption()};
-  FillGrid(StringGrid1, titles, v.Master);
-  FillGrid(StringGrid2, titles, v.Slave);
+  const std::vector<diaglog::TLogRecord> records = diaglog::ReadRecords(*file);
+  const diaglog::TTrafficView v = Rfp ? diaglog::RfpTrafficView(records, first) : diaglog::PpTrafficView(records, first);
+  const QStringList titles =
+      Rfp ? QStringList{f.Form2text33->Caption(), f.Form2text8->Caption(), f.Form2Text42->Caption(),
+                        f.Form2Text43->Caption(), f.Form2text36->Caption()}
+          : QStringList{f.Form2text33->Caption(), f.Form2Text34->Caption(), f.Form2Text35->Caption(),
+                        f.Form2text36->Caption(), f.Form2Text37->Caption()};
+  FillGrid(f.StringGrid1, titles, v.Master);
+  FillGrid(f.StringGrid2, titles, v.Slave);
+  return first;
+}
+
+}  // namespace
+
+void TForm2::Button12Click() {
+  const std::optional<int> read = ShowTrafficLog(*this, false);
+  if (!read) return;
   ShowLogGrid(StringGrid1);
+  const int first = *read;
   if (first == diaglog::SoloUnit) {
     GroupBox4->SetCaption(Form2Text38->Caption() + Blank() + Form2Text39->Caption());
     Button22->SetVisible(false);
-    Button22->SetCaption(Form2Text41->Caption());
-    SlaveButtonCaption = Button22->Caption();
   } else if (first == diaglog::MasterUnit || first == diaglog::SlaveUnit) {
     GroupBox4->SetCaption(Form2Text38->Caption() + Blank() + Form2Text40->Caption());
     Button22->SetVisible(true);
-    Button22->SetCaption(Form2Text41->Caption());
-    SlaveButtonCaption = Button22->Caption();
+  } else {
+    return;  // an empty file changes neither caption
   }
+  Button22->SetCaption(Form2Text41->Caption());
+  SlaveButtonCaption = Button22->Caption();
 }
 
 void TForm2::Button13Click() {
-  const std::optional<QByteArray> file = ChosenLogFile(Form2Text19->Caption());
-  if (!file) return;
-  RfpLogShown = true;
-  PPLogShown = TraceLogShown = false;
-  for (TButton* b : {Button19, Button20, Button21}) b->SetVisible(false);
-  Button34->SetVisible(true);
-  const int first = file->isEmpty() ? -1 : static_cast<std::uint8_t>(file->at(0));
-  const diaglog::TTrafficView v = diaglog::RfpTrafficView(diaglog::ReadRecords(*file), first);
-  const QStringList titles{Form2text33->Caption(), Form2text8->Caption(), Form2Text42->Caption(),
-                           Form2Text43->Caption(), Form2text36->Caption()};
-  FillGrid(StringGrid1, titles, v.Master);
-  FillGrid(StringGrid2, titles, v.Slave);
+  const std::optional<int> first = ShowTrafficLog(*this, true);
+  if (!first) return;
   ShowLogGrid(StringGrid1);
   Button22->SetVisible(true);
   Button22->SetCaption(Form2Text41->Caption());
-  if (first == diaglog::SoloUnit) {
+  if (*first == diaglog::SoloUnit) {
     GroupBox4->SetCaption(Form2Text38->Caption() + Blank() + Form2Text39->Caption());
     Button22->SetVisible(false);
-  } else if (first == diaglog::MasterUnit) {
+  } else if (*first == diaglog::MasterUnit) {
     GroupBox4->SetCaption(Form2Text38->Caption() + Blank() + Form2Text40->Caption());
   }
   SlaveButtonCaption = Button22->Caption();
