@@ -183,6 +183,28 @@ TEST_F(SystemStatistics, ARefusedStreamedStartClosesItsFile) {
   });
 }
 
+TEST_F(SystemStatistics, ADownloadDuringAStreamedLogUsesItsOwnFile) {
+  Connect();
+  Model.streamedLog = {Entry, Entry};
+  Model.streamBlockMs = 400;
+  Model.storedLogs[0x21] = {Hex("21 0A 1E 05 0C 03 07 00 00 00")};
+  const QString stream = File("stream.log"), download = File("trace.log");
+  OnPage(Form2->TabSheet5, [&] {
+    Fill("2", 1, 0);
+    Dialogs().AnswerFile(stream);
+    Form2->Button9->Click();
+    Model.diagLog.running = false;  // the controller can upload meanwhile
+    Dialogs().AnswerFile(download);
+    Form2->Button14->Click();
+    EXPECT_TRUE(DiagStreamFile.IsOpen());
+    plat::WaitUntil([] { return Link.DiagLogFinished; }, 3000 / Scale);
+  });
+  EXPECT_EQ(ReadBytes(download).left(2), Hex("20 22"));
+  EXPECT_EQ(ReadBytes(download).size(), 15);
+  EXPECT_EQ(ReadBytes(stream).size(), 2 * 15);
+  EXPECT_FALSE(DiagStreamFile.IsOpen());
+}
+
 // ---- Downloads ----
 
 TEST_F(SystemStatistics, SoloDownloadOfTwoBlocksGivesExactlyTwoRecords) {
