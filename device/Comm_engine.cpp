@@ -283,7 +283,9 @@ void OnEtb(std::uint8_t x, bool closesOtherFrame) {
   comm::LogLine(QStringLiteral("--> 16 23 %1 From ZOLT").arg(x), QStringLiteral("--> 10 17 %1 From ZOLT").arg(ByteToHex(x)));
   if (x == 0) {
     E.Poll = true;
-    Link.BulkReadDone = true;
+    // The end of an earlier exchange that comes while a request still waits
+    // to be written ends nothing of it.
+    if (!Link.RequestPending) Link.BulkReadDone = true;
   } else if (EndsTransaction()) {
     Link.EtbStatusSeen = true;
   }

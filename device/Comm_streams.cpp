@@ -9,6 +9,7 @@
 //
 // Message boxes are shown after the engine has returned (a queued call), so
 // the controller is answered first and no box opens inside the engine.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -32,6 +33,7 @@
 TStreamState Streams;
 TDiagLogFile DiagLogFile;
 TDiagLogFile* DiagLogFileRef = nullptr;
+TDiagLogFile DiagStreamFile;
 std::function<void(const std::uint8_t* Frame, int Count)> PhBookAddEntry;
 
 // ---------------------------------------------------------------------------
@@ -39,6 +41,8 @@ std::function<void(const std::uint8_t* Frame, int Count)> PhBookAddEntry;
 
 struct TDiagLogFile::Impl {
   QFile file;
+  QBuffer buffer;
+  QIODevice* device = &file;
 };
 
 TDiagLogFile::TDiagLogFile() : FImpl(std::make_unique<Impl>()) {}
@@ -48,6 +52,7 @@ bool TDiagLogFile::Open(const QString& Path) {
   Close();
   FFailed = FNewError = false;
   FError.clear();
+  FImpl->device = &FImpl->file;
   FImpl->file.setFileName(Path);
   if (FImpl->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
   FError = FImpl->file.errorString();
@@ -55,8 +60,23 @@ bool TDiagLogFile::Open(const QString& Path) {
   return false;
 }
 
+void TDiagLogFile::OpenInMemory() {
+  Close();
+  FFailed = FNewError = false;
+  FError.clear();
+  FImpl->device = &FImpl->buffer;
+  FImpl->buffer.setData(QByteArray());
+  FImpl->buffer.open(QIODevice::WriteOnly);
+}
+
+QByteArray TDiagLogFile::Contents() const { return FImpl->buffer.data(); }
+
 void TDiagLogFile::Close() {
-  if (!FImpl->file.isOpen()) return;
+  if (!FImpl->device->isOpen()) return;
+  if (FImpl->device == &FImpl->buffer) {
+    FImpl->buffer.close();
+    return;
+  }
   if (!FImpl->file.flush()) {
     FError = FImpl->file.errorString();
     FFailed = FNewError = true;
@@ -64,7 +84,7 @@ void TDiagLogFile::Close() {
   FImpl->file.close();
 }
 
-bool TDiagLogFile::IsOpen() const { return FImpl->file.isOpen(); }
+bool TDiagLogFile::IsOpen() const { return FImpl->device->isOpen(); }
 
 bool TDiagLogFile::Write(const std::uint8_t* Data, int Count) {
   if (!IsOpen()) {
@@ -73,8 +93,8 @@ bool TDiagLogFile::Write(const std::uint8_t* Data, int Count) {
     return false;
   }
   if (Count <= 0) return true;
-  if (FImpl->file.write(reinterpret_cast<const char*>(Data), Count) == Count) return true;
-  FError = FImpl->file.errorString();
+  if (FImpl->device->write(reinterpret_cast<const char*>(Data), Count) == Count) return true;
+  FError = FImpl->device->errorString();
   FFailed = FNewError = true;
   return false;
 }
@@ -256,13 +276,17 @@ void DiagLogBlock() {
     Streams.DiagHdr2 = d.at(11);
   }
   const int from = block == 0 ? 17 : 9;
+  // A download has the blocks while it runs; otherwise they belong to a log
+  // streamed into a PC file.
+  TDiagLogFile& file = !DiagLogFile.IsOpen() && DiagLogFileRef && DiagLogFileRef->IsOpen() ? *DiagLogFileRef : DiagLogFile;
   if (!Streams.DiagLogFailed) {
     const std::uint8_t hdr[2] = {static_cast<std::uint8_t>(Streams.DiagHdr1), static_cast<std::uint8_t>(Streams.DiagHdr2)};
-    const bool written = DiagLogFile.Write(hdr, 2) && DiagLogFile.Write(Link.RcvBuf.data() + from, Link.RcvCount - from + 1);
+    const bool written = file.Write(hdr, 2) && file.Write(Link.RcvBuf.data() + from, Link.RcvCount - from + 1);
+    ++Streams.DiagBlocksWritten;
     if (!written) {
       Streams.DiagLogFailed = true;
       Link.DiagLogDone = true;  // the download ends here
-      comm::TraceLine(QStringLiteral("log block not written: ") + DiagLogFile.LastError());
+      comm::TraceLine(QStringLiteral("log block not written: ") + file.LastError());
       AckRxFrame();
       ShowLater(DeviceText(TDeviceText::CommText2));
       return;

@@ -368,6 +368,8 @@ struct TStreamState {
   // A log download ended because its file was not open or a write failed
   // (DiagLogDone is set as well). Cleared by whoever starts the next download.
   bool DiagLogFailed = false;
+  // Log blocks written since the program started (a download watches it).
+  int DiagBlocksWritten = 0;
   bool operator==(const TStreamState&) const = default;
 };
 
@@ -391,6 +393,10 @@ void EndCapture();
 class TDiagLogFile {
  public:
   bool Open(const QString& Path);  // created or emptied
+  // Collects the bytes in memory (a download, written out once complete).
+  void OpenInMemory();
+  // What an in-memory file holds.
+  QByteArray Contents() const;
   void Close();
   bool IsOpen() const;
   // False when the file is not open or the write failed.
@@ -413,8 +419,11 @@ class TDiagLogFile {
 };
 extern TDiagLogFile DiagLogFile;
 // Null until the Preferences form first starts a log that the controller
-// streams into a PC file; then &DiagLogFile.
+// streams into a PC file; then &DiagStreamFile, the streamed log's own file.
+// Blocks go to DiagLogFile while it is open (a download), else to the
+// streamed log's file.
 extern TDiagLogFile* DiagLogFileRef;
+extern TDiagLogFile DiagStreamFile;
 // A log block that does not complete within this time is dropped.
 constexpr int DiagBlockDeadline = 10000;
 

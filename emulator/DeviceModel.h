@@ -9,9 +9,11 @@
 #include <QObject>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -165,6 +167,17 @@ class DeviceModel {
   // and how many 27 24 frames each unit sends.
   std::map<std::uint8_t, QByteArray> statistics;
   int statisticsFramesPerUnit = 1;
+  // Logs and statistics of a master/slave system's slave unit, by kind or
+  // type (the master's own when absent). A master/slave log is sent as the
+  // master's part (unit 21, blocks 0..N1), then the slave's (unit 22).
+  std::map<std::uint8_t, std::vector<QByteArray>> slaveStoredLogs;
+  std::map<std::uint8_t, QByteArray> slaveStatistics;
+  // The log type of a traffic log's blocks: 0x20 PP or 0x21 RFP records (a
+  // trace log's are 0x22).
+  std::uint8_t trafficLogType = 0x20;
+  // A streamed log sends one block every streamBlockMs (real time) while it
+  // runs, then 27 22; 0 queues them all at the start.
+  int streamBlockMs = 0;
   // Phone book: numbered slots from 1 up to its capacity.
   std::map<int, PhoneEntry> phoneBook;
   int phoneBookCapacity = 20;
@@ -252,8 +265,9 @@ class DeviceModel {
   zemu::Answer PhoneBook(const Unit& r);
   zemu::Answer Rfps(const Unit& r);
   std::uint16_t DiagElapsedHours();
-  std::vector<Frame> LogBlocks(std::uint8_t kind, const std::vector<QByteArray>& blocks) const;
-  void StreamLog();
+  // The blocks of a log of kind (20 traffic, 21 trace): its parts by unit.
+  std::vector<Frame> LogFrames(std::uint8_t kind, const std::vector<QByteArray>& blocks) const;
+  void StreamLog(const std::vector<Frame>& frames);
   bool RawBlock(const Unit& block);
   int EndOfTransfer();
   double TimeScale() const { return FAttached.emulator ? FAttached.emulator->TimeScale() : 1.0; }
@@ -284,6 +298,9 @@ class DeviceModel {
   };
   AttachedTo FAttached;
   std::unique_ptr<QObject> FLogStream;        // the timers of a streamed log end with it
+  // A streamed log's blocks still to send, one at each tick (streamBlockMs).
+  std::unique_ptr<QTimer> FStreamTimer;
+  std::deque<Frame> FStreamPending;
   bool FRfpLoading = false;                   // raw blocks now belong to an RFP code load
   bool FMeasuring = false;         // a cable-delay measurement awaits the status level
   // Stores the measured delays of the RFPs whose bit is set (bit r of the

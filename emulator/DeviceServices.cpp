@@ -72,39 +72,70 @@ std::vector<Frame> DeviceModel::StatisticsStream(std::uint8_t type) const {
   if (layout == Layout::MasterSlave) units = {0x21, 0x22};
   const auto it = statistics.find(type);
   const QByteArray payload = it == statistics.end() ? QByteArray() : it->second;
+  const auto slaveIt = slaveStatistics.find(type);
   std::vector<Frame> frames;
   for (std::uint8_t unit : units)
     for (int i = 0; i < statisticsFramesPerUnit; ++i)
-      frames.push_back(MakeFrame(0x27, 0x24, QByteArray{1, Ch(unit)} + Ch(type) + payload));
+      frames.push_back(MakeFrame(0x27, 0x24,
+                                 QByteArray{1, Ch(unit)} + Ch(type) +
+                                     (unit == 0x22 && slaveIt != slaveStatistics.end() ? slaveIt->second : payload)));
   return frames;
 }
 
 // Log blocks: block number and last block number (low byte first); block 0
-// then six bytes of the controller's own, the unit kind and the log kind.
-std::vector<Frame> DeviceModel::LogBlocks(std::uint8_t kind, const std::vector<QByteArray>& blocks) const {
+// then six bytes of the controller's own, the unit kind and the log type.
+// Each block has a sequence byte of its own.
+std::vector<Frame> DeviceModel::LogFrames(std::uint8_t kind, const std::vector<QByteArray>& blocks) const {
+  const std::uint8_t type = kind == 0x21 ? 0x22 : trafficLogType;
+  std::vector<std::pair<std::uint8_t, const std::vector<QByteArray>*>> parts{{0x20, &blocks}};
+  if (layout == Layout::MasterSlave) {
+    const auto slave = slaveStoredLogs.find(kind);
+    parts = {{0x21, &blocks}, {0x22, slave == slaveStoredLogs.end() ? &blocks : &slave->second}};
+  }
   std::vector<Frame> frames;
-  const int last = static_cast<int>(blocks.size()) - 1;
-  for (int b = 0; b <= last; ++b) {
-    QByteArray d = Word(b) + Word(last);
-    if (b == 0) d += QByteArray(6, '\0') + Ch(layout == Layout::MasterSlave ? 0x21 : 0x20) + Ch(kind);
-    frames.push_back(MakeFrame(0x00, 0x00, d + blocks[b]));
+  for (const auto& [unit, part] : parts) {
+    const int last = static_cast<int>(part->size()) - 1;
+    for (int b = 0; b <= last; ++b) {
+      QByteArray d = Word(b) + Word(last);
+      if (b == 0) d += QByteArray(6, '\0') + Ch(unit) + Ch(type);
+      Frame f = MakeFrame(0x00, 0x00, d + (*part)[b]);
+      f.seq = static_cast<std::uint8_t>(1 + frames.size() % 9);
+      frames.push_back(f);
+    }
   }
   return frames;
 }
 
-// A log kept on the PC: its blocks spread evenly over the log's running time
-// (its hours at hoursPerSecond, scaled as every delay of the emulator), the
-// end report 27 22 when the time is over.
-void DeviceModel::StreamLog() {
-  FLogStream = std::make_unique<QObject>();
-  std::vector<Frame> frames = LogBlocks(diagLog.kind, streamedLog);
-  frames.push_back(MakeFrame(0x27, 0x22, QByteArray(1, Ch(0))));
+// A log kept on the PC, then the end report 27 22: one block every
+// streamBlockMs where a test sets it; otherwise spread evenly over the log's
+// running time (its hours at hoursPerSecond, scaled as every delay of the
+// emulator); at once where hoursPerSecond is 0.
+void DeviceModel::StreamLog(const std::vector<Frame>& frames) {
+  std::vector<Frame> all = frames;
+  all.push_back(MakeFrame(0x27, 0x22, QByteArray(1, Ch(0))));
+  if (!FAttached.emulator) return;
+  if (streamBlockMs > 0) {
+    FStreamPending.assign(all.begin(), all.end());
+    FStreamTimer = std::make_unique<QTimer>();
+    QObject::connect(FStreamTimer.get(), &QTimer::timeout, [this] {
+      if (FStreamPending.empty()) return FStreamTimer->stop();
+      FAttached.emulator->QueueUnsolicited(FStreamPending.front());
+      FStreamPending.pop_front();
+    });
+    FStreamTimer->start(streamBlockMs);
+    return;
+  }
   const double runMs =
       diagLog.hoursPerSecond > 0 ? diagLog.totalHours / diagLog.hoursPerSecond * 1000.0 * TimeScale() : 0.0;
-  const auto count = static_cast<double>(frames.size());
-  for (std::size_t i = 0; i < frames.size(); ++i) {
+  if (runMs <= 0) {
+    FSlaveParts.insert(FSlaveParts.end(), all.begin(), all.end());
+    return;
+  }
+  FLogStream = std::make_unique<QObject>();
+  const auto count = static_cast<double>(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
     const int at = static_cast<int>(std::lround(std::min(runMs * (static_cast<double>(i) + 1) / count, 2e9)));
-    QTimer::singleShot(at, FLogStream.get(), [this, f = frames[i]] {
+    QTimer::singleShot(at, FLogStream.get(), [this, f = all[i]] {
       if (FAttached.emulator) FAttached.emulator->QueueUnsolicited(f);
     });
   }
@@ -120,12 +151,14 @@ Answer DeviceModel::Logs(const Unit& r) {
       diagLog.totalHours = static_cast<std::uint16_t>(At(r.data, 1) | (At(r.data, 2) << 8));
       diagLog.kind = At(r.data, 3);
       FDiagClock.restart();
-      if (diagLog.location == 1 && !streamedLog.empty()) StreamLog();
+      if (diagLog.location == 1 && !streamedLog.empty())
+        StreamLog(LogFrames(diagLog.kind == 0x21 ? 0x21 : 0x20, streamedLog));
       return Reply(0x27, 0x21, QByteArray(1, Ch(0)));
     }
     case 0x28:
       diagLog.running = false;
       FLogStream.reset();  // a stopped log streams nothing more
+      FStreamPending.clear();
       return Reply(0x27, 0x29, QByteArray(1, Ch(0)));
     case 0x26: {
       const std::uint16_t elapsed = DiagElapsedHours();
@@ -135,7 +168,8 @@ Answer DeviceModel::Logs(const Unit& r) {
     case 0x30: {  // upload: the stored log as blocks, one per acknowledgement
       const auto it = storedLogs.find(At(r.data, 0));
       if (it == storedLogs.end() || it->second.empty()) return Answer::Silent();
-      for (const Frame& f : LogBlocks(it->first, it->second)) FSlaveParts.push_back(f);
+      const std::vector<Frame> frames = LogFrames(it->first, it->second);
+      FSlaveParts.insert(FSlaveParts.end(), frames.begin(), frames.end());
       return Answer::AcceptOnly();
     }
     case 0x25: return Answer::WithFrames(StatisticsStream(At(r.data, 0)));

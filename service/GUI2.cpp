@@ -39,6 +39,7 @@ TForm2::TForm2()
   BuildBaseStationPage();
   BuildVersionsPage();
   BuildCallStatisticPage();
+  BuildSystemStatisticsPage();
   BuildDiagnosticPage();
   BuildLinkSetupPage();
   SetCaption("Preferences");

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "platform/Controls.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Timer.h"
 
@@ -131,8 +132,61 @@ class TForm2 : public TForm {
          *Label16 = nullptr, *Label17 = nullptr, *Label18 = nullptr, *Label19 = nullptr, *Label20 = nullptr;
   // ---- end of the PC/ZOLT Versions page ----
 
+  // ---- System Statistics page (service/GUI2_SystemStatistics.cpp) ----
+  TGroupBox* GroupBox3 = nullptr;  // Diagnostics Setup:
+  TLabel *Label21 = nullptr, *Label22 = nullptr, *Label23 = nullptr, *Label24 = nullptr;
+  TEdit* Edit1 = nullptr;          // duration in hours
+  TComboBox* ComboBox1 = nullptr;  // ZOLT, PC
+  TComboBox* ComboBox2 = nullptr;  // Traffic Log, Trace Log, Both
+  TButton* Button9 = nullptr;      // Start Log
+  TButton* Button10 = nullptr;     // Stop Log
+  TGroupBox* GroupBox4 = nullptr;  // Diagnostics Retrieval:
+  TStringGrid *StringGrid1 = nullptr, *StringGrid2 = nullptr, *StringGrid3 = nullptr;
+  TButton *Button11 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button14 = nullptr, *Button16 = nullptr,
+          *Button19 = nullptr, *Button20 = nullptr, *Button21 = nullptr, *Button22 = nullptr, *Button34 = nullptr;
+  TLabel *Form2Text19 = nullptr, *Form2Text20 = nullptr, *form2Text21 = nullptr, *Form2Text22 = nullptr,
+         *Form2Text23 = nullptr, *Form2text24 = nullptr, *Form2Text25 = nullptr, *Form2Text26 = nullptr,
+         *Form2Text27 = nullptr, *Form2Text28 = nullptr, *Form2Text29 = nullptr, *Form2Text30 = nullptr,
+         *Form2Text31 = nullptr, *Form2Text32 = nullptr, *Form2text33 = nullptr, *Form2Text34 = nullptr,
+         *Form2Text35 = nullptr, *Form2text36 = nullptr, *Form2Text37 = nullptr, *Form2Text38 = nullptr,
+         *Form2Text39 = nullptr, *Form2Text40 = nullptr, *Form2Text41 = nullptr, *Form2Text42 = nullptr,
+         *Form2Text43 = nullptr, *Form2Text63 = nullptr, *Form2Text64 = nullptr, *Form2Text65 = nullptr,
+         *Form2Text72 = nullptr, *Form2Text73 = nullptr, *Form2Text74 = nullptr, *Form2Text75 = nullptr,
+         *Form2Text76 = nullptr, *Form2Text77 = nullptr, *Form2Text78 = nullptr, *Form2Text79 = nullptr,
+         *Form2Text80 = nullptr, *Form2Text97 = nullptr;
+  TLabel* lblDownloadIncomplete = nullptr;
+  // Which log the grids hold, and Button22's caption right after it was shown.
+  bool PPLogShown = false, RfpLogShown = false, TraceLogShown = false;
+  QString SlaveButtonCaption;
+  void Button9Click();
+  void Button10Click();
+  void Button11Click();
+  void Button14Click();
+  void Button12Click();
+  void Button13Click();
+  void Button16Click();
+  void Button19Click();
+  void Button20Click();
+  void Button21Click();
+  void Button22Click();
+  void Button34Click();
+  // ---- end of the System Statistics page ----
+
   // ---- Call Statistic page (service/GUI2_CallStatistic.cpp) ----
   TComboBox* ComboBox3 = nullptr;
+  TButton* Button15 = nullptr;  // Get Statistic
+  TButton* Button17 = nullptr;  // Reset Statistics
+  TButton* Button18 = nullptr;  // Save Statistic to File
+  TStringGrid* Stat_grid = nullptr;
+  TLabel *Form2Text44 = nullptr, *Form2Text45 = nullptr, *Form2Text46 = nullptr, *Form2Text47 = nullptr,
+         *Form2Text48 = nullptr, *Form2Text49 = nullptr, *Form2Text50 = nullptr, *Form2Text51 = nullptr,
+         *Form2Text52 = nullptr, *Form2Text53 = nullptr, *Form2Text54 = nullptr, *Form2Text56 = nullptr,
+         *Form2text57 = nullptr, *Form2Text58 = nullptr, *Form2Text59 = nullptr, *Form2Text60 = nullptr,
+         *Form2Text61 = nullptr, *Form2Text62 = nullptr, *Form2Text66 = nullptr, *Form2Text67 = nullptr,
+         *Form2Text68 = nullptr, *Form2Text69 = nullptr, *Form2Text70 = nullptr, *Form2Text71 = nullptr;
+  void Button15Click();
+  void Button17Click();
+  void Button18Click();
   // ---- end of the Call Statistic page ----
 
   // ---- Diagnostic page (service/GUI2_Diagnostic.cpp) ----
@@ -159,6 +213,12 @@ class TForm2 : public TForm {
   void BuildBaseStationPage();
   void BuildVersionsPage();
   void BuildCallStatisticPage();
+  void BuildSystemStatisticsPage();
+  // System Statistics page: the grid shown in the retrieval area, and the
+  // downloads' shared flow.
+  void ShowLogGrid(TStringGrid* Grid);
+  void DownloadLog(int Kind);
+  void SetLogPageEnabled(bool On);
   void BuildDiagnosticPage();
   void BuildLinkSetupPage();
 };
@@ -170,3 +230,8 @@ extern TForm2* Form2;
 // piece is continued; an empty piece starts no line.
 // (service/GUI2_Diagnostic.cpp)
 void AppendDiagnosticText(const QString& Line);
+
+// An open or save dialog over all files that asks before overwriting (the
+// Preferences form's log and statistics files).
+// (service/GUI2_SystemStatistics.cpp)
+plat::FileDialogRequest AllFilesDialog(bool Save, const QString& Title);

@@ -464,9 +464,9 @@ TEST_F(ServicesApi, LogUploadOfSeveralBlocksReachesTheLogFile) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray file = f.readAll();
-  EXPECT_TRUE(file.startsWith(FromHex("20 21 \"first\" 10 1E")));
-  EXPECT_TRUE(file.contains(FromHex("20 21 \"second\" 10 1E")));
-  EXPECT_TRUE(file.contains(FromHex("20 21 \"last\" 10 1E")));
+  EXPECT_TRUE(file.startsWith(FromHex("20 22 \"first\" 10 1E")));
+  EXPECT_TRUE(file.contains(FromHex("20 22 \"second\" 10 1E")));
+  EXPECT_TRUE(file.contains(FromHex("20 22 \"last\" 10 1E")));
   Link.DiagLogDone = Streams.DiagLogFailed = false;
 }
 
