@@ -41,6 +41,7 @@ TForm2::TForm2()
   BuildCallStatisticPage();
   BuildDiagnosticPage();
   BuildLinkSetupPage();
+  BuildTransferButtons();
   SetCaption("Preferences");
   setFixedSize(715, 525);
   PageControl1->setGeometry(0, 0, 715, 485);
