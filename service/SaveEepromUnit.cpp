@@ -13,11 +13,14 @@ TSaveEepromForm::TSaveEepromForm()
       GaugeQzm(new TGauge(this, "GaugeQzm")) {
   SetCaption("EEPROM Backup");
   setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  resize(420, 120);
-  lblFile->resize(388, lblFile->sizeHint().height());
+  // The destination line may wrap over up to three lines.
+  const int line = lblFile->fontMetrics().height();
+  resize(420, 3 * line + 100);
   lblFile->setWordWrap(true);
-  lblProgress->resize(388, lblProgress->sizeHint().height());
-  GaugeQzm->setGeometry(16, 80, 388, 22);
+  lblFile->resize(388, 3 * line + 4);
+  lblProgress->move(16, 16 + 3 * line + 12);
+  lblProgress->resize(388, line + 4);
+  GaugeQzm->setGeometry(16, lblProgress->y() + line + 16, 388, 22);
   GaugeQzm->SetMinValue(0);
   GaugeQzm->SetMaxValue(100);
 }
