@@ -13,7 +13,7 @@ enum class TWorkingWindows {
   RestartOrder,  // restart announcement: Preferences, Com Settings, diagnostic, phone book,
                  // Debug, search result, transfer and codes windows
   CarrierOrder,  // carrier change: Preferences, diagnostic, phone book, Debug, search
-                 // result and the transfer form (its Timer2 stopped first)
+                 // result and the transfer form (its Timer1 stopped first)
 };
 
 struct ILinkEvents {
@@ -30,7 +30,7 @@ struct ILinkEvents {
   // command-mode window (telling the application to terminate first) and
   // the System Message window.
   virtual void CloseWorkingWindows(TWorkingWindows /*Which*/) {}
-  // The transfer form's Timer2 stops.
+  // The transfer form's Timer1 stops.
   virtual void StopTransferTimer() {}
   // The main window's Welcome page is made visible and enabled.
   virtual void ShowWelcomePage() {}

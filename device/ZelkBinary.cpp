@@ -146,7 +146,8 @@ QString QzmFaultText(const TQzmFault& Fault, const QString& FileName) {
   const QString record = QString::number(Fault.Record);
   switch (Fault.Kind) {
     case TQzmFault::TKind::None: return {};
-    case TQzmFault::TKind::CannotOpen: return QStringLiteral("Cannot read %1: %2").arg(FileName, Fault.Reason);
+    case TQzmFault::TKind::CannotOpen:  // the reason names the file
+      return Fault.Reason.isEmpty() ? QStringLiteral("Cannot read %1.").arg(FileName) : Fault.Reason;
     case TQzmFault::TKind::NoCount:
     case TQzmFault::TKind::NoRecords: return QStringLiteral("%1 holds no records.").arg(FileName);
     case TQzmFault::TKind::Truncated:

@@ -80,7 +80,7 @@ struct TQzmFault {
   };
   TKind Kind = TKind::None;
   int Record = 0;
-  QString Reason;  // CannotOpen: the system's reason
+  QString Reason;  // CannotOpen: the reason, naming the file
 
   explicit operator bool() const { return Kind != TKind::None; }
 };

@@ -135,6 +135,7 @@ QByteArray DeviceModel::CommandLine(const QByteArray& line) {
 zemu::Answer DeviceModel::Respond(const Unit& request, const std::function<void(const Frame&)>& unsolicited) {
   FRequests.push_back(request);
   FRfpLoading = false;  // a request of any kind ends an RFP code load left unfinished
+  transfer = Transfer::None;  // a new request ends the blocks of a transfer
   const auto it = FOverrides.find({request.cls, request.cmd});
   if (it != FOverrides.end()) return it->second.answer;
   FSlaveParts.clear();

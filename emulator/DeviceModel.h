@@ -149,7 +149,7 @@ class DeviceModel {
   // matches; a restore writes each acknowledged block into the EEPROM image,
   // which its acceptance emptied.
   enum class Transfer { None, Flash, Restore };
-  Transfer transfer = Transfer::None;   // the transfer the last accepted request opened
+  Transfer transfer = Transfer::None;   // the transfer the last request opened (other blocks are acknowledged)
   std::vector<QByteArray> transferBlocks;  // acknowledged blocks (de-doubled bodies), in order
   std::map<int, int> nakBlock;           // block n (from 0) is refused this many times first
   int silentAfterBlocks = -1;            // no verdict any more once this many were acknowledged

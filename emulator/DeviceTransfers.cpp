@@ -30,6 +30,7 @@ Answer DeviceModel::StartTransfer(const Unit& r) {
 }
 
 std::optional<bool> DeviceModel::TransferBlock(const Unit& block) {
+  if (transfer == Transfer::None) return true;  // blocks of another kind (the RFP code load)
   const int n = static_cast<int>(transferBlocks.size());
   if (silentAfterBlocks >= 0 && n >= silentAfterBlocks) return std::nullopt;
   ++blockVerdicts;

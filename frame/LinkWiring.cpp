@@ -64,7 +64,7 @@ class TWindowLinkEvents : public ILinkEvents {
   }
 
   void StopTransferTimer() override {
-    if (Form7 && Form7->Timer2) Form7->Timer2->SetEnabled(false);
+    if (Form7 && Form7->Timer1) Form7->Timer1->SetEnabled(false);
   }
 
   void ShowWelcomePage() override {

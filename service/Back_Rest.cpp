@@ -1,10 +1,226 @@
+// The transfer form: the flash download and the EEPROM restore of a qzm
+// file. The device layer does the transfer (device/Comm_transfers.h); this
+// form chooses the file, shows the progress and ends the procedure.
 #include "service/Back_Rest.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "device/Comm_commands.h"
+#include "device/Comm_transfers.h"
+#include "device/Comm_unit.h"
+#include "device/DialogsTranslation.h"
+#include "device/ZOLT_Classes.h"
+#include "platform/Dialogs.h"
+#include "platform/Placement.h"
+#include "platform/Pump.h"
+#include "service/GUI2.h"
+
 TForm7* Form7 = nullptr;
+bool RestoreMode = false;
+bool FlashMode = false;
+
+namespace {
+
+// The pauses of the transfer form, in ms.
+constexpr int FlashPause = 1000;
+constexpr int RestorePause = 5000;
+constexpr int RefusedFlashPause = 2500;
+constexpr const char* RestoreRefusedText = "The ZOLT refused the restore; nothing was sent.";
+
+class TBusyCursor {
+ public:
+  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+}  // namespace
 
 TForm7::TForm7()
     : TForm("Form7"),
-      Timer2(new TTimer(this, 1000, false)) {
+      Gauge1(new TGauge(this, "Gauge1")),
+      Label1(plat::PlacedLabel(this, "Label1", QString(), 16, 16)),
+      Label3(plat::PlacedLabel(this, "Label3", QString(), 16, 60)),
+      Label2(plat::PlacedLabel(this, "Label2", QString(), 16, 96)),
+      Timer1(new TTimer(this, FlashPause, false)),
+      FlashLabel1(plat::HiddenLabel(this, "FlashLabel1", "Loading Flash From File")),
+      Restorelabel1(plat::HiddenLabel(this, "Restorelabel1", "Restoring system from file")),
+      TotalNo(plat::HiddenLabel(this, "TotalNo", "Total number of packets")),
+      PacketNo(plat::HiddenLabel(this, "PacketNo", "Packet No.")),
+      PacketOf(plat::HiddenLabel(this, "PacketOf", "of")),
+      FlashCancelled1(plat::HiddenLabel(this, "FlashCancelled1", "Procedure cancelled")),
+      FlashCancelled2(plat::HiddenLabel(this, "FlashCancelled2", "Due to internal error")),
+      FlashCancelled3(
+          plat::HiddenLabel(this, "FlashCancelled3", "The program is shutting down, Start and load a new flash !")),
+      Usercancelled(plat::HiddenLabel(this, "Usercancelled", "Procedure cancelled by user")) {
   SetCaption("Transferring data");
-  Timer2->setObjectName("Timer2");
+  resize(359, 200);
+  Timer1->setObjectName("Timer1");
+  Timer1->OnTimer = [this] { Timer1Timer(); };
+  QFont big = Label1->font();
+  big.setPointSizeF(big.pointSizeF() * 1.4);
+  big.setBold(true);
+  Label1->setFont(big);
+  for (TLabel* l : {Label1, Label2, Label3}) l->resize(327, l->sizeHint().height());
+  Label3->setWordWrap(true);
+  Label3->resize(327, 2 * Label3->fontMetrics().height() + 4);
+  Gauge1->setGeometry(16, 136, 327, 24);
+}
+
+void TForm7::FormShow() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  // The procedure starts once the form is up (modal: inside its loop).
+  if (FlashMode || RestoreMode) QTimer::singleShot(0, this, [this] { Run(); });
+}
+
+void TForm7::closeEvent(QCloseEvent* e) {
+  // The user closes the form from its title bar only when no procedure runs.
+  if (e->spontaneous() && !FClosable) {
+    e->ignore();
+    return;
+  }
+  TForm::closeEvent(e);
+}
+
+void TForm7::Timer1Timer() {
+  Timer1->SetEnabled(false);
+  if (Form2) Form2->FWaitElapsed = true;
+}
+
+void TForm7::Pause(int Ms) {
+  if (!Form2) return;
+  Timer1->SetInterval(Ms);
+  Form2->FWaitElapsed = false;
+  Timer1->SetEnabled(true);
+  plat::WaitUntil([] { return Form2->FWaitElapsed; }, Ms + 1000);
+  Timer1->SetEnabled(false);
+}
+
+void TForm7::Run() {
+  if (FRunning) return;
+  const bool flash = FlashMode;
+  const bool restore = RestoreMode;
+  FlashMode = false;
+  RestoreMode = false;
+  if (!flash && !restore) return;
+  FRunning = true;
+  FClosable = false;
+  if (flash)
+    FlashDownload();
+  else
+    EepromRestore();
+  FRunning = false;
+  FClosable = true;
+}
+
+bool TForm7::ChooseFile(QString& FileName, TQzmFile& File) {
+  plat::FileDialogRequest request;
+  request.filter = QStringLiteral("qzm|*.qzm;*.QZM");
+  request.defaultExt = OpenDialog1DefaultExt;
+  const std::optional<QString> chosen = plat::ShowFileDialog(request);
+  if (!chosen) {
+    Label1->SetCaption(Usercancelled->Caption());
+    return false;
+  }
+  FileName = *chosen;
+  if (const TQzmFault fault = LoadQzmFile(FileName, File)) {
+    Label1->SetCaption(FlashCancelled1->Caption());
+    TranslatedMessageDlg(QzmFaultText(fault, FileName), mtError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+void TForm7::ShowStart(const TLabel* Title, const QString& FileName, const TQzmFile& File) {
+  Label1->SetCaption(Title->Caption());
+  Label3->SetCaption(FileName);
+  Label2->SetCaption(TotalNo->Caption() + QLatin1Char(' ') + QString::number(File.BlockCount));
+  Gauge1->SetMaxValue(File.BlockCount);
+  Gauge1->SetProgress(0);
+}
+
+bool TForm7::SendRecords(const TQzmFile& File) {
+  const int count = File.BlockCount;
+  const TRawTransferResult result = SendQzmRecords(File, [this, count](int n) {
+    Label2->SetCaption(PacketNo->Caption() + QLatin1Char(' ') + QString::number(n) + QLatin1Char(' ') +
+                       PacketOf->Caption() + QLatin1Char(' ') + QString::number(count));
+    Gauge1->SetProgress(n);
+  });
+  if (result == TRawTransferResult::Acked) return true;
+  if (IsStrangeVerdict(result)) TranslatedShowMessage(QStringLiteral("Somethings fishy"));
+  AbortRawTransfer();
+  ShowStopped();
+  return false;
+}
+
+void TForm7::ShowStopped() {
+  Label1->SetCaption(FlashCancelled1->Caption());
+  Label3->SetCaption(FlashCancelled2->Caption());
+}
+
+void TForm7::FlashDownload() {
+  QString fileName;
+  TQzmFile file;
+  if (!ChooseFile(fileName, file)) return;
+  if (RequestFlashDownload() != 0) {
+    ShowStopped();
+    Label2->SetCaption(FlashCancelled3->Caption());
+    Pause(RefusedFlashPause);
+    plat::Terminate();
+    return;
+  }
+  BeginRawTransfer();
+  ShowStart(FlashLabel1, fileName, file);
+  bool sent = false;
+  {
+    TBusyCursor busy;
+    // Once a restore has run, every flash download waits as long as a restore.
+    Pause(FRestoreHasRun ? RestorePause : FlashPause);
+    sent = SendRecords(file);
+    if (sent) WriteFlashDownloadEnd();
+  }
+  LeaveRawAckMode();
+  // A stopped download ends the program as a refused one does.
+  if (!sent) {
+    Label2->SetCaption(FlashCancelled3->Caption());
+    Pause(RefusedFlashPause);
+    plat::Terminate();
+  }
+}
+
+void TForm7::EepromRestore() {
+  OpenDialog1DefaultExt = QStringLiteral("qzm");
+  QString fileName;
+  TQzmFile file;
+  if (!ChooseFile(fileName, file)) return;
+  const bool accepted = RequestEepromRestore() == 0;
+  if (accepted) {
+    FRestoreHasRun = true;
+    BeginRawTransfer();
+    ShowStart(Restorelabel1, fileName, file);
+    TBusyCursor busy;
+    Pause(RestorePause);
+    if (!SendRecords(file)) return;  // stopped: back to the Preferences form
+  }
+  // A refused restore still ends with the sequence, but no restart follows.
+  WriteEepromRestoreEnd(accepted && !SmallSystem);
+  LeaveRawAckMode();
+  if (!accepted) {
+    TranslatedMessageDlg(QString::fromLatin1(RestoreRefusedText), mtError, mbOK);
+    AbortRawTransfer();
+    Close();
+    return;
+  }
+  if (SmallSystem) {
+    // The smaller model takes the image at its next power-up.
+    if (VACom) VACom->Close();
+    TranslatedMessageDlg(Form2 ? Form2->lblRemovePowerToReset->Caption() : QString(), mtInformation, mbOK);
+    plat::Terminate();
+  }
 }

@@ -1,13 +1,63 @@
 #pragma once
+// The transfer form "Transferring data": the flash download and the EEPROM
+// restore of a qzm file, and the progress display of the RFP code load.
+#include "device/ZelkBinary.h"
+#include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Timer.h"
+
+// Which procedure the transfer form runs once it is shown; the opener sets
+// exactly one of them, the procedure clears it as it starts.
+extern bool RestoreMode;
+extern bool FlashMode;
 
 class TForm7 : public TForm {
   Q_OBJECT
  public:
   TForm7();
 
-  TTimer* Timer2;
+  TGauge* Gauge1;
+  TLabel* Label1;  // top line, larger font
+  TLabel* Label3;  // middle line
+  TLabel* Label2;  // bottom line
+  TTimer* Timer1;  // the form's pauses
+  QString OpenDialog1DefaultExt;
+
+  TLabel* FlashLabel1;
+  TLabel* Restorelabel1;
+  TLabel* TotalNo;
+  TLabel* PacketNo;
+  TLabel* PacketOf;
+  TLabel* FlashCancelled1;
+  TLabel* FlashCancelled2;
+  TLabel* FlashCancelled3;
+  TLabel* Usercancelled;
+
+  // Runs the procedure of the mode set (nothing when none is set or one is
+  // already running).
+  void Run();
+  void Timer1Timer();
+  bool Running() const { return FRunning; }
+
+ protected:
+  void FormShow() override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void FlashDownload();
+  void EepromRestore();
+  // Runs the open dialog and reads and checks the chosen file; false (with
+  // the reason shown) when the user cancelled or the file is refused.
+  bool ChooseFile(QString& FileName, TQzmFile& File);
+  void ShowStart(const TLabel* Title, const QString& FileName, const TQzmFile& File);
+  // The packet loop; false when the transfer stopped (the stop is shown).
+  bool SendRecords(const TQzmFile& File);
+  void ShowStopped();
+  void Pause(int Ms);
+
+  bool FRunning = false;
+  bool FClosable = true;
+  bool FRestoreHasRun = false;
 };
 
 extern TForm7* Form7;

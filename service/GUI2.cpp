@@ -42,6 +42,7 @@ TForm2::TForm2()
   BuildSystemStatisticsPage();
   BuildDiagnosticPage();
   BuildLinkSetupPage();
+  BuildTransferButtons();
   SetCaption("Preferences");
   setFixedSize(715, 525);
   PageControl1->setGeometry(0, 0, 715, 485);

@@ -198,6 +198,21 @@ class TForm2 : public TForm {
   TMemo* Memo1 = nullptr;
   // ---- end of the Link Setup page ----
 
+  // ---- EEPROM backup, restore and flash download (service/GUI2_Transfer.cpp) ----
+  TButton* Button2 = nullptr;  // Backup EEPROM Data to PC
+  TLabel* lblStartingBackup = nullptr;
+  TLabel* lblDestinationFile = nullptr;
+  TLabel* lblBlockOfBlock = nullptr;
+  TLabel* lblBlockOf = nullptr;
+  TLabel* lblWritingToFile = nullptr;
+  TLabel* lblNoReplyFromZolt = nullptr;
+  TLabel* lblEEpromSaveError = nullptr;
+  TLabel* lblEepromBackupFinished = nullptr;
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  // ---- end of the transfer buttons ----
+
  private:
   std::vector<QPointer<TForm>> FAbove;  // windows ShowAbove made modal
   void BuildAdvancedPage();
@@ -221,6 +236,7 @@ class TForm2 : public TForm {
   void SetLogPageEnabled(bool On);
   void BuildDiagnosticPage();
   void BuildLinkSetupPage();
+  void BuildTransferButtons();
 };
 
 extern TForm2* Form2;

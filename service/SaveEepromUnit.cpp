@@ -1,8 +1,35 @@
 #include "service/SaveEepromUnit.h"
 
+#include <QCloseEvent>
+
+#include "platform/Placement.h"
+
 TSaveEepromForm* SaveEepromForm = nullptr;
 
 TSaveEepromForm::TSaveEepromForm()
-    : TForm("SaveEepromForm") {
+    : TForm("SaveEepromForm"),
+      lblFile(plat::PlacedLabel(this, "lblFile", QString(), 16, 16)),
+      lblProgress(plat::PlacedLabel(this, "lblProgress", QString(), 16, 48)),
+      GaugeQzm(new TGauge(this, "GaugeQzm")) {
   SetCaption("EEPROM Backup");
+  setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // The destination line may wrap over up to three lines.
+  const int line = lblFile->fontMetrics().height();
+  resize(420, 3 * line + 100);
+  lblFile->setWordWrap(true);
+  lblFile->resize(388, 3 * line + 4);
+  lblProgress->move(16, 16 + 3 * line + 12);
+  lblProgress->resize(388, line + 4);
+  GaugeQzm->setGeometry(16, lblProgress->y() + line + 16, 388, 22);
+  GaugeQzm->SetMinValue(0);
+  GaugeQzm->SetMaxValue(100);
+}
+
+void TSaveEepromForm::closeEvent(QCloseEvent* e) {
+  // Only the backup closes it.
+  if (e->spontaneous()) {
+    e->ignore();
+    return;
+  }
+  TForm::closeEvent(e);
 }

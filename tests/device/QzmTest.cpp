@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "device/ZelkBinary.h"
 #include "tests/platform/TestFiles.h"
@@ -156,6 +159,40 @@ TEST(Qzm, SaveToFileReplacesTheFileOrLeavesItAsItWas) {
 
   EXPECT_FALSE(qzm.SaveToFile(dir.filePath("missing/eeprom.qzm")));
   EXPECT_EQ(LoadQzmFile(dir.filePath("missing.qzm"), loaded).Kind, TQzmFault::TKind::CannotOpen);
+}
+
+}  // namespace
+
+namespace {
+
+// A backup of Records records whose data bytes are all Fill.
+TQzm Backup(int Records, std::uint8_t Fill) {
+  TQzm qzm;
+  for (int i = 0; i < Records; ++i)
+    qzm.Add(MakeQzmRecord(static_cast<std::uint32_t>(i) * 240, std::vector<std::uint8_t>(240, Fill)));
+  return qzm;
+}
+
+TEST(Qzm, ProgramKilledWhileWritingABackupLeavesTheOldFileOrTheNewOneWhole) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("eeprom.qzm");
+  const QByteArray older = Backup(4000, 0xAA).ToBytes();  // about 1 MB each
+  const QByteArray newer = Backup(4000, 0x55).ToBytes();
+  testfiles::WriteRaw(path, older);
+  for (int trial = 0; trial < 20; ++trial) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const TQzm a = Backup(4000, 0xAA), b = Backup(4000, 0x55);
+      for (int i = 0;; ++i) (i % 2 ? a : b).SaveToFile(path);
+    }
+    usleep(static_cast<useconds_t>(2000 + 1500 * trial));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const QByteArray now = testfiles::ReadRaw(path);
+    EXPECT_TRUE(now == older || now == newer) << "trial " << trial << ": " << now.size() << " bytes";
+  }
 }
 
 }  // namespace

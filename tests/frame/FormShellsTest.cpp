@@ -118,7 +118,7 @@ TEST(FormShells, TimersOfTheLinkStartDisabled) {
     int interval;
   };
   const std::vector<Case> cases = {
-      {Form1, "Timer1", 30000}, {Form1, "Restarttimer", 10000}, {Sio, "Timer1", 5000}, {Form7, "Timer2", 1000}};
+      {Form1, "Timer1", 30000}, {Form1, "Restarttimer", 10000}, {Sio, "Timer1", 5000}, {Form7, "Timer1", 1000}};
   for (const Case& c : cases) {
     auto* timer = qobject_cast<TTimer*>(c.form->FindComponent(c.timer));
     ASSERT_NE(timer, nullptr) << c.timer;
