@@ -60,10 +60,10 @@ TForm8::TForm8()
       GroupBox1(new TGroupBox(this, "GroupBox1", "Phonebook Database")),
       GroupBox2(new TGroupBox(GroupBox1, "GroupBox2", " Company ")),
       ComboBox1(new TComboBox(GroupBox2, "ComboBox1", TComboBoxStyle::csDropDownList)),
-      Edit4(plat::PlacedEdit(GroupBox2, "Edit4", 0, 10, 24, 196)),
-      Button3(PlacedButton(GroupBox2, "Button3", "Add", 214, 23, 60)),
-      Button4(PlacedButton(GroupBox2, "Button4", "Remove", 280, 23, 64)),
-      Button6(PlacedButton(GroupBox2, "Button6", "Cancel", 350, 23, 64)),
+      Edit4(plat::PlacedEdit(GroupBox2, "Edit4", 0, 10, 24, 170)),
+      Button3(PlacedButton(GroupBox2, "Button3", "Add", 186, 23, 84)),
+      Button4(PlacedButton(GroupBox2, "Button4", "Remove", 274, 23, 76)),
+      Button6(PlacedButton(GroupBox2, "Button6", "Cancel", 354, 23, 72)),
       pcData(new TPageControl(GroupBox1, "pcData")),
       tsModem(new TTabSheet(pcData, "tsModem", "Modem")),
       Label1(nullptr),
@@ -103,7 +103,7 @@ TForm8::TForm8()
   setFixedSize(466, 446);
   GroupBox1->setGeometry(8, 6, 450, 256);
   GroupBox2->setGeometry(8, 20, 434, 60);
-  ComboBox1->setGeometry(10, 24, 196, 25);
+  ComboBox1->setGeometry(10, 24, 170, 25);
   Edit4->SetVisible(false);
   Button6->SetVisible(false);
   pcData->setGeometry(8, 86, 434, 130);
