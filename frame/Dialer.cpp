@@ -94,7 +94,7 @@ TForm8::TForm8()
       PhDataText5(HiddenLabel(this, "PhDataText5", "Are you sure you want to delete this entry ?")),
       lblSettingUpperPort(HiddenLabel(this, "lblSettingUpperPort", "Setting Upper Port")),
       lblSettingLowerPort(HiddenLabel(this, "lblSettingLowerPort", "Setting Lower Port")),
-      PhDataText6(HiddenLabel(this, "PhDataText6", "A site's name and fields cannot hold \"=\".")),
+      PhDataText6(HiddenLabel(this, "PhDataText6", "A site's name and fields cannot hold \"=\" or \"<LAN MODEM>\".")),
       PhDataText7(HiddenLabel(this, "PhDataText7",
                               "Only dial characters (digits, blank , * # ! @ W P T) in the telephone fields, "
                               "digits in the ports and letters, digits . - : in the address can go to the modem.")) {
@@ -196,8 +196,10 @@ void TForm8::FieldsOfPage(Company_Data& site) const {
 }
 
 bool TForm8::RefusedForFile(const Company_Data& site) {
+  // With its separator, "<LAN MODEM>" in a field would read back as the marker.
+  const QString marker = QString::fromLatin1(LanModemMarker).mid(1);
   for (const QString* field : {&site.FName, &site.FPrefix, &site.FNumber, &site.FExtension})
-    if (field->contains(QLatin1Char('='))) {
+    if (field->contains(QLatin1Char('=')) || field->contains(marker)) {
       TranslatedShowMessage(PhDataText6->Caption());
       return true;
     }

@@ -225,10 +225,12 @@ TEST_F(DialerTest, TheSiteFileKeepsItsMarkersOrderAndLinesThroughChanges) {
   Form8->Edit4->SetText("Beta");
   Form8->pcData->SetActivePage(Form8->tsLanModem);
   Form8->edtIpUpperPort->SetText("1");
-  Form8->edtIpAddress->SetText("a=b");
-  Form8->Button5Click();  // refused: "=" would shift the fields
-  EXPECT_TRUE(Form8->Edit4->Visible());
-  EXPECT_EQ(MessageTexts().last(), "A site's name and fields cannot hold \"=\".");
+  for (const char* refused : {"a=b", "<LAN MODEM>"}) {  // would shift the fields, or read as the marker
+    Form8->edtIpAddress->SetText(refused);
+    Form8->Button5Click();
+    EXPECT_TRUE(Form8->Edit4->Visible());
+    EXPECT_EQ(MessageTexts().last(), "A site's name and fields cannot hold \"=\" or \"<LAN MODEM>\".");
+  }
   Form8->edtIpAddress->SetText("host");
   Form8->Button5Click();
   EXPECT_TRUE(Form8->ComboBox1->Visible());
