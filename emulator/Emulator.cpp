@@ -146,6 +146,12 @@ void Emulator::Reset() {
   m_phase = Phase::Idle;
 }
 
+ModemFrontEnd& Emulator::EnableModem(int guardMs) {
+  m_modem = std::make_unique<ModemFrontEnd>([this](const QByteArray& bytes) { m_sender->WriteNow(bytes); },
+                                            Scaled(guardMs));
+  return *m_modem;
+}
+
 void Emulator::Send(const QByteArray& unit) { m_sender->Queue(unit, 0); }
 
 void Emulator::SendCoalesced(const QList<QByteArray>& units) {
@@ -181,9 +187,13 @@ void Emulator::ClearLog() {
 }
 
 void Emulator::OnReadable() {
-  const QByteArray bytes = m_pty->ReadAvailable();
+  QByteArray bytes = m_pty->ReadAvailable();
   if (bytes.isEmpty()) return;
   m_received += bytes;
+  if (m_modem) {
+    bytes = m_modem->Feed(bytes);
+    if (bytes.isEmpty()) return;
+  }
   if (m_captureWrites.empty()) {
     m_recogniser.Feed(bytes);
     return;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "emulator/Modem.h"
 #include "emulator/Recogniser.h"
 #include "emulator/Sender.h"
 #include "emulator/Wire.h"
@@ -129,6 +130,11 @@ class Emulator {
   void SendCapture(const QList<QByteArray>& writes);
   bool CaptureRunning() const { return !m_captureWrites.empty(); }
 
+  // A modem in front: the PC's bytes reach the controller only after the
+  // modem connected (guard time scaled by the time scale).
+  ModemFrontEnd& EnableModem(int guardMs = 1000);
+  ModemFrontEnd* Modem() const { return m_modem.get(); }
+
   // State.
   Phase CurrentPhase() const { return m_phase; }
   Recogniser::Mode LinkMode() const { return m_recogniser.CurrentMode(); }
@@ -175,6 +181,7 @@ class Emulator {
   std::unique_ptr<Pty> m_pty;
   QElapsedTimer m_clock;
   std::unique_ptr<Sender> m_sender;
+  std::unique_ptr<ModemFrontEnd> m_modem;
   std::unique_ptr<QSocketNotifier> m_readable;
   Recogniser m_recogniser;
 

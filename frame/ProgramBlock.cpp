@@ -82,6 +82,7 @@ void CreateForms() {
   CreateForm(SaveEepromForm);
   CreateForm(DialogsForm);
   InstallLinkWiring();
+  InstallLanguage();
 }
 
 std::vector<TForm*> ProgramForms() {

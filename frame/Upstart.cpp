@@ -218,6 +218,10 @@ void TForm3::FollowRoad() {
     return;
   }
   Hide();
+  ShowMainWindowConnecting();
+}
+
+void ShowMainWindowConnecting() {
   if (!Form1) return;
   Form1->Show();
   plat::Guarded([] { EnterPage(Form1->TabSheet1); });

@@ -1,8 +1,22 @@
 #include "frame/language.h"
 
+#include <QFileInfo>
+
 #include "device/DeviceTexts.h"
+#include "device/DialogsTranslation.h"
+#include "frame/DialogSupport.h"
+#include "frame/LanguageFile.h"
+#include "frame/ProgramBlock.h"
+#include "frame/Unit15.h"
+#include "frame/Upstart.h"
+#include "platform/Pump.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/Placement.h"
 
 TForm14* Form14 = nullptr;
+QString DefaultText;
+QString TranslatedText;
 
 namespace {
 
@@ -11,10 +25,73 @@ TLabel* TextLabel(QWidget* form, TDeviceText id) {
   return new TLabel(form, DeviceTextLabelName(id), DesignedDeviceText(id), false);
 }
 
+constexpr int MaxTranslationLength = 400;
+
+// The window's name for a key that differs from it.
+QString FormNameOfKey(const QString& key) {
+  if (key == QLatin1String("Form")) return QStringLiteral("Form6");
+  if (key == QLatin1String("STD_MESG")) return QStringLiteral("STD_Mesg");
+  return key;
+}
+
+// Ends the program at once (the next start applies the language).
+void WriteLanguageAndEnd(const QString& fileName) {
+  TIniFile ini(SettingsFileName());
+  if (!ini.WriteString(QString::fromLatin1(SettingsSection), QStringLiteral("Language"), fileName)) {
+    TranslatedShowMessage(ini.LastError());
+    return;
+  }
+  plat::Terminate();
+}
+
 }  // namespace
+
+using plat::HiddenLabel;
+using plat::PlacedButton;
+using plat::PlacedLabel;
+
+TForm* WindowOfLanguageKey(const QString& key) {
+  if (!lang::IsWindowKey(key)) return nullptr;
+  const QString name = FormNameOfKey(key);
+  for (TForm* form : ProgramForms())
+    if (form->Name() == name) return form;
+  return nullptr;
+}
+
+void ApplyLanguageFile(const QString& fileName, bool welcomeWindow) {
+  lang::ApplyLanguage(lang::ReadLanguageFile(fileName),
+                      welcomeWindow ? lang::TApplyScope::WelcomeWindow : lang::TApplyScope::OtherWindows,
+                      WindowOfLanguageKey);
+}
+
+void InstallLanguage() {
+  TranslateWelcomeWindow = [](const QString& fileName) { ApplyLanguageFile(fileName, true); };
+  TranslateOtherWindows = [](const QString& fileName) { ApplyLanguageFile(fileName, false); };
+}
 
 TForm14::TForm14()
     : TForm("Form14"),
+      Label1(PlacedLabel(this, "Label1", "Choose Form to be altered", 10, 10)),
+      ComboBox1(new TComboBox(this, "ComboBox1", TComboBoxStyle::csDropDown)),
+      Button1(PlacedButton(this, "Button1", "Load Form texts", 200, 30, 150)),
+      Label2(PlacedLabel(this, "Label2", "Default texts i current language :", 10, 66)),
+      Edit1(plat::PlacedEdit(this, "Edit1", 0, 10, 86, 270)),
+      ListBox1(new TListBox(this, "ListBox1")),
+      Label3(PlacedLabel(this, "Label3", "Edit the current language :", 300, 66)),
+      Edit2(plat::PlacedEdit(this, "Edit2", 0, 300, 86, 270)),
+      ListBox2(new TListBox(this, "ListBox2")),
+      Button2(PlacedButton(this, "Button2", "Texts to editorial", 10, 376, 270)),
+      Button3(PlacedButton(this, "Button3", "Save the new texts", 300, 376, 270)),
+      Button4(PlacedButton(this, "Button4", "Load Language from file", 10, 414, 270)),
+      Button5(PlacedButton(this, "Button5", "Set language to English", 300, 414, 270)),
+      Form14Text1(HiddenLabel(this, "Form14Text1", "No Form Selected !!")),
+      Form14Text2(HiddenLabel(this, "Form14Text2",
+                              "To set the language to English the program has to restart, sure you want to continue ?")),
+      Form14text3(HiddenLabel(this, "Form14text3",
+                              "To set the language the program has to restart, sure you want to continue ?")),
+      Form14Text4(HiddenLabel(this, "Form14Text4", "Language change aborted by user ")),
+      Form14Text5(HiddenLabel(this, "Form14Text5",
+                              "A text of a language file cannot hold \"=\": the file would cut it there.")),
       CommText1(TextLabel(this, TDeviceText::CommText1)),
       CommText2(TextLabel(this, TDeviceText::CommText2)),
       CommText3(TextLabel(this, TDeviceText::CommText3)),
@@ -64,4 +141,106 @@ TForm14::TForm14()
       FuncText16(TextLabel(this, TDeviceText::FuncText16)),
       FuncText17(TextLabel(this, TDeviceText::FuncText17)) {
   SetCaption("Language Definition :");
+  setFixedSize(580, 452);
+  ComboBox1->setGeometry(10, 30, 180, 25);
+  for (const QString& key : lang::WindowKeys()) ComboBox1->Items().Add(key);
+  ListBox1->setGeometry(10, 116, 270, 250);
+  ListBox2->setGeometry(300, 116, 270, 250);
+  Edit1->SetReadOnly(true);
+  Save_Language_Dialog.save = true;
+  Button1->OnClick = [this] { Button1Click(); };
+  Button2->OnClick = [this] { Button2Click(); };
+  Button3->OnClick = [this] { Button3Click(); };
+  Button4->OnClick = [this] { Button4Click(); };
+  Button5->OnClick = [this] { Button5Click(); };
+  ListBox2->OnDblClick = [this] { ListBox2DblClick(); };
+}
+
+void TForm14::Button1Click() {
+  ListBox1->Clear();
+  Edit1->SetText(QString());
+  // The editorial list no longer pairs with the loaded one.
+  FCopiedKey.clear();
+  FLoadedKey.clear();
+  const QString key = ComboBox1->Text();
+  if (key.isEmpty()) {
+    TranslatedShowMessage(Form14Text1->Caption());
+    return;
+  }
+  TForm* form = WindowOfLanguageKey(key);
+  if (!form) return;
+  FLoadedKey = key;
+  Edit1->SetText(form->Caption());
+  const bool labelsOnly = key == QLatin1String("DialogsForm");
+  for (QObject* component : form->Components()) {
+    const plat::TCaptionKind kind = plat::CaptionKind(component);
+    if (kind == plat::TCaptionKind::None || (labelsOnly && kind != plat::TCaptionKind::Label)) continue;
+    ListBox1->Items().AddObject(plat::CaptionOf(component), component);
+  }
+}
+
+void TForm14::Button2Click() {
+  Edit2->SetText(Edit1->Text());
+  ListBox2->Items().Assign(ListBox1->Items());
+  FCopiedKey = FLoadedKey;
+}
+
+bool TForm14::EditorialMatchesKey() {
+  if (!FCopiedKey.isEmpty() && FCopiedKey == ComboBox1->Text() && ListBox1->Count() == ListBox2->Count())
+    return true;
+  TranslatedShowMessage(Form14Text1->Caption());
+  return false;
+}
+
+bool TForm14::RefusedText(const QString& text) {
+  if (!text.contains(QLatin1Char('='))) return false;
+  TranslatedShowMessage(Form14Text5->Caption());
+  return true;
+}
+
+void TForm14::ListBox2DblClick() {
+  const int i = ListBox2->ItemIndex();
+  if (i < 0) return;
+  if (!EditorialMatchesKey()) return;
+  DefaultText = ListBox1->Items().Strings(i);
+  const QString line = ListBox2->Items().Strings(i);
+  const qsizetype hash = line.indexOf(QLatin1Char('#'));
+  TranslatedText = hash < 0 ? QString() : line.mid(hash + 1, MaxTranslationLength);
+  if (Form15) Form15->ShowModal();
+  if (TranslatedText.isEmpty() || RefusedText(TranslatedText)) return;
+  ListBox2->Items().SetStrings(i, DefaultText + QLatin1Char('#') + TranslatedText);
+}
+
+void TForm14::Button3Click() {
+  if (!EditorialMatchesKey()) return;
+  if (RefusedText(Edit2->Text())) return;
+  for (const QString& line : ListBox2->Items().ToStringList())
+    if (RefusedText(line)) return;
+  const std::optional<QString> file = plat::ShowFileDialog(Save_Language_Dialog);
+  if (!file) return;
+  QStringList idents;
+  for (int i = 0; i < ListBox2->Count(); ++i) {
+    const auto* component = static_cast<const QObject*>(ListBox1->Items().ObjectPtr(i));
+    idents << (component ? component->objectName() : QString()) + QLatin1Char(';') + ListBox2->Items().Strings(i);
+  }
+  QByteArray old;
+  plat::ReadWholeFile(*file, old);  // a missing file is created
+  QString error;
+  if (!plat::WriteFileAtomic(*file, lang::WithWindowTexts(old, FCopiedKey, Edit2->Text(), idents), &error))
+    TranslatedShowMessage(error);
+}
+
+void TForm14::Button4Click() {
+  if (TranslatedMessageDlg(Form14text3->Caption(), mtWarning, mbYes | mbNo) != mrYes) return;
+  const std::optional<QString> file = plat::ShowFileDialog(Open_Language_Dialog);
+  if (!file) {
+    TranslatedShowMessage(Form14Text4->Caption());
+    return;
+  }
+  WriteLanguageAndEnd(QFileInfo(*file).absoluteFilePath());
+}
+
+void TForm14::Button5Click() {
+  if (TranslatedMessageDlg(Form14Text2->Caption(), mtWarning, mbYes | mbNo) != mrYes) return;
+  WriteLanguageAndEnd(QString());
 }

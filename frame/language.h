@@ -1,11 +1,45 @@
 #pragma once
-#include "platform/Forms.h"
+// The language form: lists a window's texts, lets the user translate them
+// one by one and saves them into a language file; selects the active
+// language file. It also holds the device layer's message labels.
+#include <QString>
+
 #include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
 
 class TForm14 : public TForm {
   Q_OBJECT
  public:
   TForm14();
+
+  TLabel* Label1;  // "Choose Form to be altered"
+  TComboBox* ComboBox1;  // the window keys (editable)
+  TButton* Button1;      // "Load Form texts"
+  TLabel* Label2;        // "Default texts i current language :"
+  TEdit* Edit1;          // caption of the loaded window
+  TListBox* ListBox1;    // loaded texts, each line carrying its component
+  TLabel* Label3;        // "Edit the current language :"
+  TEdit* Edit2;          // caption to save
+  TListBox* ListBox2;    // the editorial list: the lines to save
+  TButton* Button2;      // "Texts to editorial"
+  TButton* Button3;      // "Save the new texts"
+  TButton* Button4;      // "Load Language from file"
+  TButton* Button5;      // "Set language to English"
+  plat::FileDialogRequest Save_Language_Dialog;
+  plat::FileDialogRequest Open_Language_Dialog;
+  TLabel* Form14Text1;  // "No Form Selected !!"
+  TLabel* Form14Text2;
+  TLabel* Form14text3;
+  TLabel* Form14Text4;
+  TLabel* Form14Text5;  // a text holding "="
+
+  void Button1Click();
+  void Button2Click();
+  void ListBox2DblClick();
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
 
   TLabel* CommText1;
   TLabel* CommText2;
@@ -55,6 +89,27 @@ class TForm14 : public TForm {
   TLabel* FuncText15;
   TLabel* FuncText16;
   TLabel* FuncText17;
+
+ private:
+  // Whether the editorial list belongs to the key the key box names.
+  bool EditorialMatchesKey();
+  // Shows the "=" refusal when text holds one.
+  bool RefusedText(const QString& text);
+  QString FLoadedKey;  // the key whose texts the loaded list holds
+  QString FCopiedKey;  // the key whose texts the editorial list holds (empty: none)
 };
 
 extern TForm14* Form14;
+
+// The text being translated in the single-text editor, and its translation
+// (empty: none, or the edit was cancelled).
+extern QString DefaultText;
+extern QString TranslatedText;
+
+// The window of a language-file key among the program's windows, or null.
+TForm* WindowOfLanguageKey(const QString& key);
+// Installs the start-up's two language steps (welcome window; the others).
+void InstallLanguage();
+// Reads the language file and applies it to the windows (false: others).
+void ApplyLanguageFile(const QString& fileName, bool welcomeWindow);
+

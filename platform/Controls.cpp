@@ -1091,3 +1091,42 @@ bool TImage::LoadFromFile(const QString& path) {
 }
 
 bool TImage::HasPicture() const { return !pixmap().isNull(); }
+
+namespace plat {
+
+namespace {
+
+// Runs f on the component as the first caption kind it is.
+template <class F>
+auto WithCaptionKind(QObject* c, F&& f) {
+  if (auto* x = qobject_cast<TButton*>(c)) return f(x, TCaptionKind::Button);
+  if (auto* x = qobject_cast<TTabSheet*>(c)) return f(x, TCaptionKind::TabSheet);
+  if (auto* x = qobject_cast<TGroupBox*>(c)) return f(x, TCaptionKind::GroupBox);
+  if (auto* x = qobject_cast<TLabel*>(c)) return f(x, TCaptionKind::Label);
+  if (auto* x = qobject_cast<TRadioGroup*>(c)) return f(x, TCaptionKind::RadioGroup);
+  if (auto* x = qobject_cast<TMenuItem*>(c)) return f(x, TCaptionKind::MenuItem);
+  if (auto* x = qobject_cast<TRadioButton*>(c)) return f(x, TCaptionKind::RadioButton);
+  if (auto* x = qobject_cast<TCheckBox*>(c)) return f(x, TCaptionKind::CheckBox);
+  return f(static_cast<TButton*>(nullptr), TCaptionKind::None);
+}
+
+}  // namespace
+
+TCaptionKind CaptionKind(const QObject* component) {
+  return WithCaptionKind(const_cast<QObject*>(component), [](auto*, TCaptionKind kind) { return kind; });
+}
+
+QString CaptionOf(const QObject* component) {
+  return WithCaptionKind(const_cast<QObject*>(component),
+                         [](auto* x, TCaptionKind) { return x ? x->Caption() : QString(); });
+}
+
+bool SetCaptionOf(QObject* component, const QString& caption) {
+  return WithCaptionKind(component, [&caption](auto* x, TCaptionKind) {
+    if (!x) return false;
+    x->SetCaption(caption);
+    return true;
+  });
+}
+
+}  // namespace plat

@@ -695,3 +695,17 @@ class TImage : public TControl<QLabel> {
   bool HasPicture() const;
   void SetStretch(bool on) { setScaledContents(on); }
 };
+
+namespace plat {
+
+// The kinds of component whose caption a language file replaces, in the
+// order they are tested: a component counts as the first kind it is (or
+// derives from). Every other component is of kind None.
+enum class TCaptionKind { None, Button, TabSheet, GroupBox, Label, RadioGroup, MenuItem, RadioButton, CheckBox };
+TCaptionKind CaptionKind(const QObject* component);
+// The caption of a component of one of those kinds (empty for the others).
+QString CaptionOf(const QObject* component);
+// Sets it; false (and nothing changed) for a component of kind None.
+bool SetCaptionOf(QObject* component, const QString& caption);
+
+}  // namespace plat

@@ -1,5 +1,9 @@
 #include "platform/SerialPort.h"
 
+#include <utility>
+
+#include "platform/Pump.h"
+
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -77,6 +81,7 @@ struct TVaComm::Impl {
   bool ModemLines = false;
   bool FailWrites = false;
   bool Dtr = false;
+  std::vector<TVaComm::TDtrChange> DtrChanges;
   bool Rts = false;
   bool Carrier = false;
   QByteArray Held;     // received, not yet read by the handler
@@ -298,8 +303,11 @@ int TVaComm::ReadBuf(void* data, int max) {
 
 int TVaComm::ReadBufUsed() const { return static_cast<int>(FImpl->Held.size()); }
 
+std::vector<TVaComm::TDtrChange> TVaComm::TakeDtrChanges() { return std::exchange(FImpl->DtrChanges, {}); }
+
 void TVaComm::SetDTR(bool on) {
   FImpl->Dtr = on;
+  FImpl->DtrChanges.push_back({plat::GetTickCount(), on});
   if (FImpl->Port && FImpl->Port->isOpen() && FImpl->ModemLines) FImpl->Port->setDataTerminalReady(on);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/Application.h"
 
@@ -62,8 +63,16 @@ class TVaComm : public QObject {
   int ReadBuf(void* data, int max);
   int ReadBufUsed() const;
 
+  // DTR set on a device without modem lines (a pty) changes no line; every
+  // change is recorded either way.
   void SetDTR(bool on);
   void SetRTS(bool on);
+  struct TDtrChange {
+    std::uint32_t Tick;  // plat::GetTickCount() when it was set
+    bool On;
+  };
+  // The DTR changes since the last call.
+  std::vector<TDtrChange> TakeDtrChanges();
   bool DTR() const;
   bool CTS() const;
   bool RLSD() const;  // carrier detect

@@ -74,7 +74,8 @@ TEST_F(StartupTest, SettingsDecideTheRoadAndTheSwitchShowsTheTraceWindow) {
     if (c.traceShown) {
       EXPECT_EQ(myDebugForm->pos(), QPoint(0, 0));
     }
-    EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join("|").toStdString();
+    // The dialler finds no site phone book in the scratch folder.
+    EXPECT_EQ(MessageTexts(), c.modemRoad ? QStringList{"Error opening File"} : QStringList{});
     EXPECT_EQ(plat::ApplicationTitle(), "ZOLT Administration");
     EXPECT_FALSE(Form3->Timer1->Enabled());
     CloseLink();
