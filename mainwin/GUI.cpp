@@ -163,6 +163,7 @@ TForm1::TForm1()
   BuildSetupPage();
   BuildRegistrationPage();
   BuildIsdnPage();
+  BuildBackupItems();
   BuildQdvStatusPage();
   BuildQdvPage();
   PageControl1->OnChanging = [this](bool& allow) { PageControl1Changing(allow); };

@@ -120,6 +120,14 @@ class TForm1 : public TForm {
   // All keeps its own button in sight), and back.
   void SetNicLoopRunning(bool Running, bool ReadAll = false);
   // ---- end of the ISDN / VoIP page ----
+  // ---- User backup files (mainwin/GUI_Backup.cpp) ----
+  plat::FileDialogRequest System_Restore, System_Backup;
+  TLabel *Form1Qdv24, *Form1Qdv26, *Form1Qdv28, *Form1Qdv29, *Form1Qdv30, *lblRestartBrimette, *lblBackupNotAFile,
+      *lblRestoreQuestion, *lblBackupIncomplete, *lblRestoreFailures;
+  void Open2Click();
+  void Save2Click();
+  void SaveAs2Click();
+  // ---- end of the user backup files ----
   // ZOLT Setup page: the IWU card list and the value lists of the card settings.
   TComboBox* ZOLTIWUCombo;
   TComboBox* RingingMode;
@@ -330,6 +338,13 @@ class TForm1 : public TForm {
   void BuildSetupPage();
   void BuildRegistrationPage();
   void BuildIsdnPage();
+  void BuildBackupItems();
+  void SaveClassicBackup(bool Announce);
+  void RestoreClassicBackupFile();
+  void SaveNicBackupTo(const QString& Path);
+  void OpenNicBackup();
+  // The Message window up (main window off), and down again.
+  void ShowBackupProgress(bool On);
   QString NicSlotCaption(int Slot) const;
   bool IsNicSlaveCaption(const QString& Cell) const;
   bool CheckNicTexts();
