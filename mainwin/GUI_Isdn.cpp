@@ -97,7 +97,7 @@ void TForm1::BuildIsdnPage() {
   ISDNUserGrid->setGeometry(8, 22, 636, 160);
   ISDNUserGrid->SetDefaultRowHeight(18);
   ISDNUserGrid->SetRowSelect(true);
-  const int widths[NicColumns] = {30, 100, 60, 70, 110, 48, 76, 70, 50};
+  const int widths[NicColumns] = {28, 96, 56, 64, 106, 44, 80, 84, 40};
   for (int col = 0; col < NicColumns; ++col) ISDNUserGrid->SetColWidths(col, widths[col]);
   ISDNUserGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ISDNUserGrid->viewport()->installEventFilter(
