@@ -29,26 +29,8 @@
 
 namespace {
 
-struct Figures {
-  int requests = 0;
-  double wallMs = 0;
-  double cpuMs = 0;
-  double PerRequest() const { return requests ? wallMs / requests : 0; }
-};
-
-template <typename Run>
-Figures Measure(std::atomic<int>& requestCount, Run run) {
-  const int before = requestCount.load();
-  QElapsedTimer wall;
-  wall.start();
-  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  run();
-  Figures f;
-  f.cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
-  f.wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-  f.requests = requestCount.load() - before;
-  return f;
-}
+using bench::Figures;
+using bench::Measure;
 
 constexpr int Positions = 256;
 
@@ -101,9 +83,7 @@ int main(int argc, char** argv) {
   Figures link;
   for (int round = 0; round < rounds * 20; ++round) {
     const Figures f = Measure(requestCount, [] { Connect(false); });
-    link.requests += f.requests;
-    link.wallMs += f.wallMs;
-    link.cpuMs += f.cpuMs;
+    link.Add(f);
   }
 
   // The window connects and sets the page up; then Read All, each round.
@@ -115,9 +95,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     const Figures f = Measure(requestCount, [] { Form1->GetUserBtnClick(); });
     if (UsersShown() != Positions) ++failures;
-    page.requests += f.requests;
-    page.wallMs += f.wallMs;
-    page.cpuMs += f.cpuMs;
+    page.Add(f);
   }
   Form1->Timer1->SetEnabled(false);
   Form1->Hide();
