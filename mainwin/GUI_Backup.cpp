@@ -18,6 +18,10 @@ namespace {
 
 const QString BackupFilter = QStringLiteral("DAT|*.dat");
 
+void ReportSaveFailed(const TLabel& Label, const QString& Path, const QString& Error) {
+  TranslatedMessageDlg(Label.Caption() + QStringLiteral(" \"") + Path + QStringLiteral("\": ") + Error, mtError, mbOK);
+}
+
 QString DefaultNicBackupPath() { return plat::AppPath() + QStringLiteral("User_Backup.dat"); }
 
 }  // namespace
@@ -100,8 +104,7 @@ void TForm1::SaveNicBackupTo(const QString& Path) {
   }
   QString error;
   if (!WriteIniSections(Path, {NicBackupSectionOf(rows)}, &error)) {
-    TranslatedMessageDlg(lblSaveFailed->Caption() + QStringLiteral(" \"") + Path + QStringLiteral("\": ") + error,
-                         mtError, mbOK);
+    ReportSaveFailed(*lblSaveFailed, Path, error);
     return;
   }
   TranslatedShowMessage(Form1Qdv30->Caption());
@@ -146,8 +149,7 @@ void TForm1::SaveClassicBackup(bool Announce) {
   }
   QString error;
   if (!WriteIniSections(*path, save.Sections, &error)) {
-    TranslatedMessageDlg(lblSaveFailed->Caption() + QStringLiteral(" \"") + *path + QStringLiteral("\": ") + error,
-                         mtError, mbOK);
+    ReportSaveFailed(*lblSaveFailed, *path, error);
     return;
   }
   if (Announce) TranslatedShowMessage(Form1Qdv30->Caption());
