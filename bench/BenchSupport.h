@@ -6,7 +6,9 @@
 #include <QMutexLocker>
 #include <QString>
 #include <QThread>
+#include <QElapsedTimer>
 #include <QWaitCondition>
+#include <atomic>
 #include <ctime>
 #include <functional>
 
@@ -18,6 +20,35 @@ inline double CpuSeconds(clockid_t clock) {
   timespec ts{};
   clock_gettime(clock, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Requests, wall and program CPU time of a measured run (summed over rounds
+// with Add).
+struct Figures {
+  int requests = 0;
+  double wallMs = 0;
+  double cpuMs = 0;
+  double PerRequest() const { return requests ? wallMs / requests : 0; }
+  void Add(const Figures& f) {
+    requests += f.requests;
+    wallMs += f.wallMs;
+    cpuMs += f.cpuMs;
+  }
+};
+
+// Runs run once and measures it; requestCount is counted by the emulator.
+template <typename Run>
+Figures Measure(std::atomic<int>& requestCount, Run run) {
+  const int before = requestCount.load();
+  QElapsedTimer wall;
+  wall.start();
+  const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  run();
+  Figures f;
+  f.cpuMs = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
+  f.wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+  f.requests = requestCount.load() - before;
+  return f;
 }
 
 // Setup runs in the emulator's thread before it serves (a device model to

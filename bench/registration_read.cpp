@@ -29,26 +29,8 @@
 
 namespace {
 
-struct Figures {
-  int requests = 0;
-  double wallMs = 0;
-  double cpuMs = 0;
-  double PerRequest() const { return requests ? wallMs / requests : 0; }
-};
-
-template <typename Run>
-Figures Measure(std::atomic<int>& requestCount, Run run) {
-  const int before = requestCount.load();
-  QElapsedTimer wall;
-  wall.start();
-  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  run();
-  Figures f;
-  f.cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
-  f.wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-  f.requests = requestCount.load() - before;
-  return f;
-}
+using bench::Figures;
+using bench::Measure;
 
 int UsersShown() {
   int users = 0;
@@ -81,9 +63,7 @@ int main(int argc, char** argv) {
       Connect(false);
       bench::ReadRemainingUsers();
     });
-    link.requests += f.requests;
-    link.wallMs += f.wallMs;
-    link.cpuMs += f.cpuMs;
+    link.Add(f);
   }
 
   // The window connects, then the page shows every card, each read afresh.
@@ -105,9 +85,7 @@ int main(int argc, char** argv) {
         if (UsersShown() != IwuLineCount) ++failures;
       }
     });
-    page.requests += f.requests;
-    page.wallMs += f.wallMs;
-    page.cpuMs += f.cpuMs;
+    page.Add(f);
   }
   Form1->Timer1->SetEnabled(false);
   Form1->Hide();

@@ -509,8 +509,8 @@ void ReadPpData(int Card, int N, QString& S) {
 int ReadNicCardStatus() {
   TCommandGuard guard;
   if (!guard) return -1;
-  NicCardStatus.FMasterRead = false;
-  NicCardStatus.FSlaveRead = false;
+  // A fresh record: no count of an earlier reading (a slave part) survives.
+  NicCardStatus = TNicCardStatus{};
   const std::optional<TReply> r = Transact([](TMsg& m) { return BuildReadNicCardStatus(m, Link.TxSeq); });
   if (!r) return -1;
   StoreNicCardStatus(NicCardStatus, r->Frame.data(), static_cast<int>(r->Frame.size()));

@@ -126,8 +126,8 @@ int MoveIwuLine(int Card, int Line, int NewCard, int NewLine);
 // "card;line;partno;pcs;" or "card;line;Data not present" (translated), "" without reply.
 void ReadPpData(int Card, int N, QString& S);
 // 1 the card status is stored in NicCardStatus (both parts on a master; the
-// read flags are cleared before the request goes out), -1 no reply or the
-// slave part did not come within NicSlavePartTimeout.
+// record is cleared before the request goes out), -1 no reply or the slave
+// part did not come within NicSlavePartTimeout (the master part is kept).
 int ReadNicCardStatus();
 
 // Logs, statistics, phone book, RFPs, ISDN/VoIP users and CLIP.

@@ -321,6 +321,14 @@ int DeleteNicUser(const QString& LocalNo, std::uint16_t Index, const QString& Ip
       });
 }
 
+int DeleteNicPosition(std::uint16_t Index) {
+  return Call<int>([&](TMsg& m) { return BuildDeleteNicUser(m, Link.TxSeq, QString(), Index, QString()); }, -1,
+                   [](const TReply& r) {
+                     const std::optional<TNicUserResult> res = DecodeNicUserResult(r);
+                     return res ? static_cast<int>(res->Error) : -1;
+                   });
+}
+
 // ---- CLIP ---------------------------------------------------------------------------
 
 int WriteClip(std::uint8_t Value) {

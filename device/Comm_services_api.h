@@ -141,6 +141,10 @@ int EditNicUser(const QString& LocalNo, const QString& NewLocalNo, const QString
 // position nothing is shown.
 int DeleteNicUser(const QString& LocalNo, std::uint16_t Index, const QString& Ipei);
 
+// Deletes the user at position Index without showing anything: the
+// controller's error byte (0 deleted, 01 nobody there), -1 no reply.
+int DeleteNicPosition(std::uint16_t Index);
+
 // ---- CLIP ----
 
 int WriteClip(std::uint8_t Value);  // 1 the reply came, -1

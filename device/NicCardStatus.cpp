@@ -3,9 +3,9 @@
 TNicCardStatus NicCardStatus;
 
 void StoreNicCardStatus(TNicCardStatus& Status, const std::uint8_t* Data, int Len) {
-  auto at = [&](int i) -> std::uint32_t { return i < Len ? Data[i] : 0; };
+  if (Len < CardStatusFrameSize) return;
+  auto at = [&](int i) -> std::uint32_t { return Data[i]; };
   auto be32 = [&](int i) { return at(i) << 24 | at(i + 1) << 16 | at(i + 2) << 8 | at(i + 3); };
-  if (Len < 6) return;
   const std::uint32_t part = at(5);
   if (part > 2) return;
   const bool valid = at(4) == 1;

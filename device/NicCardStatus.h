@@ -17,6 +17,9 @@ struct TNicCardStatus {
   bool FSlaveRead = false;
 };
 
+// Sequence byte, class, command, L and the twelve data bytes.
+constexpr int CardStatusFrameSize = 16;
+
 // The status of the last card-status read.
 extern TNicCardStatus NicCardStatus;
 

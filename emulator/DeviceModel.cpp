@@ -456,7 +456,11 @@ zemu::Answer DeviceModel::NicDelete(const Unit& r) {
   const std::uint8_t form = At(r.data, 2);
   auto found = nicUsers.end();
   if (form == 0x02) {
-    found = nicUsers.find(At(r.data, 3) | (At(r.data, 4) << 8));
+    const int position = At(r.data, 3) | (At(r.data, 4) << 8);
+    if (nicSilentPositions.count(position)) return zemu::Answer::Silent();
+    if (const auto e = nicDeleteErrors.find(position); e != nicDeleteErrors.end())
+      return Reply(0x2D, 0x29, r.data.left(2) + Text0({}) + Ch(e->second));
+    found = nicUsers.find(position);
   } else {
     const auto t = SplitTexts(r.data.mid(3));
     const QByteArray key = t.empty() ? QByteArray() : t[0];

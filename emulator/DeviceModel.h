@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -204,6 +205,13 @@ class DeviceModel {
   // or edit gets whatever it asks (0: the model's own checks).
   int nicCapacity = 64;
   std::uint8_t nicForcedError = 0;
+  // Positions whose read or delete by position gets no answer, and error
+  // bytes that a delete by position gets (the user stays).
+  std::set<int> nicSilentPositions;
+  std::map<int, std::uint8_t> nicDeleteErrors;
+  // A read that finds a user names it by its local number (kind 1), whatever
+  // the request's key, so that a read by position gives the local number.
+  bool nicFoundByLocalNo = false;
   std::uint8_t clip = 0x0A;
   // The smaller model's ring delay in 20 ms units, as the last command-mode
   // line "Y n" set it; -1 until one came.

@@ -325,6 +325,7 @@ Answer DeviceModel::NicRead(const Unit& r) {
   int pos = 3;
   if (mode == 2) {
     const int index = At(r.data, 3) | (At(r.data, 4) << 8);
+    if (nicSilentPositions.count(index)) return Answer::Silent();
     found = nicUsers.find(index);
     d += Word(index) + Ch(0);
   } else {
@@ -335,6 +336,7 @@ Answer DeviceModel::NicRead(const Unit& r) {
   }
   if (found == nicUsers.end()) return Reply(0x2D, 0x23, d + Ch(1));
   const NicUser& u = found->second;
+  if (nicFoundByLocalNo) d = QByteArray{1, '\0'} + Ch(1) + Text0(u.localNo);
   d += Ch(0) + QByteArray(1, Ch(u.slot)) + Word(u.ppid) + Text0(u.ipei) + Text0(u.standbyText) + Text0(u.acNo) +
        Text0(u.partNumber) + Text0(u.pcs);
   return Reply(0x2D, 0x23, d);

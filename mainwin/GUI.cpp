@@ -162,6 +162,8 @@ TForm1::TForm1()
   BuildLabels();
   BuildSetupPage();
   BuildRegistrationPage();
+  BuildIsdnPage();
+  BuildBackupItems();
   BuildQdvStatusPage();
   BuildQdvPage();
   PageControl1->OnChanging = [this](bool& allow) { PageControl1Changing(allow); };
@@ -260,27 +262,6 @@ void TForm1::BuildPages() {
   Button1 = new TButton(Registration, "Button1", "Save IWU Data");
   Button1->setGeometry(400, 194, 120, 27);
 
-  // ISDN / VoIP Registration page.
-  ISDNUserGrid = new TStringGrid(TabSheet3, "ISDNUserGrid");
-  ISDNUserGrid->SetColCount(9);
-  ISDNUserGrid->setGeometry(8, 24, 636, 284);
-  Label55 = plat::PlacedLabel(TabSheet3, "Label55", "Local No.", 230, 6);
-  GroupBox17 = new TGroupBox(TabSheet3, "GroupBox17", " Current User Data ");
-  GroupBox17->setGeometry(8, 314, 636, 60);
-  plat::PlacedLabel(GroupBox17, "lblNicSerial", "Serial No.", 10, 28);
-  NICSerialTxt = plat::PlacedEdit(GroupBox17, "NICSerialTxt", 13, 80, 24, 120);
-  plat::PlacedLabel(GroupBox17, "lblNicLocalNo", "Local No.", 214, 28);
-  NICLocalNoTxt = plat::PlacedEdit(GroupBox17, "NICLocalNoTxt", 12, 280, 24, 100);
-  Button19 = plat::PlacedButton(GroupBox17, "Button19", "Edit", 440, 22, 88);
-  Button16 = plat::PlacedButton(GroupBox17, "Button16", "Delete", 536, 22, 88);
-  Button16->OnClick = [this] { DelBtnClick(); };
-  Form1Label43 = plat::HiddenLabel(this, "Form1Label43", "missing!!");
-  Form1Label41 = plat::HiddenLabel(this, "Form1Label41", "Number:");
-  Form1Label50 = plat::HiddenLabel(this, "Form1Label50", "changed to:");
-  Form1Label51 = plat::HiddenLabel(this, "Form1Label51", "with success.");
-  Form1Label52 = plat::HiddenLabel(this, "Form1Label52", "Local number:");
-  Form1Label53 = plat::HiddenLabel(this, "Form1Label53", "is deleted!");
-  UpdateNicEditButton();
 
   // ZOLT Setup page.
   plat::PlacedLabel(ZOLT, "lblRingingMode", "Ringing Mode", 8, 12);
@@ -555,6 +536,7 @@ void TForm1::FlashLoadSetup() {
 // that a connect to another model does not keep the last one's limits.
 void TForm1::ResetDeviceKindStates() {
   ImpedanceSetup1->SetVisible(false);
+  Phone1->SetVisible(true);  // the ISDN / VoIP page's set-up hides it
   Phone1->SetEnabled(true);
   Debug1->SetEnabled(true);
   UseronLocalNo1->SetVisible(true);
@@ -781,12 +763,6 @@ void TForm1::btnSaveStatusMessagesClick() {
   if (!plat::WriteFileAtomic(*name, plat::ToCp1252(Memo2->Lines().Text()), &error))
     plat::ShowException(plat::Exception(lblSaveFailed->Caption() + QStringLiteral(" \"") + *name +
                                         QStringLiteral("\": ") + error));
-}
-
-// ---------------------------------------------------------------- ISDN / VoIP page
-
-void TForm1::UpdateNicEditButton() {
-  Button19->SetEnabled(!SelSerial.isEmpty() && NICSerialTxt->Text() == SelSerial);
 }
 
 // ---------------------------------------------------------------- card status

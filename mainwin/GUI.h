@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "device/NicCardStatus.h"
+#include "device/NicUserFlows.h"
 #include "device/QdvDatabase.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -69,19 +70,64 @@ class TForm1 : public TForm {
   TComboBox* mIWUCombo;
   TComboBox* mCHCombo;
   TButton* Button1;  // "Save IWU Data"
-  // ISDN / VoIP Registration page.
+  // ---- ISDN / VoIP Registration page (mainwin/GUI_Isdn.cpp) ----
   TStringGrid* ISDNUserGrid;
-  TLabel* Label55;  // "Local No.", the heading of the grid's local numbers
+  // The field labels, whose captions are the grid's headings.
+  TLabel *Label52, *Label53, *Label55, *Label56, *lblPPID, *lblSlot, *lblPartNo, *lblPCS;
+  TLabel *lblNumberOfAllowedUsersText, *lblNumberOfAllowedUsersNumber, *lblReadAllUsers, *lblCheckProgress;
   TGroupBox* GroupBox17;  // " Current User Data "
-  TEdit* NICSerialTxt;
-  TEdit* NICLocalNoTxt;
+  TGroupBox* gbGetUser;   // " Get User "
+  TEdit *NICSerialTxt, *NICACTxt, *NICLocalNoTxt, *NICStdByTxt, *edtPPID, *edtPartNo, *edtPCS, *Edit7;
+  TComboBox* cbMasterSlave;  // the slot: item index x 8
+  TComboBox* ComboBox5;      // "Local No", "Index", "IPEI"
+  TButton* Button17;  // "Create"
   TButton* Button19;  // "Edit"
   TButton* Button16;  // "Delete"
-  TLabel *Form1Label41, *Form1Label43, *Form1Label50, *Form1Label51, *Form1Label52, *Form1Label53;
-  // The serial number of the row last chosen.
-  QString SelSerial;
+  TButton* Button18;  // "Get User"
+  TButton *GetUserBtn, *btnCreateAllUsers, *btnDeleteAllUsers, *btnStop;
+  TLabel *Form1Label41, *Form1Label42, *Form1Label43, *Form1Label44, *Form1Label45, *Form1Label46, *Form1Label50,
+      *Form1Label51, *Form1Label52, *Form1Label53, *lblSoloMaster, *lblMaster, *lblSlave, *lblReadingFromZolt,
+      *lblCheckingPosition, *lblAllUsers, *Form1IDType, *lblDisconnectRfps, *lblClean1, *lblClean2, *lblClean3,
+      *lblClean4, *lblClean5, *lblClean6, *lblNicUnanswered, *lblNicDeleteFailed, *lblNicNoUsersAllowed,
+      *lblNicCheckNoAnswer, *lblNicSlavePartMissing, *lblNicTextSeparator;
+  // The row last chosen or processed; NicSel is what the edit request
+  // compares with and updates.
+  QString SelSerial, SelPpid, SelSlot, SelPartNo, SelPcs;
+  TNicSelection NicSel;
+  bool StopRequested = false;
+  // FMasterUsers + FSlaveUsers.
+  int AllowedNicUsers() const;
   // "Edit" is offered only for the user whose serial number is on show.
   void UpdateNicEditButton();
+  void TabSheet3Show();
+  void GetUserBtnClick();
+  void Button18Click();
+  void Edit7KeyPress(QChar& Key);
+  void ISDNUserGridSelectCell(int Col, int Row);
+  void Button17Click();
+  void Button19Click();
+  void btnCreateAllUsersClick();
+  void btnDeleteAllUsersClick();
+  void btnStopClick() { StopRequested = true; }
+  // A press at X, Y (grid pixels): on a heading of columns 1-8 it sorts the rows.
+  void ISDNUserGridMouseDown(int X, int Y);
+  // The grid's user rows, columns 1-8, and setting them back.
+  std::vector<TNicUserRow> NicRows() const;
+  void SetNicRow(int Row, const TNicUserRow& Cells);
+  // Rows := Users + 1, each user row numbered and empty.
+  void ClearNicRows(int Users);
+  // Everything but STOP off during a loop over the card's positions (Read
+  // All keeps its own button in sight), and back.
+  void SetNicLoopRunning(bool Running, bool ReadAll = false);
+  // ---- end of the ISDN / VoIP page ----
+  // ---- User backup files (mainwin/GUI_Backup.cpp) ----
+  plat::FileDialogRequest System_Restore, System_Backup;
+  TLabel *Form1Qdv24, *Form1Qdv26, *Form1Qdv28, *Form1Qdv29, *Form1Qdv30, *lblRestartBrimette, *lblBackupNotAFile,
+      *lblRestoreQuestion, *lblBackupIncomplete, *lblRestoreFailures;
+  void Open2Click();
+  void Save2Click();
+  void SaveAs2Click();
+  // ---- end of the user backup files ----
   // ZOLT Setup page: the IWU card list and the value lists of the card settings.
   TComboBox* ZOLTIWUCombo;
   TComboBox* RingingMode;
@@ -291,6 +337,18 @@ class TForm1 : public TForm {
   void BuildLabels();
   void BuildSetupPage();
   void BuildRegistrationPage();
+  void BuildIsdnPage();
+  void BuildBackupItems();
+  void SaveClassicBackup(bool Announce);
+  void RestoreClassicBackupFile();
+  void SaveNicBackupTo(const QString& Path);
+  void OpenNicBackup();
+  // The Message window up (main window off), and down again.
+  void ShowBackupProgress(bool On);
+  QString NicSlotCaption(int Slot) const;
+  bool IsNicSlaveCaption(const QString& Cell) const;
+  bool CheckNicTexts();
+  void ShowNicSelection(int Row);
   void BuildQdvStatusPage();
   void BuildQdvPage();
   // QDV page helpers.

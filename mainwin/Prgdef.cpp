@@ -156,6 +156,7 @@ void FillIdentityLabels() {
 void FillCardLists() {
   TForm1& f = *Form1;
   f.IWUCombo->Items().Clear();
+  f.ZOLTIWUCombo->Items().Clear();
   // The move targets are the system's cards too, so a move to a slave that
   // is not there is never offered.
   f.mIWUCombo->Items().Clear();

@@ -1,0 +1,116 @@
+// The ISDN / VoIP page reading all users of a card of 256 positions (every
+// position held), measured against the link layer's connect to the same
+// controller. Read All may take no longer than the connect's time per
+// request times its own number of requests, plus 10 %. The controller
+// emulator answers at once in a thread of its own.
+// Run by hand:
+//   bench_isdn_read_all [rounds]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
+#include "bench/BenchSupport.h"
+#include "bench/FullSystem.h"
+#include "device/Comm_unit.h"
+#include "device/Func_Layer.h"
+#include "device/ZOLT_Classes.h"
+#include "emulator/DeviceKinds.h"
+#include "emulator/DeviceModel.h"
+#include "emulator/Emulator.h"
+#include "frame/ProgramBlock.h"
+#include "mainwin/GUI.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+
+namespace {
+
+using bench::Figures;
+using bench::Measure;
+
+constexpr int Positions = 256;
+
+bench::EmulatorThread::Setup FullIsdnCard(std::atomic<int>& requestCount) {
+  return [&requestCount](zemu::Emulator& emulator, const std::function<void()>& serve) {
+    zemu::DeviceModel model;
+    zemu::ApplyKind(model, zemu::DeviceKind::IsdnVoip);
+    model.nicMasterPart.allowedUsers = Positions;
+    model.nicCapacity = Positions;
+    for (int p = 0; p < Positions; ++p) {
+      zemu::DeviceModel::NicUser u;
+      u.localNo = QByteArray::number(1000 + p);
+      u.ipei = QByteArray::number(10000 + p) + " " + QByteArray::number(1000000 + p);
+      u.standbyText = "Standby " + QByteArray::number(p);
+      u.acNo = "99";
+      u.ppid = static_cast<std::uint16_t>(p);
+      model.nicUsers[p] = u;
+    }
+    model.Attach(emulator);
+    emulator.SetUnitObserver([&requestCount](const zemu::Unit& u) {
+      if (u.kind == zemu::UnitKind::Request) ++requestCount;
+    });
+    serve();
+  };
+}
+
+int UsersShown() {
+  int users = 0;
+  for (int row = 1; row < Form1->ISDNUserGrid->RowCount(); ++row) users += !Form1->ISDNUserGrid->Cells(1, row).isEmpty();
+  return users;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  plat::SetAppPath(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../zolt-admin")).absolutePath());
+  CreateForms();
+  plat::ScriptedDialogs dialogs;
+
+  std::atomic<int> requestCount{0};
+  bench::EmulatorThread controller(FullIsdnCard(requestCount));
+  controller.start();
+  OpenLink(controller.WaitForPath());
+
+  // The link alone: connects, after one that is not counted.
+  Connect(true);
+  Figures link;
+  for (int round = 0; round < rounds * 20; ++round) {
+    const Figures f = Measure(requestCount, [] { Connect(false); });
+    link.Add(f);
+  }
+
+  // The window connects and sets the page up; then Read All, each round.
+  Form1->ISDNUserGrid->SetTag(0);
+  Form1->Show();
+  Form1->FocusWelcomePage();
+  Figures page;
+  int failures = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const Figures f = Measure(requestCount, [] { Form1->GetUserBtnClick(); });
+    if (UsersShown() != Positions) ++failures;
+    page.Add(f);
+  }
+  Form1->Timer1->SetEnabled(false);
+  Form1->Hide();
+  CloseLink();
+  controller.quit();
+  controller.wait();
+
+  const double budgetMs = link.PerRequest() * page.requests * 1.1;
+  std::printf("%d rounds; %d reads without all %d users\n", rounds, failures, Positions);
+  std::printf("connect: %d requests, wall per request %.3f ms, program CPU per request %.3f ms\n", link.requests,
+              link.PerRequest(), link.requests ? link.cpuMs / link.requests : 0.0);
+  std::printf("read all: %d requests, wall per request %.3f ms, program CPU per request %.3f ms\n", page.requests,
+              page.PerRequest(), page.requests ? page.cpuMs / page.requests : 0.0);
+  std::printf("read all wall %.1f ms, budget %.1f ms (connect per request x requests + 10 %%): %s\n", page.wallMs,
+              budgetMs, page.wallMs <= budgetMs ? "within" : "OVER");
+  FreeForms();
+  return failures == 0 && page.wallMs <= budgetMs ? 0 : 1;
+}

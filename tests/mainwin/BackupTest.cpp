@@ -1,0 +1,193 @@
+// The user backup files against the controller emulator: the classic backup
+// and restore on the solo, master/slave and smaller systems, refused files,
+// a line that never answers, and the ISDN/VoIP grid's Save and Open.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "device/ZOLT_Classes.h"
+#include "emulator/DeviceKinds.h"
+#include "platform/IniFile.h"
+#include "tests/mainwin/MainWindowFixture.h"
+
+using namespace mainwintest;
+
+namespace {
+
+class BackupTest : public MainWindowFixture {
+ protected:
+  void Connect(zemu::DeviceKind kind) {
+    zemu::ApplyKind(Model, kind);
+    // Every card of the system is fitted.
+    const int cards = kind == zemu::DeviceKind::Small ? 1 : kind == zemu::DeviceKind::MasterSlave ? 16 : 8;
+    for (int card = 0; card < cards; ++card) zemu::FillUsers(Model, card, 0);
+    zemu::FillUsers(Model, 0, 3);
+    if (kind == zemu::DeviceKind::MasterSlave) zemu::FillUsers(Model, 9, 2);
+    Form1->ISDNUserGrid->SetTag(0);
+    ConnectWindow();
+    ASSERT_FALSE(plat::Terminated());
+    Model.ClearRequests();
+    Dialogs().ClearRecords();
+  }
+  QString File(const char* name) const { return Folder() + QLatin1Char('/') + QLatin1String(name); }
+  QByteArray Bytes(const QString& path) const {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QStringList Messages() {
+    QStringList texts;
+    for (const plat::DialogRecord& r : Dialogs().Records())
+      if (r.kind == plat::DialogRecord::Kind::Message) texts << r.text;
+    return texts;
+  }
+};
+
+TEST_F(BackupTest, ClassicSaveWritesEveryCardAndLineOfTheSystem) {
+  struct Case {
+    zemu::DeviceKind kind;
+    int cards, users;
+  };
+  const Case cases[] = {{zemu::DeviceKind::Solo, 8, 64},
+                        {zemu::DeviceKind::MasterSlave, 16, 128},
+                        {zemu::DeviceKind::Small, 1, 8}};
+  for (const Case& c : cases) {
+    Connect(c.kind);
+    const QString path = File("classic.dat");
+    // An earlier, larger file: its keys do not survive; other sections stay.
+    WriteFile(path, "[Other]\nA=1\n[IWU]\n15=1,\n[Users]\n15 7=x;\n");
+    Dialogs().AnswerFile(path);
+    Form1->Save2->Click();
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadSection("IWU").size(), c.cards);
+    EXPECT_EQ(ini.ReadSection("Users").size(), c.users);
+    EXPECT_EQ(ini.ReadString("Other", "A", ""), "1");
+    EXPECT_EQ(ini.ReadString("Users", "0 1", ""), "0;49;User 1;301;Stby1;Pres1;1000000000001;12;");
+    EXPECT_EQ(ini.ReadString("Users", "0 5", ""), "0;53;;;;;;;");
+    EXPECT_TRUE(Bytes(path).contains("\r\n"));
+    EXPECT_EQ(Messages(), QStringList{"Backup finished !"});
+  }
+}
+
+TEST_F(BackupTest, ClassicRestoreLeavesExactlyTheSavedUsersAndSettings) {
+  Connect(zemu::DeviceKind::Solo);
+  Model.cards[1].values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  ZoltSystem->Card(1)->SetValues(TIwuValues{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  const QString path = File("saved.dat");
+  Dialogs().AnswerFile(path);
+  Form1->SaveAs2->Click();
+  EXPECT_TRUE(Messages().isEmpty());  // Save As: no message
+  // Other users now, other settings.
+  for (auto& card : Model.cards) card.users = {};
+  zemu::FillUsers(Model, 2, 4);
+  Model.cards[1].values.fill(0xFF);
+  const auto savedUsers = [] {
+    zemu::DeviceModel m;
+    zemu::FillUsers(m, 0, 3);
+    return m.cards[0].users;
+  }();
+  Model.ClearRequests();
+  Dialogs().ClearRecords();
+  Dialogs().AnswerFile(path);
+  Dialogs().AnswerResult(mrYes);  // delete every user?
+  Dialogs().AnswerResult(mrNo);   // restart?
+  Form1->Open2->Click();
+  EXPECT_EQ(Messages(), (QStringList{Form1->lblRestoreQuestion->Caption(), Form1->Form1Qdv29->Caption()}));
+  for (int line = 0; line < 8; ++line) {
+    EXPECT_EQ(Model.cards[0].users[line].has_value(), savedUsers[line].has_value()) << line;
+    if (savedUsers[line]) EXPECT_EQ(Model.cards[0].users[line]->localNo, savedUsers[line]->localNo);
+    EXPECT_FALSE(Model.cards[2].users[line].has_value()) << line;
+  }
+  EXPECT_EQ(Model.cards[1].values[9], 10);
+  // The wire order: the settings, then the deletes, then the writes.
+  const QStringList codes = RequestCodes();
+  const auto first = [&](const char* prefix) {
+    for (int i = 0; i < codes.size(); ++i)
+      if (codes[i].startsWith(QLatin1String(prefix))) return i;
+    return -1;
+  };
+  EXPECT_TRUE(codes.first().startsWith("23 22 30ff03")) << codes.first().toStdString();
+  EXPECT_LT(first("23 22"), first("22 28"));
+  EXPECT_LT(first("22 28"), first("22 20"));
+}
+
+TEST_F(BackupTest, RestoreAddressesTheCardsTheKeysName) {
+  Connect(zemu::DeviceKind::Solo);
+  const QString path = File("order.dat");
+  WriteFile(path, "[IWU]\n2=1,1,1,1,1,1,1,1,1,2,\n0=1,1,1,1,1,1,1,1,1,0,\n1=1,1,1,1,1,1,1,1,1,1,\n9=1,\n");
+  Dialogs().AnswerFile(path);
+  Dialogs().AnswerResult(mrYes);
+  Dialogs().AnswerResult(mrNo);
+  Form1->Open2->Click();
+  QStringList settings;
+  for (const QString& c : RequestCodes())
+    if (c.startsWith("23 22")) settings << c.mid(6, 2);
+  EXPECT_EQ(settings, (QStringList{"32", "30", "31"}));  // card 9 is not on this system
+  EXPECT_EQ(Model.cards[2].values[9], 2);
+}
+
+TEST_F(BackupTest, AWrongFileIsRefusedWithNothingOnTheWire) {
+  Connect(zemu::DeviceKind::Solo);
+  const QString phoneBook = File("Ph_book.Dat"), empty = File("empty.dat"), badKey = File("bad.dat");
+  WriteFile(phoneBook, "[Phonebook]\nSite1=0123\n");
+  WriteFile(empty, "");
+  WriteFile(badKey, "[Users]\n0x1 2=a;\n");
+  for (const QString& path : {phoneBook, empty, badKey}) {
+    Model.ClearRequests();
+    Dialogs().ClearRecords();
+    Dialogs().AnswerFile(path);
+    Form1->Open2->Click();
+    EXPECT_TRUE(Model.Requests().empty()) << path.toStdString();
+    EXPECT_EQ(Messages(), QStringList{Form1->lblBackupNotAFile->Caption() + " " + path});
+  }
+  // Asked first: No sends nothing.
+  const QString good = File("good.dat");
+  WriteFile(good, "[Users]\n0 0=0;0;A;1;;;1;;\n");
+  Model.ClearRequests();
+  Dialogs().AnswerFile(good);
+  Dialogs().AnswerResult(mrNo);
+  Form1->Open2->Click();
+  EXPECT_TRUE(Model.Requests().empty());
+}
+
+TEST_F(BackupTest, ALineThatNeverAnswersStopsTheBackupAndLeavesTheOldFile) {
+  Connect(zemu::DeviceKind::Solo);
+  const QString path = File("old.dat");
+  WriteFile(path, "[IWU]\n0=1,\n");
+  const QByteArray old = Bytes(path);
+  Model.Silence(0x22, 0x22);
+  Dialogs().AnswerFile(path);
+  Form1->Save2->Click();
+  EXPECT_EQ(Bytes(path), old);
+  EXPECT_EQ(RequestCodes().size(), 3);  // three tries of card 0 line 0
+  EXPECT_EQ(Messages(), QStringList{Form1->lblBackupIncomplete->Caption() + " 0, 0"});
+  EXPECT_TRUE(Form1->isEnabled());
+}
+
+TEST_F(BackupTest, IsdnVoipSaveAndOpenRoundTripByteForByte) {
+  zemu::ApplyKind(Model, zemu::DeviceKind::IsdnVoip);
+  Model.nicMasterPart.allowedUsers = 3;
+  Form1->ISDNUserGrid->SetTag(0);
+  ConnectWindow();
+  Form1->SetNicRow(1, {"12345 0123456", "99", "201", "Stby", "4", "Solo/Master", "PN1", "P1"});
+  Form1->SetNicRow(3, {"22222 0000001", "", "202", "", "", "Slave", "", ""});
+  Dialogs().ClearRecords();
+  Form1->Save2->Click();
+  const QString path = plat::AppPath() + "User_Backup.dat";
+  const QByteArray bytes = Bytes(path);
+  EXPECT_EQ(bytes, QByteArray("[User Backup]\r\n"
+                              "0=Serial No.\xA7" "AC No.\xA7Local No.\xA7Standby text\xA7PPID\xA7ZOLT\xA7Part number\xA7PCS\xA7\r\n"
+                              "1=12345 0123456\xA7" "99\xA7" "201\xA7Stby\xA7" "4\xA7Solo/Master\xA7PN1\xA7P1\xA7\r\n"
+                              "3=22222 0000001\xA7\xA7" "202\xA7\xA7\xA7Slave\xA7\xA7\xA7\r\n"));
+  EXPECT_EQ(Messages(), QStringList{"Backup finished !"});
+  Form1->ClearNicRows(3);
+  Form1->btnCreateAllUsers->SetEnabled(false);
+  Dialogs().AnswerFile(path);
+  Form1->Open2->Click();
+  EXPECT_EQ(Form1->ISDNUserGrid->Cells(3, 1), "201");
+  EXPECT_EQ(Form1->ISDNUserGrid->Cells(6, 3), "Slave");
+  EXPECT_TRUE(Form1->btnCreateAllUsers->Enabled());
+  Form1->Save2->Click();
+  EXPECT_EQ(Bytes(path), bytes);
+}
+
+}  // namespace
