@@ -60,6 +60,9 @@ constexpr int RcvTimerInterval = proto::ReplyDeadline;
 constexpr int EnqTimerInterval = 5;
 constexpr int BlockAckTimeout = 10000;   // SendBlockWaitAck
 constexpr int RestartDeadline = 60000;   // an expected restart
+// Quiet line behind an unfinished unit: a command-mode start followed by
+// text only counts as one, any other unfinished unit is junk.
+constexpr int UnitSettle = 300;
 
 constexpr int RcvBufSize = 2048;
 constexpr int SendBufSize = 256;
@@ -296,6 +299,9 @@ void DebugMonitorLine(const QString& Text, bool EndOfLine);
 // Port events
 
 void VAComRxChar(int Count);  // the receive engine
+// The engine holds a start of command-mode text that waits for its settle
+// time (UnitSettle) to tell text from a stray byte.
+bool CommandTextUnsettled();
 void VAComRlsd();             // carrier change
 
 // ---------------------------------------------------------------------------
