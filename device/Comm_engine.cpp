@@ -94,8 +94,8 @@ Unit ParseFrame(const std::uint8_t* p, int n) {
     if (size >= 4 && !byTrailer && static_cast<int>(size) > out[3] + 4) return Make(Kind::Junk, firstRaw);
     if (static_cast<int>(size) > MaxFrameLength) return Make(Kind::Junk, firstRaw);
   }
-  // p[i] is an undoubled DLE.
-  if (p[i + 1] != RS || out.size() < 4) return Make(Kind::Junk, i);
+  // p[i] is an undoubled DLE; junk before it (or the DLE itself) goes.
+  if (p[i + 1] != RS || out.size() < 4) return Make(Kind::Junk, std::max(i, 1));
   if (i + 2 >= n) return Make(Kind::Incomplete, 0);
   const std::uint8_t sum = p[i + 2];
   int end = i + 3;

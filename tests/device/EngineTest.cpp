@@ -153,6 +153,15 @@ const EngineCase Cases[] = {
                               0x1E, 0x5C, 0x10, 0x17, 0x00}));
      }},
 
+    // Junk in the stream is dropped and the frames behind it are acknowledged.
+    {"a DLE pair in the stream is dropped", [] { Link.BulkRead = Link.BulkMode = true; },
+     Bytes({0x10, 0x41}) + Bytes({0x01, 0x27, 0x24, 0x01, 0x05, 0x10, 0x1E, 0x51}) + Etb0, Bytes({0x01, 0x06}), {},
+     true, [] { EXPECT_TRUE(Link.BulkReadDone && Link.BulkDone); }},
+    {"a stream that starts with DLE RS resynchronises", [] { Link.BulkRead = Link.BulkMode = true; },
+     Bytes({0x10, 0x1E}) + Bytes({0x01, 0x27, 0x24, 0x01, 0x05, 0x10, 0x1E, 0x51}) +
+         Bytes({0x02, 0x27, 0x24, 0x01, 0x05, 0x10, 0x1E, 0x51}) + Etb0,
+     Bytes({0x01, 0x06, 0x02, 0x06}), {}, true, [] { EXPECT_TRUE(Link.BulkReadDone && Link.BulkDone); }},
+
     // End of exchange
     {"DLE ETB 00 ends the transaction quietly", [] { Link.AwaitingReply = true; }, Etb0, {}, "--> 16 23 0 From ZOLT\r\n",
      true,
