@@ -220,9 +220,13 @@ int WritePort(const std::uint8_t* bytes, int count) {
 
 void LogLine(const QString& fileText, const QString& traceText) {
   if (!LogEnabled) return;
-  if (ProtocolLog && ProtocolLog->IsOpen() && !ProtocolLog->WriteLine(fileText) && !gLogErrorReported &&
-      gLogError.isEmpty()) {
-    gLogError = ProtocolLog->LastError();
+  if (ProtocolLog && ProtocolLog->IsOpen() && !ProtocolLog->WriteLine(fileText)) {
+    // The log is switched off until it is enabled again (the next opening
+    // of the port); the link goes on.
+    if (!gLogErrorReported && gLogError.isEmpty())
+      gLogError = ProtocolLog->LastError() + QStringLiteral(". The protocol log is switched off.");
+    ProtocolLog->Close();
+    ProtocolLog.reset();
     if (!InEngine()) ReportLogError();
   }
   DebugMonitorLine(traceText, true);

@@ -256,7 +256,9 @@ const EngineCase Cases[] = {
      Bytes({0x05, 0x06, 0x06, 0x06}), {}, true,
      [] {
        EXPECT_EQ(gKinds, (std::vector<TRxFrameKind>{TRxFrameKind::StatusLine, TRxFrameKind::StatusLine}));
-       EXPECT_EQ(gDialogs->Records().size(), gBoxesBefore + 1) << "the failure is shown once";
+       ASSERT_EQ(gDialogs->Records().size(), gBoxesBefore + 1) << "the failure is shown once";
+       EXPECT_TRUE(gDialogs->Records().back().text.contains("/dev/full")) << "it names the file";
+       EXPECT_FALSE(ProtocolLog) << "the log is off until it is enabled again";
      }},
 
     // Whole transactions under a wait
