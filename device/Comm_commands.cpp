@@ -189,6 +189,7 @@ int ProbeLinkMode(TCmdLineHandler LineHandler) {
   };
   plat::WaitUntil(answered, ProbeSilenceInterval);
   if (answered()) {
+    plat::WaitUntil([] { return !CommandTextUnsettled(); }, 2 * UnitSettle);
     if (Link.CommandMode) {
       const std::uint8_t cr = 0x0D;
       VACom->WriteBuf(&cr, 1);

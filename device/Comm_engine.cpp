@@ -7,7 +7,8 @@
 //   00 06           acceptance of the frame we wrote
 //   10 17 x         end of exchange with status x
 //   10 04           restart announcement
-//   0D 0A, 0A, 20   start of command-mode text (20 not while CmdLinesOff)
+//   0D 0A, 0A, 20   start of command-mode text (20 not while CmdLinesOff),
+//                   taken only once it has settled (see Candidate)
 //   frame           seq class cmd L data 10 1E sum, every 10 doubled except
 //                   the trailer's DLE; it ends at the first undoubled DLE,
 //                   which must be DLE RS, and takes the sum's doubling partner.
@@ -35,6 +36,9 @@ struct TEngineState {
   bool Poll = false;              // ask for a poll when the read is handled
   bool GoAheadAwaited = false;    // ENQ '2' sent, its 06 not yet seen
   bool OtherFrameOpen = false;    // an unclaimed frame waits for its DLE ETB
+  bool HeadWaits = false;         // the last read left an unfinished unit at the head
+  bool QuietPassed = false;       // no byte came for UnitSettle behind the unfinished head
+  bool CandidateWaits = false;    // the head is a start of command-mode text, not yet settled
   // The frame being handed to a consumer.
   bool FrameAcked = true;
   std::uint8_t FrameSeq = 0;
@@ -44,7 +48,9 @@ TEngineState E;
 unsigned gGeneration = 0;  // bumped by ResetEngine: a running dispatch stops
 bool gInEngine = false;
 
-enum class Kind { Incomplete, Junk, Nak, GoAhead, Accept, Etb, Eot, CmdText, Frame, BadFrame };
+// Unsettled: a command-mode candidate that waits for its settle time.
+// Stalled: the head byte of a unit that the quiet line left unfinished.
+enum class Kind { Incomplete, Unsettled, Stalled, Junk, StrayText, Nak, GoAhead, Accept, Etb, Eot, CmdText, Frame, BadFrame };
 
 struct Unit {
   Kind kind = Kind::Incomplete;
@@ -88,8 +94,8 @@ Unit ParseFrame(const std::uint8_t* p, int n) {
     if (size >= 4 && !byTrailer && static_cast<int>(size) > out[3] + 4) return Make(Kind::Junk, firstRaw);
     if (static_cast<int>(size) > MaxFrameLength) return Make(Kind::Junk, firstRaw);
   }
-  // p[i] is an undoubled DLE.
-  if (p[i + 1] != RS || out.size() < 4) return Make(Kind::Junk, i);
+  // p[i] is an undoubled DLE; junk before it (or the DLE itself) goes.
+  if (p[i + 1] != RS || out.size() < 4) return Make(Kind::Junk, std::max(i, 1));
   if (i + 2 >= n) return Make(Kind::Incomplete, 0);
   const std::uint8_t sum = p[i + 2];
   int end = i + 3;
@@ -106,17 +112,33 @@ Unit ParseFrame(const std::uint8_t* p, int n) {
   return u;
 }
 
+bool IsTextByte(std::uint8_t b) { return b == 0x09 || b == LF || b == CR || (b >= 0x20 && b <= 0x7E) || b >= 0xA0; }
+
+// A start of command-mode text (its first `lead` bytes) at p[0..n). The
+// controller's own text is text to its end, so the candidate is taken once
+// UnitSettle has passed with nothing else behind it; a byte that is no
+// text (a NAK, an acceptance, a frame's DLE) shows that the controller still
+// talks its framed protocol, and the candidate is a stray byte. A complete
+// frame that happens to begin with such a byte is a frame.
+Unit Candidate(const std::uint8_t* p, int n, int lead) {
+  const Unit frame = ParseFrame(p, n);
+  if (frame.kind == Kind::Frame && frame.sumOk) return frame;
+  const bool allText = std::all_of(p + lead, p + n, IsTextByte);
+  if (!allText) return frame.kind == Kind::Incomplete ? frame : Make(Kind::StrayText, lead);
+  return E.QuietPassed ? Make(Kind::CmdText, lead) : Make(Kind::Unsettled, 0);
+}
+
 Unit ParseMain(const std::uint8_t* p, int n) {
   const std::uint8_t b0 = p[0];
   switch (b0) {
     case CR:
       if (n < 2) return Make(Kind::Incomplete, 0);
-      if (p[1] == LF) return Make(Kind::CmdText, 2);
+      if (p[1] == LF) return Candidate(p, n, 2);
       break;
     case LF:
-      return Make(Kind::CmdText, 1);
+      return Candidate(p, n, 1);
     case BLANK:
-      if (!Link.CmdLinesOff) return Make(Kind::CmdText, 1);
+      if (!Link.CmdLinesOff) return Candidate(p, n, 1);
       break;
     case NAK:
       if (n < 2) return Make(Kind::Incomplete, 0);
@@ -405,8 +427,17 @@ void OnFrame(bool sumOk) {
 }
 
 int MainStep(const std::uint8_t* p, int n) {
-  const Unit u = ParseMain(p, n);
-  if (u.kind == Kind::Incomplete) return 0;
+  Unit u = ParseMain(p, n);
+  E.CandidateWaits = u.kind == Kind::Unsettled;
+  if (u.kind == Kind::Incomplete || u.kind == Kind::Unsettled) {
+    // The controller writes a unit without pauses: a head that stayed
+    // unfinished while the line was quiet is junk.
+    if (!E.QuietPassed) {
+      E.HeadWaits = true;
+      return 0;
+    }
+    u = Make(Kind::Stalled, 1);
+  }
   const bool closesOtherFrame = E.OtherFrameOpen && u.kind == Kind::Etb;
   E.OtherFrameOpen = false;
   E.GoAheadAwaited = false;
@@ -417,6 +448,12 @@ int MainStep(const std::uint8_t* p, int n) {
       break;
     case Kind::BadFrame:
       Drop(p, u.raw, "length byte does not fit, dropped");
+      break;
+    case Kind::StrayText:
+      Drop(p, u.raw, "no command-mode text, dropped");
+      break;
+    case Kind::Stalled:
+      Drop(p, u.raw, "unit not completed, dropped");
       break;
     case Kind::CmdText:
       Link.CommandMode = true;
@@ -440,6 +477,7 @@ int MainStep(const std::uint8_t* p, int n) {
       OnFrame(u.sumOk);
       break;
     case Kind::Incomplete:
+    case Kind::Unsettled:
       break;
   }
   Link.RcvCount = 0;
@@ -608,6 +646,50 @@ void MirrorUnread() {
   E.RcvMirror = Link.RcvCount;
 }
 
+void WatchHead();
+
+void FinishRead() {
+  WatchLogBlock();
+  WatchHead();
+  MirrorUnread();
+  if (E.Poll) comm::RequestPoll();
+}
+
+// The quiet time behind an unfinished unit at the head of the unread bytes.
+std::unique_ptr<TTimer> gQuiet;
+
+void QuietPassed() {
+  if (gInEngine) return;  // ticks again; the running read restarts it when the head still waits
+  if (gQuiet) gQuiet->SetEnabled(false);
+  if (Link.RcvCount != E.RcvMirror || E.Raw.empty()) return;  // emptied meanwhile
+  {
+    const plat::TFlagGuard running(gInEngine);
+    const plat::TFlagGuard quiet(E.QuietPassed);
+    E.Poll = false;
+    Link.RcvCount = E.Committed;
+    Dispatch(0);
+    FinishRead();
+  }
+  comm::ReportLogError();
+}
+
+// Every read that leaves an unfinished head starts the quiet time anew. An
+// unfinished log block has a deadline of its own.
+void WatchHead() {
+  const bool waits = E.HeadWaits && !E.Raw.empty() && !Link.DiagBlockOpen && !E.QuietPassed;
+  E.HeadWaits = false;
+  if (!waits) {
+    if (gQuiet) gQuiet->SetEnabled(false);
+    return;
+  }
+  if (!gQuiet) {
+    gQuiet = std::make_unique<TTimer>(nullptr, UnitSettle, false);
+    gQuiet->OnTimer = QuietPassed;
+  }
+  gQuiet->SetEnabled(false);
+  gQuiet->SetEnabled(true);
+}
+
 void Intake(const std::uint8_t* chunk, int n) {
   // Someone emptied the buffer (a wait's end, a form): an unfinished unit goes.
   if (Link.RcvCount != E.RcvMirror) {
@@ -670,9 +752,7 @@ void VAComRxChar(int Count) {
     const int n = std::max(0, VACom->ReadBuf(chunk.data(), want));
 
     Intake(chunk.data(), n);
-    WatchLogBlock();
-    MirrorUnread();
-    if (E.Poll) comm::RequestPoll();
+    FinishRead();
   }
   // Every unit of the read is handled; now a failed log write may be shown.
   comm::ReportLogError();
@@ -685,6 +765,7 @@ void ResetEngine() {
   E = TEngineState{};
   Link.DiagBlockOpen = false;
   gBlockDeadline.reset();
+  gQuiet.reset();
   ResetStreams();
 }
 
@@ -692,10 +773,18 @@ bool EngineAtRest() {
   const TEngineState fresh;
   return E.Raw.empty() && E.Committed == fresh.Committed && E.RcvMirror == fresh.RcvMirror && E.Poll == fresh.Poll &&
          E.GoAheadAwaited == fresh.GoAheadAwaited && E.OtherFrameOpen == fresh.OtherFrameOpen &&
-         E.FrameAcked == fresh.FrameAcked && E.FrameSeq == fresh.FrameSeq && !gBlockDeadline;
+         E.FrameAcked == fresh.FrameAcked && E.FrameSeq == fresh.FrameSeq &&
+         E.HeadWaits == fresh.HeadWaits && E.QuietPassed == fresh.QuietPassed &&
+         E.CandidateWaits == fresh.CandidateWaits && !gBlockDeadline && !gQuiet;
 }
 
 bool InEngine() { return gInEngine; }
+
+}  // namespace comm
+
+bool CommandTextUnsettled() { return E.CandidateWaits && !E.Raw.empty(); }
+
+namespace comm {
 
 void SetGoAheadAwaited(bool on) { E.GoAheadAwaited = on; }
 

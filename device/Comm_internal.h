@@ -8,8 +8,12 @@ enum class TRxFrameKind;
 
 namespace comm {
 
-// Writes to the port; -1 when there is no open port or the write fails.
+// Writes to the port; -1 when there is no open port or the write fails. A
+// failed write (or a closed port) marks the port lost; a write that succeeds
+// lets "Communication Error" show again.
 int WritePort(const std::uint8_t* bytes, int count);
+// The port went away; the first cause is kept.
+void MarkPortLost(const QString& reason);
 
 // A protocol-log line: to "Wheeee.txt" and, as traceText, to the trace
 // window. Only while LogEnabled. A failed write is kept and shown once (the

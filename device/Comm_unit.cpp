@@ -196,16 +196,37 @@ void ReleaseDeviceModelWhenFree() {
   RunDeferredRelease();
 }
 
+void MarkPortLost(const QString& reason) {
+  if (Link.PortLost) return;
+  Link.PortLost = true;
+  Link.PortLostReason = reason;
+  TraceLine(QStringLiteral("port lost: ") + reason);
+}
+
 int WritePort(const std::uint8_t* bytes, int count) {
-  if (!VACom || !VACom->Active()) return -1;
-  return VACom->WriteBuf(bytes, count);
+  if (!VACom) return -1;
+  if (!VACom->Active()) {
+    MarkPortLost(QStringLiteral("the port is closed"));
+    return -1;
+  }
+  const int n = VACom->WriteBuf(bytes, count);
+  if (n != count) {
+    MarkPortLost(QStringLiteral("the port did not take the bytes"));
+    return -1;
+  }
+  Link.CommErrorShown = false;
+  return n;
 }
 
 void LogLine(const QString& fileText, const QString& traceText) {
   if (!LogEnabled) return;
-  if (ProtocolLog && ProtocolLog->IsOpen() && !ProtocolLog->WriteLine(fileText) && !gLogErrorReported &&
-      gLogError.isEmpty()) {
-    gLogError = ProtocolLog->LastError();
+  if (ProtocolLog && ProtocolLog->IsOpen() && !ProtocolLog->WriteLine(fileText)) {
+    // The log is switched off until it is enabled again (the next opening
+    // of the port); the link goes on.
+    if (!gLogErrorReported && gLogError.isEmpty())
+      gLogError = ProtocolLog->LastError() + QStringLiteral(". The protocol log is switched off.");
+    ProtocolLog->Close();
+    ProtocolLog.reset();
     if (!InEngine()) ReportLogError();
   }
   DebugMonitorLine(traceText, true);
@@ -244,6 +265,12 @@ void ShowSystemMessage() {
 }  // namespace comm
 
 
+QString PortLostText() {
+  if (!Link.PortLost) return {};
+  const QString device = VACom ? TVaComm::MapDeviceName(VACom->DeviceName) : QString();
+  return QStringLiteral("The connection to the controller on %1 was lost: %2.").arg(device, Link.PortLostReason);
+}
+
 // ---------------------------------------------------------------------------
 // Opening and closing
 
@@ -280,6 +307,7 @@ bool OpenLink(const QString& PortName) {
   VACom->WriteBufSize = ChunkBufSize;
   VACom->OnRxChar = VAComRxChar;
   VACom->OnRlsd = VAComRlsd;
+  VACom->OnLost = [](const QString& reason) { comm::MarkPortLost(reason); };
   VACom->StopBits = 1;
   VACom->Parity = 'N';
 
@@ -337,7 +365,12 @@ int SendEnq() {
   comm::SetGoAheadAwaited(false);
   const int n = comm::WritePort(b.data(), 2);
   if (n == -1) {
-    TranslatedShowMessage(DeviceText(TDeviceText::CommText17));
+    // Once per failure: while the writes keep failing, the trace and the
+    // protocol log go on telling.
+    if (!Link.CommErrorShown) {
+      Link.CommErrorShown = true;
+      TranslatedShowMessage(DeviceText(TDeviceText::CommText17));
+    }
   } else {
     Link.TxSeq = 0;
   }
@@ -388,8 +421,12 @@ int SendBlockWaitAck(const std::uint8_t* Buf, int Count) {
   Link.RawAckWait = true;
   Link.RawAck = false;
   Link.RawNak = false;
-  plat::WaitUntil([] { return Link.RawAck || Link.RawNak; }, BlockAckTimeout);
+  plat::WaitUntil([] { return Link.PortLost || Link.RawAck || Link.RawNak; }, BlockAckTimeout);
   Link.RawAckWait = false;
+  if (Link.PortLost) {
+    Link.LastWaitEnd = TWaitEnd::PortLost;
+    return BlockTimedOut;
+  }
   if (Link.RawAck) {
     Link.LastWaitEnd = TWaitEnd::RawAck;
     return BlockAcked;
@@ -422,12 +459,14 @@ bool WaitReply(std::uint8_t* Buf, int Size) {
   const auto diagDone = [&] { return Link.DiagLogDone && !diagDoneBefore; };
 
   PumpWithReplyTimer([&] {
-    return ReplyComplete() || Link.CommandMode || rawAcked() || Link.CallSetupAcked || diagDone() || Link.EtbStatusSeen;
+    return Link.PortLost || ReplyComplete() || Link.CommandMode || rawAcked() || Link.CallSetupAcked || diagDone() || Link.EtbStatusSeen;
   });
 
   bool result = false;
   if (plat::Terminated()) {
     Link.LastWaitEnd = TWaitEnd::Terminated;
+  } else if (Link.PortLost) {
+    Link.LastWaitEnd = TWaitEnd::PortLost;
   } else if (Link.RcvTimedOut) {
     Link.LastWaitEnd = TWaitEnd::TimedOut;
   } else if (rawAcked()) {
@@ -469,10 +508,12 @@ bool WaitCmdAck(std::uint8_t* /*Buf*/, int /*Size*/) {
   Link.RequestPending = true;
   Link.CmdAcked = false;
   Link.CmdAckWait = true;
-  PumpWithReplyTimer([] { return Link.CmdAcked || Link.EtbStatusSeen; });
+  PumpWithReplyTimer([] { return Link.PortLost || Link.CmdAcked || Link.EtbStatusSeen; });
 
   bool result = false;
-  if (Link.CmdAcked) {
+  if (Link.PortLost) {
+    Link.LastWaitEnd = TWaitEnd::PortLost;
+  } else if (Link.CmdAcked) {
     Link.LastWaitEnd = TWaitEnd::Accepted;
     result = true;
   } else if (Link.EtbStatusSeen) {
@@ -492,10 +533,13 @@ int WaitBulkRead(std::uint8_t* Buf, int Size) {
   Link.BulkReadDone = false;
   Link.BulkRead = true;
   Link.BulkMark = 0;
-  PumpWithReplyTimer([] { return Link.BulkReadDone; });
+  PumpWithReplyTimer([] { return Link.PortLost || Link.BulkReadDone; });
 
   int result = 0;
-  if (Link.BulkReadDone) {
+  if (Link.PortLost) {
+    Link.BulkMode = false;
+    Link.LastWaitEnd = TWaitEnd::PortLost;
+  } else if (Link.BulkReadDone) {
     if (Buf && Size > 1) std::copy_n(Link.RcvBuf.begin() + 1, std::min(Link.RcvCount, Size - 1), Buf + 1);
     result = Link.RcvCount;
     Link.LastWaitEnd = TWaitEnd::StreamEnd;

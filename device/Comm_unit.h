@@ -60,6 +60,9 @@ constexpr int RcvTimerInterval = proto::ReplyDeadline;
 constexpr int EnqTimerInterval = 5;
 constexpr int BlockAckTimeout = 10000;   // SendBlockWaitAck
 constexpr int RestartDeadline = 60000;   // an expected restart
+// Quiet line behind an unfinished unit: a command-mode start followed by
+// text only counts as one, any other unfinished unit is junk.
+constexpr int UnitSettle = 300;
 
 constexpr int RcvBufSize = 2048;
 constexpr int SendBufSize = 256;
@@ -122,6 +125,7 @@ enum class TWaitEnd {
   TimedOut,     // the deadline passed
   Busy,         // another command was waiting: nothing was done
   WriteFailed,  // the port did not take the bytes
+  PortLost,     // the port went away (a failed write, a closed device)
   Terminated,   // the program is ending
 };
 
@@ -182,6 +186,14 @@ struct TLinkState {
   bool CmdLineOpen = false;  // the last piece of command-mode text left its line open
 
   TWaitEnd LastWaitEnd = TWaitEnd::None;
+
+  // The port went away (a write failed, or the system closed the device):
+  // every wait ends at once with PortLost until the port is opened anew.
+  bool PortLost = false;
+  QString PortLostReason;
+  // "Communication Error" was shown for the failure that still lasts; the
+  // next write that succeeds, or a reopen, lets it show again.
+  bool CommErrorShown = false;
 
   bool operator==(const TLinkState&) const = default;
 };
@@ -296,6 +308,13 @@ void DebugMonitorLine(const QString& Text, bool EndOfLine);
 // Port events
 
 void VAComRxChar(int Count);  // the receive engine
+// The engine holds a start of command-mode text that waits for its settle
+// time (UnitSettle) to tell text from a stray byte.
+bool CommandTextUnsettled();
+
+// "The connection to the controller on <device> was lost: <cause>" while
+// Link.PortLost; empty otherwise.
+QString PortLostText();
 void VAComRlsd();             // carrier change
 
 // ---------------------------------------------------------------------------

@@ -96,13 +96,13 @@ bool ReadLineIntoModel(int card, int line) {
 // asked) and sets the card's FUsersLoaded from the outcome.
 void ReadCardUsers(int card, bool logLines) {
   bool allRead = true;
-  for (int line = 0; line < IwuLineCount; ++line) {
+  for (int line = 0; line < IwuLineCount && !Link.PortLost; ++line) {
     if (!ZoltSystem) return;  // the model went while the controller was asked
     const bool ok = ReadLineIntoModel(card, line);
     if (ok && logLines) Log(Reading(FuncText(17) + QLatin1Char(' ') + QString::number(line)));
     allRead = allRead && ok;
   }
-  if (TIWUCard* c = ModelCard(card)) c->FUsersLoaded = allRead;
+  if (TIWUCard* c = ModelCard(card)) c->FUsersLoaded = allRead && !Link.PortLost;
 }
 
 // Reads card c's versions into the model. A reply that names another card
@@ -125,20 +125,35 @@ bool ReadCard(int c) {
 
 // ---- The connect steps ----
 
+// No answer: the question to change the port settings (and connect again) or to give up.
+int NoCommunicationRoad() {
+  if (TranslatedMessageDlg(NoCommunicationText(), mtWarning, mbYes | mbNo) != mrYes) return ConnectFailed;
+  if (VACom) VACom->Close();
+  Events().ChangePortSettings();
+  return ConnectChangePort;
+}
+
+// The port went away: one message naming the device and the cause (it
+// reports the failure, so no "Communication Error" follows), then the
+// no-communication road.
+int PortLostRoad() {
+  Link.CommErrorShown = true;
+  TranslatedShowMessage(PortLostText());
+  return NoCommunicationRoad();
+}
+
 // The connect probe and the login road; the identity list in S when it was
 // read. Returns true to go on, or false with the connect result in result.
 bool ProbeAndLogin(QString& S, int& result) {
   OnEventFrame = StatusLineToWelcomeList;
   Log(FuncText(1));
   const int r = ProbeLinkMode(IgnoreLine);
+  if (Link.PortLost) {
+    result = PortLostRoad();
+    return false;
+  }
   if (r == -1) {
-    if (TranslatedMessageDlg(NoCommunicationText(), mtWarning, mbYes | mbNo) == mrYes) {
-      if (VACom) VACom->Close();
-      Events().ChangePortSettings();
-      result = ConnectChangePort;
-    } else {
-      result = ConnectFailed;
-    }
+    result = NoCommunicationRoad();
     return false;
   }
   if (r == 2) {
@@ -148,7 +163,11 @@ bool ProbeAndLogin(QString& S, int& result) {
   }
   S.clear();
   ReadSystemInfo(S);
-  if (S.isEmpty()) ReadSystemInfo(S);
+  if (S.isEmpty() && !Link.PortLost) ReadSystemInfo(S);
+  if (Link.PortLost) {
+    result = PortLostRoad();
+    return false;
+  }
   if (S.isEmpty()) {
     LoginCancelled = false;
     Events().AskPassword();
@@ -252,7 +271,7 @@ int ReadSmallSystem() {
   Events().ClearCardList();
   if (ReadCard(0))
     Log(CardReadLine(0));
-  else
+  else if (!Link.PortLost)
     TranslatedShowMessage(CardErrorLine(0));
   ReadCardUsers(0, true);
   StepProgress();
@@ -270,7 +289,7 @@ int ReadStandardSystem() {
   StepProgress();
   Events().ClearCardList();
   const int cards = ZoltSlave ? IwuCardSlots : IwuLineCount;
-  for (int c = 0; c < cards; ++c) {
+  for (int c = 0; c < cards && !Link.PortLost; ++c) {
     Log(ReadCard(c) ? CardReadLine(c) : CardErrorLine(c));
     if (!ZoltSystem) return ConnectDone;  // a restart replaced the model
   }
@@ -342,7 +361,9 @@ TUserReplacement ReplaceUser(const TUserTexts& Old, const TReplaceSteps& Steps) 
 void ReadIwuCardUsers(int Card) { ReadCardUsers(Card, false); }
 bool ReadIwuCardVersions(int Card) { return ReadCard(Card); }
 
-int Connect(bool Full) {
+namespace {
+
+int ConnectSteps(bool Full) {
   QString S;
   if (Full) {
     int result = ConnectFailed;
@@ -350,6 +371,7 @@ int Connect(bool Full) {
   }
   if (CheckTimer) CheckTimer->SetEnabled(true);
   if (S.isEmpty()) ReadSystemInfo(S);
+  if (Link.PortLost) return PortLostRoad();
   if (S.isEmpty()) {
     TranslatedShowMessage(NoCommunicationText());
     return ConnectFailed;
@@ -367,6 +389,18 @@ int Connect(bool Full) {
   if (IsdnVoipSystem) return ConnectDone;
   if (FlashLoadOnly) return ConnectFlashLoad;
   return ReadStandardSystem();
+}
+
+}  // namespace
+
+int Connect(bool Full) {
+  const int result = ConnectSteps(Full);
+  // A port lost while the model was read: no connected window on a dead port.
+  if (Link.PortLost && (result == ConnectDone || result == ConnectFlashLoad)) {
+    ReleaseDeviceModel();
+    return PortLostRoad();
+  }
+  return result;
 }
 
 // ---- User transactions ----

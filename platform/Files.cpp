@@ -84,7 +84,8 @@ bool ReadWholeFile(const QString& path, QByteArray& out, QString* error) {
 }  // namespace plat
 
 bool TTextLog::Fail(const QString& what) {
-  FError = QStringLiteral("%1 %2: %3").arg(what, FFile.fileName(), FFile.errorString());
+  // The full path names the folder too.
+  FError = QStringLiteral("%1 %2: %3").arg(what, QFileInfo(FFile.fileName()).absoluteFilePath(), FFile.errorString());
   return false;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include <QSet>
+
 #include <sys/stat.h>
 
 #include <QFile>
@@ -151,9 +153,10 @@ int ParseProfileInt(const QString& text, int defaultValue) {
     if (value > 0xFFFFFFFFLL) value = 0xFFFFFFFFLL;  // saturate; the low 32 bits are used
   }
   if (!anyDigit) return defaultValue;
+  // The sign applies to the 32 bits, so -2147483648 and -0x80000000 read as
+  // the smallest int (modulo 2^32, as the Windows reader does).
   const auto bits = static_cast<std::uint32_t>(value);
-  const int result = static_cast<int>(bits);
-  return negative ? -result : result;
+  return static_cast<int>(negative ? 0u - bits : bits);
 }
 
 }  // namespace
@@ -178,12 +181,24 @@ struct TIniFile::Document {
       if (SameName(k, key)) return &v;
     return nullptr;
   }
-  // The section's keys, each once (the first spelling), in file order.
+  // The section's first entry of each key (the first spelling and value), in
+  // file order; one pass over the section.
+  template <class F>
+  void ForEachFirst(const QString& section, F&& f) const {
+    const Section* s = Find(section);
+    if (!s) return;
+    QSet<QString> seen;
+    seen.reserve(static_cast<qsizetype>(s->entries.size()));
+    for (const auto& [k, v] : s->entries) {
+      const QString folded = k.toCaseFolded();
+      if (seen.contains(folded)) continue;
+      seen.insert(folded);
+      f(k, v);
+    }
+  }
   QStringList Keys(const QString& section) const {
     QStringList keys;
-    if (const Section* s = Find(section))
-      for (const auto& entry : s->entries)
-        if (!keys.contains(entry.first, Qt::CaseInsensitive)) keys.append(entry.first);
+    ForEachFirst(section, [&](const QString& k, const QString&) { keys.append(k); });
     return keys;
   }
 };
@@ -245,9 +260,8 @@ QStringList TIniFile::ReadSections() const {
 QStringList TIniFile::ReadSection(const QString& section) const { return Load()->Keys(section); }
 
 QStringList TIniFile::ReadSectionValues(const QString& section) const {
-  const auto doc = Load();
   QStringList lines;
-  for (const QString& key : doc->Keys(section)) lines.append(key + QLatin1Char('=') + Unquoted(*doc->Value(section, key)));
+  Load()->ForEachFirst(section, [&](const QString& k, const QString& v) { lines.append(k + QLatin1Char('=') + Unquoted(v)); });
   return lines;
 }
 

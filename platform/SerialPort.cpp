@@ -160,10 +160,13 @@ struct TVaComm::Impl {
     // report failure and no notifier keeps firing on a dead handle.
     if (error != QSerialPort::ResourceError) return;
     QSerialPort* failed = Port.get();
+    const QString reason = failed ? failed->errorString() : QString();
     QMetaObject::invokeMethod(
         &Owner,
-        [this, failed] {
-          if (Port.get() == failed) Owner.Close();
+        [this, failed, reason] {
+          if (Port.get() != failed) return;
+          Owner.Close();
+          if (const auto lost = Owner.OnLost) plat::Guarded([&] { lost(reason); });
         },
         Qt::QueuedConnection);
   }

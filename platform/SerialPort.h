@@ -81,6 +81,9 @@ class TVaComm : public QObject {
   std::function<void(int count)> OnRxChar;
   // Carrier changed (read RLSD() for the new state).
   std::function<void()> OnRlsd;
+  // The system closed the device (unplugged, the other end gone): the port
+  // has closed itself; the reason is the system's.
+  std::function<void(const QString& reason)> OnLost;
 
   // Tests: a carrier change on a device without modem lines (fires OnRlsd).
   void InjectCarrierChange(bool on);

@@ -72,6 +72,12 @@ class EmulatedController : public ::testing::Test {
   // Messages shown, as their texts.
   QStringList MessageTexts() const { return FScene->MessageTexts(); }
 
+  // The controller goes away: its end of the pty is closed.
+  void KillController() {
+    FFront.reset();
+    FEmu.reset();
+  }
+
   zemu::Emulator& Emu() const { return *FEmu; }
   zemu::ControllerFront& Front() { return *FFront; }
   plat::ScriptedDialogs& Dialogs() { return FScene->Dialogs(); }

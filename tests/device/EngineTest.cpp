@@ -153,6 +153,15 @@ const EngineCase Cases[] = {
                               0x1E, 0x5C, 0x10, 0x17, 0x00}));
      }},
 
+    // Junk in the stream is dropped and the frames behind it are acknowledged.
+    {"a DLE pair in the stream is dropped", [] { Link.BulkRead = Link.BulkMode = true; },
+     Bytes({0x10, 0x41}) + Bytes({0x01, 0x27, 0x24, 0x01, 0x05, 0x10, 0x1E, 0x51}) + Etb0, Bytes({0x01, 0x06}), {},
+     true, [] { EXPECT_TRUE(Link.BulkReadDone && Link.BulkDone); }},
+    {"a stream that starts with DLE RS resynchronises", [] { Link.BulkRead = Link.BulkMode = true; },
+     Bytes({0x10, 0x1E}) + Bytes({0x01, 0x27, 0x24, 0x01, 0x05, 0x10, 0x1E, 0x51}) +
+         Bytes({0x02, 0x27, 0x24, 0x01, 0x05, 0x10, 0x1E, 0x51}) + Etb0,
+     Bytes({0x01, 0x06, 0x02, 0x06}), {}, true, [] { EXPECT_TRUE(Link.BulkReadDone && Link.BulkDone); }},
+
     // End of exchange
     {"DLE ETB 00 ends the transaction quietly", [] { Link.AwaitingReply = true; }, Etb0, {}, "--> 16 23 0 From ZOLT\r\n",
      true,
@@ -213,13 +222,7 @@ const EngineCase Cases[] = {
      }},
 
     // Command-mode text
-    {"CR LF switches to command mode", [] {}, Bytes({0x0D, 0x0A}) + QByteArray("abc"), {}, {}, false,
-     [] {
-       EXPECT_TRUE(Link.CommandMode);
-       EXPECT_EQ(gCommandText, QByteArray("abc"));
-     }},
-    {"a blank switches to command mode", [] {}, QByteArray(" V"), {}, {}, false,
-     [] { EXPECT_EQ(gCommandText, QByteArray("V")); }},
+    // (The starts of command-mode text settle first: CommandTextNeedsText.)
     {"a blank does not while CmdLinesOff", [] { Link.CmdLinesOff = true; }, QByteArray(" V") + Bytes({0x15, 0x00}), {},
      "-->$15 $00 from ZOLT\r\n", true, [] { EXPECT_FALSE(Link.CommandMode); }},
 
@@ -253,7 +256,9 @@ const EngineCase Cases[] = {
      Bytes({0x05, 0x06, 0x06, 0x06}), {}, true,
      [] {
        EXPECT_EQ(gKinds, (std::vector<TRxFrameKind>{TRxFrameKind::StatusLine, TRxFrameKind::StatusLine}));
-       EXPECT_EQ(gDialogs->Records().size(), gBoxesBefore + 1) << "the failure is shown once";
+       ASSERT_EQ(gDialogs->Records().size(), gBoxesBefore + 1) << "the failure is shown once";
+       EXPECT_TRUE(gDialogs->Records().back().text.contains("/dev/full")) << "it names the file";
+       EXPECT_FALSE(ProtocolLog) << "the log is off until it is enabled again";
      }},
 
     // Whole transactions under a wait
@@ -472,4 +477,43 @@ TEST_F(EngineTest, GoAheadSendsThePendingQdvPartSentLongestAgo) {
   EXPECT_TRUE(QdvActive1->FSendPending && QdvActive3->FSendPending);
   EXPECT_TRUE(Link.AwaitingReply);
   EXPECT_NE(QdvActive2->FLastSent.Time, 100);
+}
+
+// A start of command-mode text (CR LF, LF, a blank) counts once nothing but
+// text has followed it for the settle time; in front of the controller's
+// framed protocol it is a stray byte, dropped at once.
+TEST_F(EngineTest, CommandTextNeedsText) {
+  struct Case {
+    const char* name;
+    QByteArray stream;
+    bool commandMode;     // after the settle time
+    QByteArray text;      // what the command-mode path received
+    QByteArray writes;    // the PC's answers, right after the stream
+    bool straightAway;    // decided without the settle time
+  };
+  const Case cases[] = {
+      {"CR LF and text", Bytes({0x0D, 0x0A}) + QByteArray("abc"), true, "abc", {}, false},
+      {"a blank and text", QByteArray(" V"), true, "V", {}, false},
+      {"the prompt", QByteArray("\r\n>"), true, ">", {}, false},
+      {"LF alone", QByteArray("\n"), true, {}, {}, false},
+      {"a stray blank before a NAK", QByteArray(" ") + Bytes({0x15, 0x00}), false, {}, {}, true},
+      {"a stray LF before an acceptance", QByteArray("\n") + Bytes({0x00, 0x06}), false, {}, Bytes({0x10, 0x17, 0x00}),
+       true},
+      {"a stray LF before a frame", QByteArray("\n") + StatusFrame(3), false, {}, Bytes({0x03, 0x06}), true},
+      {"a frame whose sequence byte is LF", StatusFrame(0x0A), false, {}, Bytes({0x0A, 0x06}), true},
+      {"text then a NAK", QByteArray("\r\nab") + Bytes({0x15, 0x00}), false, {}, {}, true},
+  };
+  for (const Case& c : cases) {
+    for (const auto& pieces : {Whole(c.stream), ByteByByte(c.stream), RandomSplits(c.stream, 7)}) {
+      SCOPED_TRACE(c.name);
+      const EngineCase setup{c.name, [] {}, {}, {}, {}, false};
+      const Outcome out = Run(setup, pieces);
+      EXPECT_EQ(out.writes.toHex(' '), c.writes.toHex(' '));
+      if (c.straightAway) EXPECT_EQ(Link.CommandMode, c.commandMode);
+      if (!c.straightAway) EXPECT_FALSE(Link.CommandMode) << "not before the settle time";
+      plat::WaitUntil([] { return Link.CommandMode; }, 2 * UnitSettle);
+      EXPECT_EQ(Link.CommandMode, c.commandMode);
+      EXPECT_EQ(gCommandText, c.text);
+    }
+  }
 }

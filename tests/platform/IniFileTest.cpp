@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <climits>
+
 #include <QTemporaryDir>
 
 #include "TestFiles.h"
@@ -93,6 +96,35 @@ TEST_F(IniFile, ListsSectionsAndKeysInFileOrder) {
   EXPECT_TRUE(ini.ValueExists("user", "EMPTY"));
   EXPECT_FALSE(ini.ValueExists("user", "Extra"));
   EXPECT_TRUE(ini.ReadSection("Missing").isEmpty());
+}
+
+// The edges of 32 bits read as the Windows reader reads them (and, under the
+// sanitizers, without undefined behaviour).
+TEST_F(IniFile, ReadsIntegersAtTheEdgesOfThirtyTwoBits) {
+  WriteRaw(Path, "[N]\r\nMin=-2147483648\r\nMinHex=-0x80000000\r\nMax=2147483647\r\nAll=4294967295\r\n"
+                 "NegAll=-4294967295\r\nBeyond=99999999999\r\n");
+  const TIniFile ini(Path);
+  const std::pair<const char*, int> cases[] = {{"Min", INT_MIN}, {"MinHex", INT_MIN}, {"Max", INT_MAX},
+                                               {"All", -1},      {"NegAll", 1},       {"Beyond", -1}};
+  for (const auto& [key, expected] : cases) EXPECT_EQ(ini.ReadInteger("N", key, 5), expected) << key;
+}
+
+// A section of many keys reads in time linear in its size (the first
+// spelling and value of each key).
+TEST_F(IniFile, ReadsALargeSectionInLinearTime) {
+  QByteArray text = "[S]\r\n";
+  constexpr int Keys = 40000;
+  for (int i = 0; i < Keys; ++i) text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+  text += "KEY0=later\r\n";
+  WriteRaw(Path, text);
+  const TIniFile ini(Path);
+  QElapsedTimer t;
+  t.start();
+  const QStringList values = ini.ReadSectionValues("s");
+  EXPECT_LT(t.elapsed(), 5000) << "a quadratic read takes about half a minute here";
+  ASSERT_EQ(values.size(), Keys);
+  EXPECT_EQ(values.first(), "Key0=0");
+  EXPECT_EQ(ini.ReadSection("S").size(), Keys);
 }
 
 TEST_F(IniFile, MissingFileReadsEmptyAndIsCreatedByTheFirstWrite) {

@@ -1,0 +1,105 @@
+// Faults on the link against the emulated controller: stray bytes and junk
+// on an idle link leave it polling; a controller that goes away ends the
+// connect at once with one message, and an idle link reports it once.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <random>
+
+#include "device/DeviceTexts.h"
+
+#include "tests/device/EmulatedController.h"
+
+namespace {
+
+using ctltest::EmulatedController;
+
+class LinkFaults : public EmulatedController {
+ protected:
+  void SetUp() override {
+    EmulatedController::SetUp();
+    zemu::ApplyKind(Model, zemu::DeviceKind::Solo);
+    zemu::FillUsers(Model, 0, 3);
+  }
+  void Connected() {
+    ASSERT_EQ(OpenAndConnect(), ConnectDone);
+    Dialogs().ClearRecords();
+  }
+
+  // Polls the controller saw in the three seconds that begin 2 s from now.
+  std::size_t PollsAfterTwoSeconds() {
+    plat::WaitFor(2000);
+    const std::size_t before = Emu().CountOf(zemu::UnitKind::Poll);
+    plat::WaitFor(3000);
+    return Emu().CountOf(zemu::UnitKind::Poll) - before;
+  }
+};
+
+// An idle link polls every few milliseconds; in command mode it polls once
+// in two seconds.
+constexpr std::size_t NormalPolling = 8;
+
+TEST_F(LinkFaults, StrayBytesAndJunkLeaveTheLinkPolling) {
+  Connected();
+  ASSERT_GE(PollsAfterTwoSeconds(), NormalPolling) << "the idle link polls";
+  for (const char stray : {' ', '\n'}) {
+    SCOPED_TRACE(int(stray));
+    Emu().SendRaw(QByteArray(1, stray));
+    EXPECT_GE(PollsAfterTwoSeconds(), NormalPolling);
+    EXPECT_FALSE(Link.CommandMode);
+  }
+
+  // 30 s of random bytes between the controller's answers.
+  std::mt19937 rng(26);
+  QTimer flood;
+  flood.setInterval(1);
+  QObject::connect(&flood, &QTimer::timeout, [&] {
+    QByteArray junk(16, '\0');
+    for (char& b : junk) b = static_cast<char>(rng() & 0xFF);
+    Emu().SendRaw(junk);
+  });
+  flood.start();
+  plat::WaitFor(30000);
+  flood.stop();
+  EXPECT_GE(PollsAfterTwoSeconds(), NormalPolling);
+  EXPECT_FALSE(Link.CommandMode);
+}
+
+}  // namespace
+
+TEST_F(LinkFaults, ControllerGoneMidConnectEndsTheConnectWithOneMessage) {
+  const QString device = Emu().SlavePath();
+  QElapsedTimer sinceKill;
+  // The controller goes away while the connect reads the first card.
+  Emu().SetUnitObserver([&](const zemu::Unit& u) {
+    if (u.kind == zemu::UnitKind::Request && u.cls == 0x23 && !sinceKill.isValid()) {
+      sinceKill.start();
+      QTimer::singleShot(0, [this] { KillController(); });
+    }
+  });
+  OpenLink(device);
+  EXPECT_EQ(Connect(true), ConnectFailed) << "the question is answered No";
+  ASSERT_TRUE(sinceKill.isValid());
+  EXPECT_LT(sinceKill.elapsed(), RcvTimerInterval * Scale) << "no request waits out its time-out";
+  const QStringList texts = MessageTexts();
+  ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts[0].contains(device)) << texts[0].toStdString();
+  EXPECT_TRUE(texts[1].startsWith(DeviceText(TDeviceText::FuncText2))) << "the no-communication question";
+  EXPECT_EQ(ZoltSystem, nullptr) << "no model of a dead controller";
+}
+
+TEST_F(LinkFaults, ControllerGoneWhileIdleIsReportedOnce) {
+  Connected();
+  KillController();
+  plat::WaitFor(60000);
+  EXPECT_EQ(MessageTexts(), QStringList{DeviceText(TDeviceText::CommText17)});
+  EXPECT_TRUE(Link.PortLost);
+  // A wait on the lost port ends at once with its own ending.
+  QElapsedTimer t;
+  t.start();
+  QString s;
+  ReadSystemInfo(s);
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
+  EXPECT_LT(t.elapsed(), RcvTimerInterval * Scale);
+}
