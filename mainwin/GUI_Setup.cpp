@@ -137,10 +137,10 @@ void TForm1::BuildSetupPage() {
     label->show();
   }
   RingingMode->setParent(ZOLT_Global);
-  RingingMode->setGeometry(100, 22, 110, 24);
+  RingingMode->setGeometry(100, 22, 130, 24);
   RingingMode->show();
-  plat::PlacedLabel(ZOLT_Global, "lblExchangeCode", "Exchange Code", 226, 26);
-  ExchcodeTxt = plat::PlacedEdit(ZOLT_Global, "ExchcodeTxt", 4, 330, 22, 60);
+  plat::PlacedLabel(ZOLT_Global, "lblExchangeCode", "Exchange Code", 240, 26);
+  ExchcodeTxt = plat::PlacedEdit(ZOLT_Global, "ExchcodeTxt", 4, 342, 22, 60);
   ExchcodeTxt->installEventFilter(new TExitFilter(ExchcodeTxt, [this] { ExchcodeTxtExit(); }));
   plat::PlacedLabel(ZOLT_Global, "lblDate", "[dd    mm]", 10, 58);
   DddTxt = plat::PlacedEdit(ZOLT_Global, "DddTxt", 2, 80, 54, 30);
