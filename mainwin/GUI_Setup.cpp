@@ -209,24 +209,24 @@ TIWUCard* TForm1::SetupCard(int Card) const {
   return ZoltSystem->Card(SmallSystem ? 0 : Card);
 }
 
+// Both lists of a mode pair follow the card's stored codes, whichever mode is
+// on: Save sends both timings, so neither may keep another card's value.
 void TForm1::ShowDialSettings(const TIWUCard& C) {
-  if (C.GetDialMode() == 255) {
+  if (C.GetDialMode() == 255)
     RadioGroup1->SetItemIndex(0);
-    if (!MatchCode(*DTMFCombo, C.GetDtmfTiming())) DTMFCombo->SetItemIndex(-1);
-  } else if (C.GetDialMode() == 0) {
+  else if (C.GetDialMode() == 0)
     RadioGroup1->SetItemIndex(1);
-    MatchCode(*PulseCombo, C.GetPulse());
-  }
+  if (!MatchCode(*DTMFCombo, C.GetDtmfTiming())) DTMFCombo->SetItemIndex(-1);
+  MatchCode(*PulseCombo, C.GetPulse());
 }
 
 void TForm1::ShowRecallSettings(const TIWUCard& C) {
-  if (C.GetRecallMode() == 255) {
+  if (C.GetRecallMode() == 255)
     RadioGroup2->SetItemIndex(0);
-    MatchCode(*LoopCombo, C.GetLoopBreak());
-  } else if (C.GetRecallMode() == 0) {
+  else if (C.GetRecallMode() == 0)
     RadioGroup2->SetItemIndex(1);
-    MatchCode(*EarthCombo, C.GetEarthPulse());
-  }
+  MatchCode(*LoopCombo, C.GetLoopBreak());
+  MatchCode(*EarthCombo, C.GetEarthPulse());
 }
 
 void TForm1::SetSetupControlsEnabled(bool On) {
@@ -269,6 +269,10 @@ void TForm1::ShowIwuCardSettings(int Card) {
   if (card->GetName() == QLatin1String("0") || card->GetName().isEmpty()) {
     Label25->SetCaption(Form1Text12->Caption());
     SetSetupControlsEnabled(false);
+    // An absent card has no settings: its lists show none of another card's.
+    for (TComboBox* list : {DTMFCombo, PulseCombo, LoopCombo, EarthCombo, RingingFreqCombo, DialtoneCombo,
+                            PauseTimeCombo, SuppressionCombo})
+      list->SetItemIndex(-1);
     return;
   }
   Label25->SetCaption(QString());
