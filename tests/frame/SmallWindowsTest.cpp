@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTextDocument>
 
 #include "frame/About.h"
 #include "frame/LocalNO_Search.h"
@@ -21,7 +22,10 @@ class SmallWindowsTest : public test::FrameTest {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     FrameTest::TearDown();
   }
-  QStringList TraceLines() const { return myDebugForm->Memo->Lines().Text().split("\r\n", Qt::SkipEmptyParts); }
+  QStringList TraceLines() const {
+    plat::ProcessMessages();
+    return myDebugForm->Memo->Lines().Text().split("\r\n", Qt::SkipEmptyParts);
+  }
 };
 
 TEST_F(SmallWindowsTest, TraceLinesAreNumberedAndDroppedOnHoldOrWhileHidden) {
@@ -48,9 +52,22 @@ TEST_F(SmallWindowsTest, TraceLinesAreNumberedAndDroppedOnHoldOrWhileHidden) {
 
 TEST_F(SmallWindowsTest, TraceWindowKeepsTheLastTenThousandLines) {
   myDebugForm->Show();
+  // The lines of one turn of the event loop reach the memo in one change.
+  int changes = 0;
+  const auto counter = QObject::connect(myDebugForm->Memo->document(), &QTextDocument::contentsChange,
+                                        [&changes] { ++changes; });
   for (int i = 1; i <= TmyDebugForm::MaxLines + 5; ++i) myDebugForm->AddTraceLine(QString::number(i));
+  plat::ProcessMessages();
+  QObject::disconnect(counter);
+  EXPECT_LE(changes, 2);
   EXPECT_EQ(myDebugForm->Memo->Lines().Count(), TmyDebugForm::MaxLines);
   EXPECT_EQ(myDebugForm->Memo->Lines().Strings(0), "6");
+  // Later turns trim the oldest lines by the memo's own limit.
+  myDebugForm->AddTraceLine("next");
+  plat::ProcessMessages();
+  EXPECT_EQ(myDebugForm->Memo->Lines().Count(), TmyDebugForm::MaxLines);
+  EXPECT_EQ(myDebugForm->Memo->Lines().Strings(0), "7");
+  EXPECT_EQ(myDebugForm->Memo->Lines().Strings(TmyDebugForm::MaxLines - 1), "next");
 }
 
 TEST_F(SmallWindowsTest, TraceWindowResizeLaysOutMemoAndButtons) {
