@@ -157,6 +157,12 @@ void TForm3::Timer1Timer() {
   // The step belongs to the shown welcome window.
   if (!FShown) return;
   if (FStartStepRan) return;
+  // Com Settings opened before the step began: the step waits for it and
+  // then starts with the settings it left.
+  if (Form6 && Form6->Modal()) {
+    FStartWaitsForComSettings = true;
+    return;
+  }
   FStartStepRan = true;
   const std::uint32_t t0 = plat::GetTickCount();
 
@@ -227,6 +233,11 @@ void TForm3::FollowRoad() {
 void TForm3::Button1Click() {
   if (!Form6) return;
   Form6->ShowModal();
+  if (FStartWaitsForComSettings) {
+    FStartWaitsForComSettings = false;
+    Timer1Timer();
+    return;
+  }
   // A start step cut short by a port that would not open goes on once
   // Com Settings has opened one.
   if (FStartStepRan && FRoadPending) ContinueRoad();
