@@ -85,6 +85,7 @@ TForm3::TForm3()
       // in tests) never run the start step on their own.
       Timer1(new TTimer(this, 500, false)) {
   SetCaption("Welcome");
+  SetPosition(TPosition::poScreenCenter);
   Timer1->setObjectName("Timer1");
   setFixedSize(420, 330);
   Image1->setGeometry(10, 10, 400, 180);

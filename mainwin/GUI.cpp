@@ -143,6 +143,7 @@ TForm1::TForm1()
       TabSheet1(new TTabSheet(PageControl1, "TabSheet1", "Welcome")),
       TabSheet2(new TTabSheet(PageControl1, "TabSheet2", "Status Message")) {
   SetCaption("ZOLT Administration Program");
+  SetPosition(TPosition::poScreenCenter);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(ClientWidth, ClientHeight);

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextDocument>
 
 #include "frame/About.h"
 #include "frame/LocalNO_Search.h"
 #include "frame/STDMesg.h"
+#include "frame/Unit6.h"
+#include "mainwin/GUI.h"
 #include "frame/Status_Sort.h"
 #include "frame/myDebug.h"
 #include "service/Back_Rest.h"
@@ -142,3 +146,29 @@ TEST_F(SmallWindowsTest, SearchStatusCloseEmptiesItAndAboutDoneCloses) {
 }
 
 }  // namespace
+
+// Windows open where they belong: the main window centred on the screen,
+// secondary windows centred over the window the user was on, none partly
+// off screen.
+TEST_F(SmallWindowsTest, WindowsOpenCentredOverTheirOwnerAndOnScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  Form1->Show();
+  EXPECT_LE((Form1->frameGeometry().center() - screen.center()).manhattanLength(), 4);
+  for (TForm* form : std::initializer_list<TForm*>{STD_Mesg, Form6, Form13}) {
+    SCOPED_TRACE(form->Name().toStdString());
+    form->setAttribute(Qt::WA_Moved, false);  // as at its first opening
+    form->Show();
+    EXPECT_LE((form->frameGeometry().center() - Form1->frameGeometry().center()).manhattanLength(), 4);
+    EXPECT_TRUE(screen.contains(form->frameGeometry()));
+    form->Hide();
+  }
+  // An owner at the screen's edge: the window moves onto the screen.
+  const QPoint home = Form1->pos();
+  Form1->move(screen.right() - 100, screen.bottom() - 100);
+  STD_Mesg->setAttribute(Qt::WA_Moved, false);
+  STD_Mesg->Show();
+  EXPECT_TRUE(screen.contains(STD_Mesg->frameGeometry()));
+  STD_Mesg->Hide();
+  Form1->move(home);
+  Form1->Hide();
+}
