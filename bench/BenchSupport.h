@@ -58,6 +58,11 @@ class EmulatorThread : public QThread {
  public:
   using Setup = std::function<void(zemu::Emulator&, const std::function<void()>& serve)>;
   explicit EmulatorThread(Setup setup = {}) : FSetup(std::move(setup)) {}
+  // Before start: pace the emulator at this line rate (0: no limit).
+  void SetLineRate(int baud) { FBaud = baud; }
+  // After the thread ended: the bytes that crossed the line each way.
+  qint64 BytesFromPc() const { return FFromPc; }
+  qint64 BytesToPc() const { return FToPc; }
 
   QString WaitForPath() {
     QMutexLocker lock(&FMutex);
@@ -71,6 +76,7 @@ class EmulatorThread : public QThread {
     emulator.SetReplyDelayMs(0);
     emulator.SetByteGapMs(0);
     emulator.SetChunking(zemu::Chunking::UnitPerWrite);
+    emulator.SetLineRate(FBaud);
     const std::function<void()> serve = [&] {
       {
         QMutexLocker lock(&FMutex);
@@ -83,13 +89,23 @@ class EmulatorThread : public QThread {
       FSetup(emulator, serve);
     else
       serve();
+    FFromPc = emulator.Received().size();
+    FToPc = emulator.Sent().size();
   }
 
  private:
   Setup FSetup;
+  int FBaud = 0;
+  qint64 FFromPc = 0, FToPc = 0;
   QMutex FMutex;
   QWaitCondition FReady;
   QString FPath;
 };
+
+// The protocol's floor: every byte each way at the line rate (baud / 10
+// bytes per second, 8N1) plus the fixed delays, in milliseconds.
+inline double FloorMs(qint64 bytes, int baud, double fixedMs) {
+  return baud > 0 ? static_cast<double>(bytes) * 1000.0 / (baud / 10.0) + fixedMs : fixedMs;
+}
 
 }  // namespace bench

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   bench::EmulatorThread controller([&acked](zemu::Emulator& emulator, const std::function<void()>& serve) {
     zemu::DeviceModel model;
     model.Attach(emulator);
-    // The line-rate pacing of the emulator goes on here (19200 baud).
+    emulator.SetLineRate(19200);  // the line's pace: 1920 bytes/s
     serve();
     acked = model.transferBlocks.size();
   });

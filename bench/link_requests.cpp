@@ -2,7 +2,10 @@
 // controller emulator (zero answer delay); prints the program's CPU time and
 // the wall time per request. The emulator runs in a thread of its own so the
 // GUI thread's CPU time is the program's alone. Run by hand:
-//   bench_link_requests [count]
+//   bench_link_requests [count [baud]]
+// With a baud rate the emulator paces the line (19200: 1920 bytes/s) and the
+// wall time is set against the protocol's floor: every byte each way at the
+// line rate plus the 2 x 5 ms enquiry delays of each request.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -23,8 +26,10 @@ int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+  const int baud = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
 
   bench::EmulatorThread controller;
+  controller.SetLineRate(baud);
   controller.start();
   OpenLink(controller.WaitForPath());
   CheckTimer->SetEnabled(true);
@@ -50,5 +55,12 @@ int main(int argc, char** argv) {
   std::printf("program CPU per request: %.3f ms\n", cpu * 1000.0 / count);
   std::printf("wall per request:        %.3f ms (the protocol itself waits 2 x 5 ms per request)\n",
               wallMs / count);
+  if (baud > 0) {
+    const qint64 bytes = controller.BytesFromPc() + controller.BytesToPc();
+    const double floorMs = bench::FloorMs(bytes, baud, 10.0 * count);
+    std::printf("line %d baud: %lld bytes (%lld from the PC, %lld to it)\n", baud, static_cast<long long>(bytes),
+                static_cast<long long>(controller.BytesFromPc()), static_cast<long long>(controller.BytesToPc()));
+    std::printf("floor per request:       %.3f ms; wall / floor %.3f\n", floorMs / count, wallMs / floorMs);
+  }
   return failures == 0 ? 0 : 1;
 }

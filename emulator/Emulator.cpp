@@ -77,6 +77,9 @@ Emulator::Emulator()
   m_bootTimer.setSingleShot(true);
   m_bootTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_bootTimer, &QTimer::timeout, [this] { OnBootTimer(); });
+  m_inboundTimer.setSingleShot(true);
+  m_inboundTimer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&m_inboundTimer, &QTimer::timeout, [this] { DeliverArrived(); });
   m_delayedRestart.setSingleShot(true);
   m_delayedRestart.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_delayedRestart, &QTimer::timeout, [this] { Restart(); });
@@ -186,9 +189,36 @@ void Emulator::ClearLog() {
   m_sender->ClearWrites();
 }
 
+void Emulator::SetLineRate(int baud) {
+  m_lineBaud = baud > 0 ? baud : 0;
+  m_sender->SetLineBytesPerSecond(m_lineBaud / 10);
+  if (m_lineBaud == 0) DeliverArrived();
+}
+
 void Emulator::OnReadable() {
   QByteArray bytes = m_pty->ReadAvailable();
   if (bytes.isEmpty()) return;
+  const int rate = m_lineBaud / 10;
+  if (rate <= 0 && m_inbound.empty()) return OnArrived(bytes);
+  // The last byte arrives when the line has carried every byte before it.
+  m_inLineFreeUs = std::max(m_inLineFreeUs, NowUs()) + LineTimeUs(bytes.size(), rate);
+  m_inbound.push_back(Inbound{bytes, m_inLineFreeUs});
+  DeliverArrived();
+}
+
+void Emulator::DeliverArrived() {
+  const qint64 now = NowUs();
+  while (!m_inbound.empty() && (m_lineBaud == 0 || m_inbound.front().atUs <= now)) {
+    const QByteArray bytes = std::move(m_inbound.front().bytes);
+    m_inbound.pop_front();
+    OnArrived(bytes);
+  }
+  if (m_inbound.empty()) return;
+  const qint64 waitUs = m_inbound.front().atUs - now;
+  m_inboundTimer.start(static_cast<int>((waitUs + 999) / 1000));
+}
+
+void Emulator::OnArrived(QByteArray bytes) {
   m_received += bytes;
   if (m_modem) {
     bytes = m_modem->Feed(bytes);

@@ -90,6 +90,11 @@ class Emulator {
   // The silence between the start of a restart and its 10 04 (300 ms; a
   // restart asked for counts it from the PC's end of the exchange).
   void SetRestartPauseMs(int ms) { m_restartPauseMs = ms < 0 ? 0 : ms; }
+  // Paces both directions at the line rate of baud 8N1 (baud / 10 bytes per
+  // second): the emulator writes no faster and reads each byte no sooner
+  // than the line carries it. 0: no limit (the default).
+  void SetLineRate(int baud);
+  int LineRate() const { return m_lineBaud; }
   void SetTimeScale(double scale);
   double TimeScale() const { return m_timeScale; }
   // A silent controller answers nothing (what arrives is still recorded);
@@ -158,6 +163,8 @@ class Emulator {
   int Scaled(int ms) const;
   void ApplyByteGap();
   void OnReadable();
+  void OnArrived(QByteArray bytes);
+  void DeliverArrived();
   void OnUnit(Unit unit);
   void Respond(const QByteArray& bytes, int tag = 0);
 
@@ -191,6 +198,16 @@ class Emulator {
   int m_restartPauseMs = 300;
   double m_timeScale = 1.0;
   bool m_silent = false;
+  int m_lineBaud = 0;
+
+  // Read bytes still crossing the line, each batch with its arrival time.
+  struct Inbound {
+    QByteArray bytes;
+    qint64 atUs = 0;
+  };
+  std::deque<Inbound> m_inbound;
+  qint64 m_inLineFreeUs = 0;
+  QTimer m_inboundTimer;
 
   RequestHandler m_handler;
   TextHandler m_textHandler;

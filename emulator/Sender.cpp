@@ -6,6 +6,10 @@
 
 namespace zemu {
 
+qint64 LineTimeUs(qsizetype bytes, int bytesPerSecond) {
+  return bytesPerSecond > 0 ? static_cast<qint64>(bytes) * 1000000 / bytesPerSecond : 0;
+}
+
 Sender::Sender(Pty& pty, const QElapsedTimer& clock) : m_pty(pty), m_clock(clock) {
   m_timer.setSingleShot(true);
   m_timer.setTimerType(Qt::PreciseTimer);
@@ -34,7 +38,10 @@ void Sender::QueueTogether(const QByteArray& bytes, int delayMs) {
 }
 
 void Sender::WriteNow(const QByteArray& bytes) {
-  if (!bytes.isEmpty()) Write(bytes);
+  if (bytes.isEmpty()) return;
+  Write(bytes);
+  // Written ahead of the pacing: the line carries it from now on.
+  m_lineFreeUs += LineTimeUs(bytes.size(), m_lineRate);
 }
 
 void Sender::Clear() {
@@ -46,19 +53,26 @@ bool Sender::HasQueued(int tag) const {
   return std::any_of(m_queue.begin(), m_queue.end(), [tag](const Item& i) { return i.tag == tag; });
 }
 
+qint64 Sender::ReadyUs() const {
+  const Item& front = m_queue.front();
+  if (m_lineRate <= 0) return front.dueUs;
+  const qsizetype bytes = !front.together && m_chunking == Chunking::ByteByByte ? 1 : front.bytes.size();
+  return std::max(front.dueUs, m_lineFreeUs) + LineTimeUs(bytes, m_lineRate);
+}
+
 void Sender::Arm() {
   if (m_queue.empty()) {
     m_timer.stop();
     return;
   }
-  const qint64 waitUs = std::max<qint64>(0, m_queue.front().dueUs - NowUs());
+  const qint64 waitUs = std::max<qint64>(0, ReadyUs() - NowUs());
   m_timer.start(static_cast<int>((waitUs + 999) / 1000));
 }
 
 void Sender::OnTimer() {
   const qint64 now = NowUs();
   if (m_queue.empty()) return;
-  if (m_queue.front().dueUs > now) return Arm();
+  if (ReadyUs() > now) return Arm();
 
   Item first = std::move(m_queue.front());
   m_queue.pop_front();
@@ -96,7 +110,10 @@ void Sender::OnTimer() {
 }
 
 void Sender::Write(const QByteArray& bytes) {
-  m_writes.push_back(WriteRecord{bytes, NowUs()});
+  const qint64 now = NowUs();
+  m_writes.push_back(WriteRecord{bytes, now});
+  // A paced write has crossed the line by now.
+  m_lineFreeUs = std::max(now, m_lineFreeUs);
   if (!m_stalled.isEmpty()) {
     m_stalled += bytes;
     return;

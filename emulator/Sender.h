@@ -13,6 +13,9 @@ namespace zemu {
 
 class Pty;
 
+// The time bytes need on a line of the given rate, in microseconds.
+qint64 LineTimeUs(qsizetype bytes, int bytesPerSecond);
+
 enum class Chunking {
   UnitPerWrite,  // each unit in one write
   ByteByByte,    // one write per byte, with a small gap between them
@@ -34,6 +37,10 @@ class Sender {
   void SetChunking(Chunking chunking) { m_chunking = chunking; }
   Chunking CurrentChunking() const { return m_chunking; }
   void SetByteGapMs(int ms) { m_byteGapMs = ms < 0 ? 0 : ms; }
+  // Bytes per second the line carries (0: no limit). A write goes out when
+  // its last byte would have crossed the line, never sooner.
+  void SetLineBytesPerSecond(int rate) { m_lineRate = rate > 0 ? rate : 0; }
+  int LineBytesPerSecond() const { return m_lineRate; }
 
   // Queues one unit to go out delayMs from now, never before the units
   // queued earlier. A tag lets the caller ask whether the unit is still queued.
@@ -59,6 +66,9 @@ class Sender {
   };
 
   qint64 NowUs() const { return m_clock.nsecsElapsed() / 1000; }
+  // When the front item may go out: its due time, and with a line rate the
+  // time its bytes need on the line after those written before.
+  qint64 ReadyUs() const;
   void Arm();
   void OnTimer();
   void Write(const QByteArray& bytes);
@@ -68,6 +78,8 @@ class Sender {
   const QElapsedTimer& m_clock;
   Chunking m_chunking = Chunking::UnitPerWrite;
   int m_byteGapMs = 2;
+  int m_lineRate = 0;
+  qint64 m_lineFreeUs = 0;  // the line has carried everything written until then
   std::deque<Item> m_queue;
   QTimer m_timer;
   QByteArray m_stalled;  // the rest of a write the pty did not take

@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption users("users", "Users on each present IWU card, 0 to 8 (default 5).", "n", "5");
   const QCommandLineOption reading("qdv-reading-delay",
                                    "Time a handset takes to read one QDV message part (default 2000).", "ms", "2000");
-  parser.addOptions({delay, chunking, bootDelay, kind, users, reading});
+  const QCommandLineOption baud("baud", "Pace both directions at N baud 8N1, N/10 bytes per second (default off).",
+                                "N", "0");
+  parser.addOptions({delay, chunking, bootDelay, kind, users, reading, baud});
   parser.process(app);
 
   bool ok = false;
@@ -100,6 +102,12 @@ int main(int argc, char** argv) {
   const int readingMs = parser.value(reading).toInt(&ok);
   if (!ok || readingMs < 0) {
     std::fprintf(stderr, "zolt-emulator: invalid QDV reading delay \"%s\"\n", qPrintable(parser.value(reading)));
+    return 2;
+  }
+
+  const int baudRate = parser.value(baud).toInt(&ok);
+  if (!ok || baudRate < 0) {
+    std::fprintf(stderr, "zolt-emulator: invalid baud \"%s\"\n", qPrintable(parser.value(baud)));
     return 2;
   }
 
@@ -128,6 +136,7 @@ int main(int argc, char** argv) {
   try {
     zemu::Emulator emulator;
     emulator.SetReplyDelayMs(delayMs);
+    emulator.SetLineRate(baudRate);
     emulator.SetChunking(mode);
     emulator.SetBootDelayMs(bootMs);
     // The controller's own state: identity, cards and users of the chosen kind.

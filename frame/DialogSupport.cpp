@@ -1,5 +1,6 @@
 #include "frame/DialogSupport.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <QRegularExpression>
@@ -36,13 +37,17 @@ QString PortNameProblem(const QString& portName) {
   static const QRegularExpression comName(QStringLiteral("^COM[1-9][0-9]{0,2}$"),
                                           QRegularExpression::CaseInsensitiveOption);
   if (comName.match(portName).hasMatch()) return QString();
-  const QString why = QStringLiteral("\"%1\" is not a serial port. Use COM1, COM2, ... or the path of a "
-                                     "serial device, such as /dev/ttyUSB0.")
-                          .arg(portName);
+  const QString use = QStringLiteral(" Use COM1, COM2, ... or the path of a serial device, such as /dev/ttyUSB0.");
+  const QString notSerial = QStringLiteral("\"%1\" is not a serial port.").arg(portName) + use;
   if (!portName.startsWith(QLatin1String("/dev/")) || portName.contains(QLatin1String("/../")))
-    return why;
+    return notSerial;
   struct stat info {};
-  if (::stat(portName.toLocal8Bit().constData(), &info) != 0 || !S_ISCHR(info.st_mode)) return why;
+  if (::stat(portName.toLocal8Bit().constData(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return QStringLiteral("\"%1\" does not exist.").arg(portName) + use;
+    // Anything else (no access to a folder on the way) is for the open to tell.
+    return QString();
+  }
+  if (!S_ISCHR(info.st_mode)) return notSerial;
   return QString();
 }
 

@@ -85,6 +85,7 @@ TForm3::TForm3()
       // in tests) never run the start step on their own.
       Timer1(new TTimer(this, 500, false)) {
   SetCaption("Welcome");
+  SetPosition(TPosition::poScreenCenter);
   Timer1->setObjectName("Timer1");
   setFixedSize(420, 330);
   Image1->setGeometry(10, 10, 400, 180);
@@ -157,6 +158,12 @@ void TForm3::Timer1Timer() {
   // The step belongs to the shown welcome window.
   if (!FShown) return;
   if (FStartStepRan) return;
+  // Com Settings opened before the step began: the step waits for it and
+  // then starts with the settings it left.
+  if (Form6 && Form6->Modal()) {
+    FStartWaitsForComSettings = true;
+    return;
+  }
   FStartStepRan = true;
   const std::uint32_t t0 = plat::GetTickCount();
 
@@ -231,6 +238,11 @@ void ShowMainWindowConnecting() {
 void TForm3::Button1Click() {
   if (!Form6) return;
   Form6->ShowModal();
+  if (FStartWaitsForComSettings) {
+    FStartWaitsForComSettings = false;
+    Timer1Timer();
+    return;
+  }
   // A start step cut short by a port that would not open goes on once
   // Com Settings has opened one.
   if (FStartStepRan && FRoadPending) ContinueRoad();

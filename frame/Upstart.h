@@ -42,6 +42,7 @@ class TForm3 : public TForm {
   bool FShown = false;
   bool FStartStepRan = false;
   bool FRoadPending = false;
+  bool FStartWaitsForComSettings = false;  // the start timer came while Com Settings was open
 };
 
 extern TForm3* Form3;

@@ -1,5 +1,6 @@
 #include "frame/myDebug.h"
 
+#include <QMetaObject>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -17,6 +18,7 @@ TmyDebugForm::TmyDebugForm()
   Memo->SetReadOnly(true);
   Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo->setMaximumBlockCount(MaxLines);
   btnClear->setGeometry(8, 0, 75, 25);
   btnHold->setGeometry(100, 0, 75, 25);
   btnRelease->setGeometry(192, 0, 75, 25);
@@ -44,6 +46,7 @@ void TmyDebugForm::btnReleaseClick() {
 }
 
 void TmyDebugForm::btnClearClick() {
+  FPendingLines.clear();
   Memo->Clear();
   DebugLineCount = 0;
   DebugPendingLine.clear();
@@ -63,13 +66,19 @@ void TmyDebugForm::resizeEvent(QResizeEvent* e) {
 bool TmyDebugForm::TraceActive() const { return Visible() && btnHold->Enabled(); }
 
 void TmyDebugForm::AddTraceLine(const QString& line) {
-  Memo->appendPlainText(line);
-  QTextDocument* document = Memo->document();
-  const int excess = document->blockCount() - MaxLines;
-  if (excess > 0) {
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
-    cursor.removeSelectedText();
+  // The lines of one turn of the event loop go into the memo together.
+  FPendingLines << line;
+  if (!FFlushQueued) {
+    FFlushQueued = true;
+    QMetaObject::invokeMethod(this, [this] { FlushTraceLines(); }, Qt::QueuedConnection);
   }
+}
+
+void TmyDebugForm::FlushTraceLines() {
+  FFlushQueued = false;
+  if (FPendingLines.isEmpty()) return;
+  // Only the most recent lines can stay: the memo's own block limit drops the oldest.
+  if (FPendingLines.size() > MaxLines) FPendingLines.erase(FPendingLines.begin(), FPendingLines.end() - MaxLines);
+  Memo->appendPlainText(FPendingLines.join(QLatin1Char('\n')));
+  FPendingLines.clear();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 // The trace window: the link's protocol-log lines, numbered.
 #include "device/TraceFeed.h"
 #include "platform/Controls.h"
@@ -26,9 +27,16 @@ class TmyDebugForm : public TForm, public ITraceSink {
   // ITraceSink
   bool TraceActive() const override;
   void AddTraceLine(const QString& line) override;
+  // Puts the lines added since the last turn of the event loop into the memo
+  // (runs by itself at the next turn).
+  void FlushTraceLines();
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  QStringList FPendingLines;
+  bool FFlushQueued = false;
 };
 
 extern TmyDebugForm* myDebugForm;

@@ -29,6 +29,7 @@
 #include "frame/Upstart.h"
 #include "frame/language.h"
 #include "mainwin/Ph_Book.h"
+#include "platform/DesignFont.h"
 #include "mainwin/Prgdef.h"
 #include "platform/Application.h"
 #include "platform/Encoding.h"
@@ -70,8 +71,6 @@ int WriteText(const char* text) {
   return VACom->WriteText(QByteArray(text));
 }
 
-int PpiOverride = 0;
-
 // Products rounded to the nearest whole number, halves to the even one.
 int Scaled(int value, double factor) { return static_cast<int>(std::nearbyint(value * factor)); }
 
@@ -99,13 +98,9 @@ void CloseSystemMessage() {
 
 }  // namespace
 
-int ScreenPixelsPerInch() {
-  if (PpiOverride > 0) return PpiOverride;
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
-}
+int ScreenPixelsPerInch() { return plat::ScreenPixelsPerInch(); }
 
-void SetScreenPixelsPerInch(int Ppi) { PpiOverride = Ppi; }
+void SetScreenPixelsPerInch(int Ppi) { plat::SetScreenPixelsPerInch(Ppi); }
 
 int ComboNumber(const TComboBox& Combo) {
   bool ok = false;
@@ -148,6 +143,7 @@ TForm1::TForm1()
       TabSheet1(new TTabSheet(PageControl1, "TabSheet1", "Welcome")),
       TabSheet2(new TTabSheet(PageControl1, "TabSheet2", "Status Message")) {
   SetCaption("ZOLT Administration Program");
+  SetPosition(TPosition::poScreenCenter);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(ClientWidth, ClientHeight);

@@ -194,12 +194,14 @@ void TForm1::ShowIwuUsers(int Card) {
 
 void TForm1::ShowUserRow(int Row) {
   SerialTxt->SetText(Usergrid->Cells(2, Row));
+  const bool user = !SerialTxt->Text().isEmpty();
   ACTxt->SetText(Usergrid->Cells(3, Row));
-  UserTxt->SetText(Usergrid->Cells(4, Row));
+  // An empty line shows "Nonexisting User" in the grid; the fields of a new
+  // user start empty, so that text is never sent as a name.
+  UserTxt->SetText(user ? Usergrid->Cells(4, Row) : QString());
   LocalTxt->SetText(Usergrid->Cells(5, Row));
   StandTxt->SetText(Usergrid->Cells(6, Row));
   PresentTxt->SetText(Usergrid->Cells(7, Row));
-  const bool user = !SerialTxt->Text().isEmpty();
   EditBtn->SetCaption(user ? EditCaption : CreateCaption);
   DelBtn->SetEnabled(user);
   MoveBtn->SetEnabled(user);

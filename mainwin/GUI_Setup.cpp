@@ -137,10 +137,10 @@ void TForm1::BuildSetupPage() {
     label->show();
   }
   RingingMode->setParent(ZOLT_Global);
-  RingingMode->setGeometry(100, 22, 110, 24);
+  RingingMode->setGeometry(100, 22, 130, 24);
   RingingMode->show();
-  plat::PlacedLabel(ZOLT_Global, "lblExchangeCode", "Exchange Code", 226, 26);
-  ExchcodeTxt = plat::PlacedEdit(ZOLT_Global, "ExchcodeTxt", 4, 330, 22, 60);
+  plat::PlacedLabel(ZOLT_Global, "lblExchangeCode", "Exchange Code", 240, 26);
+  ExchcodeTxt = plat::PlacedEdit(ZOLT_Global, "ExchcodeTxt", 4, 342, 22, 60);
   ExchcodeTxt->installEventFilter(new TExitFilter(ExchcodeTxt, [this] { ExchcodeTxtExit(); }));
   plat::PlacedLabel(ZOLT_Global, "lblDate", "[dd    mm]", 10, 58);
   DddTxt = plat::PlacedEdit(ZOLT_Global, "DddTxt", 2, 80, 54, 30);
@@ -209,24 +209,24 @@ TIWUCard* TForm1::SetupCard(int Card) const {
   return ZoltSystem->Card(SmallSystem ? 0 : Card);
 }
 
+// Both lists of a mode pair follow the card's stored codes, whichever mode is
+// on: Save sends both timings, so neither may keep another card's value.
 void TForm1::ShowDialSettings(const TIWUCard& C) {
-  if (C.GetDialMode() == 255) {
+  if (C.GetDialMode() == 255)
     RadioGroup1->SetItemIndex(0);
-    if (!MatchCode(*DTMFCombo, C.GetDtmfTiming())) DTMFCombo->SetItemIndex(-1);
-  } else if (C.GetDialMode() == 0) {
+  else if (C.GetDialMode() == 0)
     RadioGroup1->SetItemIndex(1);
-    MatchCode(*PulseCombo, C.GetPulse());
-  }
+  if (!MatchCode(*DTMFCombo, C.GetDtmfTiming())) DTMFCombo->SetItemIndex(-1);
+  MatchCode(*PulseCombo, C.GetPulse());
 }
 
 void TForm1::ShowRecallSettings(const TIWUCard& C) {
-  if (C.GetRecallMode() == 255) {
+  if (C.GetRecallMode() == 255)
     RadioGroup2->SetItemIndex(0);
-    MatchCode(*LoopCombo, C.GetLoopBreak());
-  } else if (C.GetRecallMode() == 0) {
+  else if (C.GetRecallMode() == 0)
     RadioGroup2->SetItemIndex(1);
-    MatchCode(*EarthCombo, C.GetEarthPulse());
-  }
+  MatchCode(*LoopCombo, C.GetLoopBreak());
+  MatchCode(*EarthCombo, C.GetEarthPulse());
 }
 
 void TForm1::SetSetupControlsEnabled(bool On) {
@@ -269,6 +269,10 @@ void TForm1::ShowIwuCardSettings(int Card) {
   if (card->GetName() == QLatin1String("0") || card->GetName().isEmpty()) {
     Label25->SetCaption(Form1Text12->Caption());
     SetSetupControlsEnabled(false);
+    // An absent card has no settings: its lists show none of another card's.
+    for (TComboBox* list : {DTMFCombo, PulseCombo, LoopCombo, EarthCombo, RingingFreqCombo, DialtoneCombo,
+                            PauseTimeCombo, SuppressionCombo})
+      list->SetItemIndex(-1);
     return;
   }
   Label25->SetCaption(QString());

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/DesignFont.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
 
@@ -54,6 +55,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // not when the last visible window happens to close (the welcome window
   // hides itself while the main window is up, and small windows come and go).
   setQuitOnLastWindowClosed(false);
+  plat::UseDesignFont();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

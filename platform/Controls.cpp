@@ -1,6 +1,8 @@
 #include "platform/Controls.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QStyle>
 #include <QAction>
 #include <QButtonGroup>
 #include <QEvent>
@@ -160,6 +162,11 @@ void TLabel::SetCaption(const QString& caption) {
 void TLabel::SetAutoSize(bool on) {
   FAutoSize = on;
   if (on) adjustSize();
+}
+
+void TLabel::changeEvent(QEvent* e) {
+  TControl<QLabel>::changeEvent(e);
+  if (e->type() == QEvent::FontChange && FAutoSize) adjustSize();
 }
 
 TButton::TButton(QWidget* parent, const QString& name, const QString& caption) : TControl<QPushButton>(parent) {
@@ -393,6 +400,15 @@ TComboBox::TComboBox(QWidget* parent, const QString& name, TComboBoxStyle style)
 }
 
 TComboBox::~TComboBox() = default;
+
+void TComboBox::showPopup() {
+  int widest = 0;
+  for (int i = 0; i < count(); ++i) widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+  const int frame = 2 * view()->frameWidth() + 12;
+  const int scrollBar = count() > maxVisibleItems() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  view()->setMinimumWidth(std::max(width(), widest + frame + scrollBar));
+  QComboBox::showPopup();
+}
 
 void TComboBox::SetStyle(TComboBoxStyle style) {
   FStyle = style;

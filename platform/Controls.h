@@ -139,6 +139,10 @@ class TLabel : public TControl<QLabel> {
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool on);
 
+ protected:
+  // An auto-sized label follows a change of its font.
+  void changeEvent(QEvent* e) override;
+
  private:
   QString FCaption;
   bool FAutoSize = true;
@@ -281,6 +285,8 @@ class TComboBox : public TControl<QComboBox> {
   TComboBoxStyle Style() const { return FStyle; }
   void SetStyle(TComboBoxStyle style);
   std::function<void()> OnChange;
+  // The drop-down list is as wide as the box or as its longest item.
+  void showPopup() override;
 
  private:
   void Select(int index);

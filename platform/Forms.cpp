@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QPointer>
+#include <QScreen>
 #include <QShowEvent>
 
 #include "platform/Application.h"
@@ -18,6 +20,26 @@ namespace {
 bool ActivationFollowsShow() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
 QPointer<TForm> gFocusForm;  // the form activated last
+
+// The visible windows, the one shown or activated last at the back.
+QList<QPointer<TForm>>& ShownOrder() {
+  static QList<QPointer<TForm>> order;
+  return order;
+}
+
+void BringToBack(TForm* form) {
+  QList<QPointer<TForm>>& order = ShownOrder();
+  order.removeIf([form](const QPointer<TForm>& f) { return !f || f == form; });
+  order.append(form);
+}
+
+// The window another one belongs to: the visible window the user was on last.
+const TForm* OwnerOf(const TForm* form) {
+  const QList<QPointer<TForm>>& order = ShownOrder();
+  for (auto it = order.crbegin(); it != order.crend(); ++it)
+    if (*it && *it != form && (*it)->isVisible()) return *it;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -38,7 +60,29 @@ TForm::~TForm() = default;
 
 void TForm::Created() { FormCreate(); }
 
+QPoint TForm::PlacedAt() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const TForm* owner = FPosition == TPosition::poOwnerFormCenter ? OwnerOf(this) : nullptr;
+  const QRect over = owner ? owner->frameGeometry() : area;
+  QRect placed(QPoint(0, 0), frameGeometry().size().expandedTo(size()));
+  placed.moveCenter(over.center());
+  // Never partly off screen: the top-left corner stays visible first.
+  placed.moveRight(std::min(placed.right(), area.right()));
+  placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+  placed.moveLeft(std::max(placed.left(), area.left()));
+  placed.moveTop(std::max(placed.top(), area.top()));
+  return placed.topLeft();
+}
+
+void TForm::Place() {
+  // A window that code (or an earlier opening) has put somewhere keeps its place.
+  if (!isWindow() || testAttribute(Qt::WA_Moved)) return;
+  move(PlacedAt());
+}
+
 void TForm::Show() {
+  if (!isVisible()) Place();
   show();
   raise();
   activateWindow();
@@ -134,6 +178,7 @@ QList<QObject*> TForm::Components() const {
 void TForm::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (e->spontaneous()) return;
+  BringToBack(this);
   FormShow();
   if (ActivationFollowsShow()) {
     gFocusForm = this;

@@ -15,6 +15,11 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
+// Where a window opens the first time: centred over the window it belongs to
+// (the window the user was on), or centred on the screen; either way on
+// screen. A window that code has moved keeps the place it was given.
+enum class TPosition { poOwnerFormCenter, poScreenCenter };
+
 class TForm : public QWidget {
   Q_OBJECT
  public:
@@ -37,6 +42,10 @@ class TForm : public QWidget {
   int ModalResult() const { return FModalResult; }
   void SetModalResult(int result);
   bool Modal() const { return FInModal; }
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition position) { FPosition = position; }
+  // The window's place on the screen when it is shown next.
+  QPoint PlacedAt() const;
 
   // Runs FormCreate; the program block calls it once after constructing the
   // form (a base constructor cannot dispatch to the derived handler).
@@ -66,6 +75,8 @@ class TForm : public QWidget {
 
  private:
   int RunModal();
+  void Place();
+  TPosition FPosition = TPosition::poOwnerFormCenter;
   // Runs FormClose; false when it refuses (caNone).
   bool AllowClose();
   int FModalResult = mrNone;

@@ -13,20 +13,38 @@
 #include <algorithm>
 #include <cstring>
 
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kCarrierPollMs = 200;
 constexpr int kWriteWaitMs = 1000;
 
+// The group that owns the device, or "dialout" when it cannot be told.
+QString OwningGroup(const QString& path) {
+  struct stat info {};
+  if (::stat(path.toLocal8Bit().constData(), &info) == 0)
+    if (const struct group* g = ::getgrgid(info.st_gid); g && g->gr_name) return QString::fromLocal8Bit(g->gr_name);
+  return QStringLiteral("dialout");
+}
+
 QString OpenFailureText(const QString& path, const QSerialPort& port) {
-  QString text = QStringLiteral("Cannot open serial port %1: %2").arg(path, port.errorString());
-  if (port.error() == QSerialPort::PermissionError)
-    text += QStringLiteral(
-        " (add your user to the group that owns the device, usually \"dialout\", "
-        "then log in again)");
-  return text;
+  if (port.error() == QSerialPort::PermissionError) {
+    // Read and write access granted, yet refused: another program holds it.
+    if (::access(path.toLocal8Bit().constData(), R_OK | W_OK) == 0)
+      return QStringLiteral("Cannot open serial port %1: it is in use by another program. Close that program, "
+                            "then try again.")
+          .arg(path);
+    return QStringLiteral("Cannot open serial port %1: permission denied. Add your user to the group \"%2\" "
+                          "that owns the device (sudo usermod -aG %2 $USER), then log in again.")
+        .arg(path, OwningGroup(path));
+  }
+  if (port.error() == QSerialPort::DeviceNotFoundError)
+    return QStringLiteral("Cannot open serial port %1: the device does not exist.").arg(path);
+  return QStringLiteral("Cannot open serial port %1: %2").arg(path, port.errorString());
 }
 
 QSerialPort::DataBits ToDataBits(int bits, const QString& path) {

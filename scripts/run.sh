@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and runs it against the controller emulator: the emulator
-# opens a pseudo-terminal and the program's settings point at it. Under Xvfb
+# opens a pseudo-terminal and the settings of a copy of the program folder
+# point at it; the built folder's own settings are left as they are. Under Xvfb
 # when there is no display. Ctrl-C stops the program, the emulator (and Xvfb).
 # Arguments go to the program (for example -Debug).
 set -euo pipefail
@@ -40,11 +41,15 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "Display $DISPLAY (Xvfb)"
 fi
 
-# Point the program folder's settings at the emulator's pty (direct mode).
-ini="$prog/ZOLT_Adm.ini"
-printf '[USER]\r\nPort=%s\r\nMode=DIRECT\r\nLanguage=\r\n' "$pty" >"$ini"
+# The run uses a program folder of its own, a fresh copy of the built one, so
+# the user's settings in the built folder stay exactly as they are. Its
+# settings point at the emulator's pty (direct mode).
+run="$top/build/run-emulator"
+rm -rf "$run"
+cp -a "$prog" "$run"
+printf '[USER]\r\nPort=%s\r\nMode=DIRECT\r\nLanguage=\r\n' "$pty" >"$run/ZOLT_Adm.ini"
 
-cd "$prog"
+cd "$run"
 setsid ./zolt-admin "$@" &
 app_pid=$!
 wait "$app_pid" || true

@@ -59,6 +59,7 @@ TForm7::TForm7()
           plat::HiddenLabel(this, "FlashCancelled3", "The program is shutting down, Start and load a new flash !")),
       Usercancelled(plat::HiddenLabel(this, "Usercancelled", "Procedure cancelled by user")) {
   SetCaption("Transferring data");
+  SetPosition(TPosition::poScreenCenter);
   resize(359, 200);
   Timer1->setObjectName("Timer1");
   Timer1->OnTimer = [this] { Timer1Timer(); };
@@ -73,8 +74,6 @@ TForm7::TForm7()
 }
 
 void TForm7::FormShow() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   // The procedure starts once the form is up (modal: inside its loop).
   if (FlashMode || RestoreMode) QTimer::singleShot(0, this, [this] { Run(); });
 }

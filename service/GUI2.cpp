@@ -44,6 +44,7 @@ TForm2::TForm2()
   BuildLinkSetupPage();
   BuildTransferButtons();
   SetCaption("Preferences");
+  SetPosition(TPosition::poScreenCenter);
   setFixedSize(715, 525);
   PageControl1->setGeometry(0, 0, 715, 485);
   Button7 = plat::PlacedButton(this, "Button7", "Close", 620, 492, 85);

@@ -177,3 +177,42 @@ TEST_F(InProcess, SurvivesThePcClosingAndReopeningThePort) {
 }
 
 }  // namespace
+
+// At a line rate the emulator writes no faster than the line carries the
+// bytes and reads each no sooner than it would have crossed the line.
+TEST_F(InProcess, LineRatePacesWritesAndReads) {
+  ASSERT_TRUE(pc.IsOpen());
+  emu.SetReplyDelayMs(0);
+  emu.SetLineRate(2000);  // 200 bytes per second: 5 ms a byte
+  const QByteArray unit(40, 'A');
+  const qint64 sentAt = emu.NowUs();
+  emu.Send(unit);
+  EXPECT_EQ(pc.Take(40, 3000).size(), 40);
+  ASSERT_EQ(emu.Writes().size(), 1u);
+  EXPECT_GE(emu.Writes()[0].atUs - sentAt, 195'000);
+
+  emu.ClearLog();
+  pc.Write(FromHex("05 31 05 31 05 31 05 31 05 31"));
+  const qint64 wroteAt = emu.NowUs();
+  ASSERT_TRUE(PumpUntil([&] { return emu.CountOf(UnitKind::Poll) == 5; }, 3000));
+  EXPECT_GE(emu.Units().back().atUs - wroteAt, 45'000);
+
+  // Off again: at once.
+  ASSERT_TRUE(PumpUntil([&] { return emu.OutputIdle(); }, 3000));
+  pc.Collect(50);
+  emu.SetLineRate(0);
+  emu.ClearLog();
+  const qint64 again = emu.NowUs();
+  emu.Send(unit);
+  EXPECT_EQ(pc.Take(40, 3000).size(), 40);
+  ASSERT_EQ(emu.Writes().size(), 1u);
+  EXPECT_LT(emu.Writes()[0].atUs - again, 100'000);
+}
+
+TEST(StandaloneProgramOptions, RefusesAnInvalidBaudWithAMessage) {
+  QProcess proc;
+  proc.start(QStringLiteral(ZOLT_EMULATOR_EXE), {"--baud", "fast"});
+  ASSERT_TRUE(proc.waitForFinished(5000));
+  EXPECT_NE(proc.exitCode(), 0);
+  EXPECT_TRUE(proc.readAllStandardError().contains("fast"));
+}

@@ -2,6 +2,7 @@
 // emulator.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <memory>
 
@@ -195,7 +196,18 @@ TEST_F(ControllerDialogsTest, ComSettingsKeepsTheOldSettingsWhenTheNewPortFails)
     const char* port;
     const char* message;
   };
-  for (const Case& c : {Case{"COM99", "ttyS98"}, Case{"/etc/passwd", "is not a serial port"}}) {
+  // A plain file where a device is expected.
+  const QString plainFile = QStringLiteral("/dev/shm/zolt-test-%1").arg(QCoreApplication::applicationPid());
+  {
+    QFile f(plainFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QByteArray plain = plainFile.toLatin1();
+  ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/dev/ttyUSB9")));
+  for (const Case& c : {Case{"COM99", "ttyS98"}, Case{"/etc/passwd", "\"/etc/passwd\" is not a serial port"},
+                        Case{"/dev/ttyUSB9", "\"/dev/ttyUSB9\" does not exist. Use COM1, COM2"},
+                        Case{"/dev/pts", "\"/dev/pts\" is not a serial port"},
+                        Case{plain.constData(), "is not a serial port"}}) {
     SCOPED_TRACE(c.port);
     Dialogs().ClearRecords();
     Form6->Show();
@@ -204,9 +216,11 @@ TEST_F(ControllerDialogsTest, ComSettingsKeepsTheOldSettingsWhenTheNewPortFails)
     ASSERT_EQ(MessageTexts().size(), 1);
     EXPECT_TRUE(MessageTexts()[0].contains(c.message)) << MessageTexts()[0].toStdString();
     EXPECT_TRUE(Form6->Visible());
+    if (!QString::fromLatin1(c.port).startsWith("COM")) EXPECT_TRUE(MessageTexts()[0].contains(QString::fromLatin1(c.port)));
     EXPECT_TRUE(ReadFile("ZOLT_Adm.ini").contains("Port=COM1\r\n"));
     Form6->Hide();
   }
+  QFile::remove(plainFile);
 }
 
 TEST_F(ControllerDialogsTest, AnUnwritableSettingsFileIsReportedAndThePortStillChanges) {

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextDocument>
 
 #include "frame/About.h"
 #include "frame/LocalNO_Search.h"
 #include "frame/STDMesg.h"
+#include "frame/Unit6.h"
+#include "mainwin/GUI.h"
 #include "frame/Status_Sort.h"
 #include "frame/myDebug.h"
 #include "service/Back_Rest.h"
@@ -21,7 +26,10 @@ class SmallWindowsTest : public test::FrameTest {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     FrameTest::TearDown();
   }
-  QStringList TraceLines() const { return myDebugForm->Memo->Lines().Text().split("\r\n", Qt::SkipEmptyParts); }
+  QStringList TraceLines() const {
+    plat::ProcessMessages();
+    return myDebugForm->Memo->Lines().Text().split("\r\n", Qt::SkipEmptyParts);
+  }
 };
 
 TEST_F(SmallWindowsTest, TraceLinesAreNumberedAndDroppedOnHoldOrWhileHidden) {
@@ -48,9 +56,22 @@ TEST_F(SmallWindowsTest, TraceLinesAreNumberedAndDroppedOnHoldOrWhileHidden) {
 
 TEST_F(SmallWindowsTest, TraceWindowKeepsTheLastTenThousandLines) {
   myDebugForm->Show();
+  // The lines of one turn of the event loop reach the memo in one change.
+  int changes = 0;
+  const auto counter = QObject::connect(myDebugForm->Memo->document(), &QTextDocument::contentsChange,
+                                        [&changes] { ++changes; });
   for (int i = 1; i <= TmyDebugForm::MaxLines + 5; ++i) myDebugForm->AddTraceLine(QString::number(i));
+  plat::ProcessMessages();
+  QObject::disconnect(counter);
+  EXPECT_LE(changes, 2);
   EXPECT_EQ(myDebugForm->Memo->Lines().Count(), TmyDebugForm::MaxLines);
   EXPECT_EQ(myDebugForm->Memo->Lines().Strings(0), "6");
+  // Later turns trim the oldest lines by the memo's own limit.
+  myDebugForm->AddTraceLine("next");
+  plat::ProcessMessages();
+  EXPECT_EQ(myDebugForm->Memo->Lines().Count(), TmyDebugForm::MaxLines);
+  EXPECT_EQ(myDebugForm->Memo->Lines().Strings(0), "7");
+  EXPECT_EQ(myDebugForm->Memo->Lines().Strings(TmyDebugForm::MaxLines - 1), "next");
 }
 
 TEST_F(SmallWindowsTest, TraceWindowResizeLaysOutMemoAndButtons) {
@@ -125,3 +146,29 @@ TEST_F(SmallWindowsTest, SearchStatusCloseEmptiesItAndAboutDoneCloses) {
 }
 
 }  // namespace
+
+// Windows open where they belong: the main window centred on the screen,
+// secondary windows centred over the window the user was on, none partly
+// off screen.
+TEST_F(SmallWindowsTest, WindowsOpenCentredOverTheirOwnerAndOnScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  Form1->Show();
+  EXPECT_LE((Form1->frameGeometry().center() - screen.center()).manhattanLength(), 4);
+  for (TForm* form : std::initializer_list<TForm*>{STD_Mesg, Form6, Form13}) {
+    SCOPED_TRACE(form->Name().toStdString());
+    form->setAttribute(Qt::WA_Moved, false);  // as at its first opening
+    form->Show();
+    EXPECT_LE((form->frameGeometry().center() - Form1->frameGeometry().center()).manhattanLength(), 4);
+    EXPECT_TRUE(screen.contains(form->frameGeometry()));
+    form->Hide();
+  }
+  // An owner at the screen's edge: the window moves onto the screen.
+  const QPoint home = Form1->pos();
+  Form1->move(screen.right() - 100, screen.bottom() - 100);
+  STD_Mesg->setAttribute(Qt::WA_Moved, false);
+  STD_Mesg->Show();
+  EXPECT_TRUE(screen.contains(STD_Mesg->frameGeometry()));
+  STD_Mesg->Hide();
+  Form1->move(home);
+  Form1->Hide();
+}

@@ -189,6 +189,27 @@ TEST_F(StartupTest, ComSettingsDuringTheSplashChoosesThePortTheStepOpens) {
   EXPECT_TRUE(ini.contains("Language=\r\n"));
 }
 
+TEST_F(StartupTest, ComSettingsOpenWhenTheStartTimerComesHoldsTheStepUntilItCloses) {
+  WriteSettings("[USER]\r\nPort=COM1\r\nMode=DIRECT\r\nLanguage=\r\n");
+  Form3->Show();
+  bool openedMeanwhile = true;
+  Dialogs().AnswerForm([&](TForm&) {
+    // The start timer's first tick while the dialog is still open.
+    Form3->Timer1Timer();
+    openedMeanwhile = !FOpened.isEmpty();
+    Form6->ComboBox1->SetText("com5");
+    Form6->Button1->Click();
+    return Form6->ModalResult();
+  });
+  Form3->Button1Click();
+  EXPECT_FALSE(openedMeanwhile);
+  // Then the step ran once, with the port the dialog left.
+  EXPECT_EQ(FOpened, QStringList{"\\\\.\\com5"});
+  EXPECT_TRUE(Form1->Visible());
+  EXPECT_EQ(FWelcomeEntered, 1);
+  EXPECT_TRUE(ReadFile("ZOLT_Adm.ini").contains("Port=com5\r\n"));
+}
+
 TEST_F(StartupTest, APortNameThatIsNoSerialDeviceIsRefused) {
   WriteSettings("[USER]\r\nPort=../../etc/passwd\r\n");
   Start();

@@ -158,7 +158,11 @@ TEST_F(RegistrationTest, RowFieldsAndButtonsFollowTheLine) {
   EXPECT_TRUE(Form1->MoveBtn->Enabled());
   Form1->Usergrid->SetRow(6);
   EXPECT_EQ(Form1->CHCombo->ItemIndex(), 6);
-  EXPECT_EQ(Form1->SerialTxt->Text(), QString());
+  // An empty line: the grid names it, its fields start empty.
+  EXPECT_EQ(Form1->Usergrid->Cells(4, 6), "Nonexisting User");
+  for (TEdit* field : {Form1->SerialTxt, Form1->ACTxt, Form1->UserTxt, Form1->LocalTxt, Form1->StandTxt,
+                       Form1->PresentTxt})
+    EXPECT_EQ(field->Text(), QString()) << field->objectName().toStdString();
   EXPECT_EQ(Form1->EditBtn->Caption(), CreateCaption);
   EXPECT_FALSE(Form1->DelBtn->Enabled());
   EXPECT_FALSE(Form1->MoveBtn->Enabled());

@@ -91,6 +91,11 @@ TEST_F(SetupTest, ChosenCardShowsItsSettingsAndAnAbsentCardDisablesThem) {
 
   ChooseCard("3");
   EXPECT_EQ(Form1->Label25->Caption(), "Not Present");
+  // Its disabled lists show none of card 2's values.
+  for (TComboBox* list : {Form1->DTMFCombo, Form1->PulseCombo, Form1->LoopCombo, Form1->EarthCombo,
+                          Form1->RingingFreqCombo, Form1->DialtoneCombo, Form1->PauseTimeCombo,
+                          Form1->SuppressionCombo})
+    EXPECT_EQ(list->ItemIndex(), -1) << list->objectName().toStdString();
   for (QWidget* w : std::initializer_list<QWidget*>{Form1->RadioGroup1, Form1->DTMFCombo, Form1->SuppressionCombo,
                                                     Form1->Button1, Form1->Button2})
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
@@ -121,6 +126,25 @@ TEST_F(SetupTest, SaveWritesTheChosenSettingsToTheController) {
   Choose(Form1->PulseCombo, "P1");
   Form1->Button2Click();
   EXPECT_EQ(Chosen(Form1->PulseCombo), "P2");
+}
+
+TEST_F(SetupTest, SaveWritesBackTheShownCardsOwnCodesInEitherMode) {
+  // Card 4: Pulse and Loop Break, with DTMF and earth-pulse timings of its own
+  // that differ from card 2's (T70, EP2).
+  const TCodes card4{0x01, 0xFF, 0x10, 0x01, 0x00, 0x02, 0x02, 0x01, 0x01, 0x0C};
+  Model.cards[4].present = true;
+  Model.cards[4].typeCode = 7;
+  Model.cards[4].values = card4;
+  Connected();
+  ChooseCard("2");
+  ChooseCard("4");
+  EXPECT_EQ(Form1->RadioGroup1->ItemIndex(), 1);  // Pulse
+  EXPECT_EQ(Chosen(Form1->DTMFCombo), "T100");
+  EXPECT_EQ(Form1->RadioGroup2->ItemIndex(), 0);  // Loop Break
+  EXPECT_EQ(Chosen(Form1->EarthCombo), "EP1");
+  Form1->Button1Click();
+  EXPECT_EQ(Texts(), QStringList{"The settings for IWU card No. 4 has been changed"});
+  EXPECT_EQ(Model.cards[4].values, card4);
 }
 
 TEST_F(SetupTest, ValuesAboveTheCardsEditionAreRefusedAndNothingIsSent) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <vector>
 
@@ -336,4 +338,37 @@ TEST_F(SerialPortFake, ClosedPortReceivesNothingAndPurgeDropsHeld) {
   port.InjectReceived("late");
   EXPECT_EQ(port.ReadBufUsed(), 0);
   EXPECT_EQ(port.WriteText("x"), -1);
+}
+
+// A device another program holds is reported as busy, naming the device.
+TEST_F(SerialPortPty, ADeviceInUseIsReportedAsBusy) {
+  TVaComm second;
+  second.DeviceName = pty.SlavePath();
+  try {
+    second.Open();
+    GTEST_SKIP() << "this system lets a second program open " << pty.SlavePath().toStdString();
+  } catch (const plat::ESerialError& e) {
+    EXPECT_TRUE(e.Message().contains(pty.SlavePath())) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains("in use by another program")) << e.Message().toStdString();
+  }
+  EXPECT_FALSE(second.Active());
+}
+
+// Permission denied names the group that owns the device and the fix.
+TEST_F(SerialPortPty, PermissionDeniedNamesTheOwningGroup) {
+  if (::geteuid() == 0) GTEST_SKIP() << "runs as root, whom no device refuses";
+  const QByteArray path = pty.SlavePath().toLocal8Bit();
+  port.Close();
+  ASSERT_EQ(::chmod(path.constData(), 0), 0);
+  TVaComm refused;
+  refused.DeviceName = pty.SlavePath();
+  try {
+    refused.Open();
+    ADD_FAILURE() << "opened a device without access";
+  } catch (const plat::ESerialError& e) {
+    EXPECT_TRUE(e.Message().contains(pty.SlavePath())) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains("permission denied")) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains("usermod -aG")) << e.Message().toStdString();
+  }
+  ::chmod(path.constData(), 0620);
 }

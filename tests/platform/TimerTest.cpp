@@ -32,7 +32,8 @@ qint64 FirstTickAfter(TTimer& timer, const std::function<void()>& meanwhile, int
 }
 
 TEST_F(Timer, NoTickComesBeforeItsInterval) {
-  for (int interval : {60, 500, 1000}) {
+  // At time scale 1: the real intervals, the reply and restart deadlines' size included.
+  for (int interval : {60, 500, 1000, 3000}) {
     SCOPED_TRACE(interval);
     TTimer timer(nullptr, interval, false);
     QElapsedTimer clock;
@@ -46,6 +47,18 @@ TEST_F(Timer, NoTickComesBeforeItsInterval) {
     timer.SetEnabled(false);
     EXPECT_GE(tick, interval);
     EXPECT_LT(tick, interval + 200);
+  }
+}
+
+TEST_F(Timer, NoWaitEndsBeforeItsDeadline) {
+  for (int ms : {50, 300}) {
+    SCOPED_TRACE(ms);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(plat::WaitUntil([] { return false; }, ms));
+    const qint64 waited = clock.elapsed();
+    EXPECT_GE(waited, ms);
+    EXPECT_LT(waited, ms + 200);
   }
 }
 
