@@ -172,7 +172,9 @@ void TForm8::FormActivate() {
   ModemTone = prgdef.ReadString(section, QStringLiteral("TONE"), unknown);
   ModemPulse = prgdef.ReadString(section, QStringLiteral("PULSE"), unknown);
   ModemWait = prgdef.ReadString(section, QStringLiteral("WAIT"), unknown);
-  ComboBox1Change();
+  // The window is active again after one of its own message boxes: a site
+  // being added keeps what the user typed.
+  if (!Adding()) ComboBox1Change();
 }
 
 void TForm8::ComboBox1Change() {
