@@ -29,6 +29,8 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
 
 class PhoneBookTest : public MainWindowFixture {
  protected:
+  // The load's 10 s without entries must stay well above a loaded machine's delays.
+  PhoneBookTest() { Scale = 0.05; }
   void SetUp() override {
     MainWindowFixture::SetUp();
     CheckTimer->SetEnabled(true);
