@@ -115,6 +115,11 @@ void TForm11::AppendEntry(const TPh_Book_Entry& Entry) {
   SetEntry(bottom, Entry);
   Phone_Book_Grid->SetRowCount(bottom + 2);
   FEntries.resize(static_cast<std::size_t>(bottom + 2));
+  if (Phone_Book_Grid->Row() != bottom) return;
+  // The empty row stays the chosen one, and the fields keep what is being typed there.
+  std::function<void()> click = std::move(Phone_Book_Grid->OnClick);
+  Phone_Book_Grid->SetRow(bottom + 1);
+  Phone_Book_Grid->OnClick = std::move(click);
 }
 
 // The rows below move up; the grid loses one row, and its empty bottom row is chosen.

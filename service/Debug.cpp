@@ -108,13 +108,13 @@ void TForm12::BuildPpPage() {
   PP_pcs->SetRowCount(2);
   PP_pcs->SetFixedCols(0);
   PP_pcs->SetRowSelect(true);
-  PP_pcs->setGeometry(8, 8, 560, 470);
+  PP_pcs->setGeometry(8, 8, 540, 470);
   PP_pcs->SetColWidths(0, 80);
   PP_pcs->SetColWidths(1, 80);
   PP_pcs->SetColWidths(2, 150);
   PP_pcs->SetColWidths(3, 220);
-  Button2 = plat::PlacedButton(TabSheet1, "Button2", "Read PP data", 580, 8, 120);
-  btnSavePpData = plat::PlacedButton(TabSheet1, "btnSavePpData", "Save PP Data", 580, 44, 120);
+  Button2 = plat::PlacedButton(TabSheet1, "Button2", "Read PP data", 556, 8, 150);
+  btnSavePpData = plat::PlacedButton(TabSheet1, "btnSavePpData", "Save PP Data", 556, 44, 150);
   btnSavePpData->SetEnabled(false);
   Button2->OnClick = [this] { Button2Click(); };
   btnSavePpData->OnClick = [this] { btnSavePpDataClick(); };
@@ -127,11 +127,11 @@ void TForm12::BuildRfpPage() {
   StringGrid1->SetRowCount(2);
   StringGrid1->SetFixedCols(0);
   StringGrid1->SetRowSelect(true);
-  StringGrid1->setGeometry(8, 8, 560, 470);
+  StringGrid1->setGeometry(8, 8, 540, 470);
   for (auto [col, width] : {std::pair{0, 70}, {1, 160}, {2, 90}, {3, 100}, {4, 110}})
     StringGrid1->SetColWidths(col, width);
-  Button1 = plat::PlacedButton(TabSheet2, "Button1", "Get RFP Data", 580, 8, 120);
-  btnSaveRfpData = plat::PlacedButton(TabSheet2, "btnSaveRfpData", "Save RFP Data to File", 580, 44, 120);
+  Button1 = plat::PlacedButton(TabSheet2, "Button1", "Get RFP Data", 556, 8, 150);
+  btnSaveRfpData = plat::PlacedButton(TabSheet2, "btnSaveRfpData", "Save RFP Data to File", 556, 44, 150);
   btnSaveRfpData->SetEnabled(false);
   Button1->OnClick = [this] { Button1Click(); };
   btnSaveRfpData->OnClick = [this] { btnSaveRfpDataClick(); };

@@ -144,6 +144,10 @@ TEST_F(PhoneBookTest, AddWritesTheEntryAndAppendsItsRow) {
   EXPECT_TRUE(Wire().contains("00 29 20 0e 00 42 6f 62 00 41 63 6d 65 00 35 35 35 00 10 1e 7f")) << Wire().toStdString();
   EXPECT_EQ(MessageTexts(), QStringList{"Entry added to Database"});
   EXPECT_EQ(Rows(), (std::vector<Row>{{"Bob", "Acme", "555", 1}, {"Bob", "Acme", "555", 2}, {"", "", "", -1}}));
+  // The chosen row is still the empty one, so the buttons still offer an addition.
+  EXPECT_EQ(Form11->Phone_Book_Grid->Row(), 3);
+  EXPECT_TRUE(Form11->Button1->isEnabled());
+  EXPECT_FALSE(Form11->Button4->isEnabled());
 }
 
 TEST_F(PhoneBookTest, RefusedOrSilentChangesSayWhatHappenedAndKeepTheGrid) {
