@@ -270,13 +270,16 @@ void TForm11::Button1Click() {
   AppendEntry(TPh_Book_Entry{r, entry.FName, entry.FFirm, entry.FNumber});
 }
 
+std::optional<TPh_Book_Entry> TForm11::ChosenEntry() {
+  const std::optional<TPh_Book_Entry>& entry = Entry(Phone_Book_Grid->Row());
+  if (!entry) TranslatedShowMessage(Form11Text7->Caption());
+  return entry;
+}
+
 void TForm11::Button2Click() {
   const int row = Phone_Book_Grid->Row();
-  const std::optional<TPh_Book_Entry> old = Entry(row);
-  if (!old) {
-    TranslatedShowMessage(Form11Text7->Caption());
-    return;
-  }
+  const std::optional<TPh_Book_Entry> old = ChosenEntry();
+  if (!old) return;
   const TPh_Book_Entry changed{0, Edit1->Text(), Edit2->Text(), Edit3->Text()};
   const int showing = FShowing;
   SetControlsEnabled(false);
@@ -317,11 +320,8 @@ void TForm11::Timer1Timer() {
 
 void TForm11::Button4Click() {
   const int row = Phone_Book_Grid->Row();
-  const std::optional<TPh_Book_Entry> entry = Entry(row);
-  if (!entry) {
-    TranslatedShowMessage(Form11Text7->Caption());
-    return;
-  }
+  const std::optional<TPh_Book_Entry> entry = ChosenEntry();
+  if (!entry) return;
   const int d = DeletePhoneBookEntry(entry->FIndex);
   if (d < 0) {
     TranslatedShowMessage(d == PhoneBookNoReply ? Form11Text9->Caption() : Form11Text12->Caption());

@@ -75,6 +75,8 @@ class TForm11 : public TForm {
   void EndLoad();
   void LoadTimedOut();
   void TakeEntry(const TPhoneBookFrame& Frame);
+  // The chosen row's entry; none, with a message, for the empty row.
+  std::optional<TPh_Book_Entry> ChosenEntry();
 
   std::vector<std::optional<TPh_Book_Entry>> FEntries;  // by grid row
   bool FLoading = false;

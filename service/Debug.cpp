@@ -51,6 +51,19 @@ void SetHeadings(TStringGrid& Grid, std::initializer_list<TLabel*> Labels) {
   for (TLabel* label : Labels) Grid.SetCells(col++, 0, label->Caption());
 }
 
+// A page's grid: one heading row, whole rows chosen, the columns this wide.
+TStringGrid* PageGrid(QWidget* Page, const char* Name, std::initializer_list<int> Widths) {
+  auto* grid = new TStringGrid(Page, QString::fromLatin1(Name));
+  grid->SetColCount(static_cast<int>(Widths.size()));
+  grid->SetRowCount(2);
+  grid->SetFixedCols(0);
+  grid->SetRowSelect(true);
+  grid->setGeometry(8, 8, 540, 470);
+  int col = 0;
+  for (int width : Widths) grid->SetColWidths(col++, width);
+  return grid;
+}
+
 void EmptyRow(TStringGrid& Grid, int Row) {
   for (int col = 0; col < Grid.ColCount(); ++col) Grid.SetCells(col, Row, QString());
 }
@@ -103,16 +116,7 @@ TForm12::TForm12()
 }
 
 void TForm12::BuildPpPage() {
-  PP_pcs = new TStringGrid(TabSheet1, "PP_pcs");
-  PP_pcs->SetColCount(4);
-  PP_pcs->SetRowCount(2);
-  PP_pcs->SetFixedCols(0);
-  PP_pcs->SetRowSelect(true);
-  PP_pcs->setGeometry(8, 8, 540, 470);
-  PP_pcs->SetColWidths(0, 80);
-  PP_pcs->SetColWidths(1, 80);
-  PP_pcs->SetColWidths(2, 150);
-  PP_pcs->SetColWidths(3, 220);
+  PP_pcs = PageGrid(TabSheet1, "PP_pcs", {70, 70, 150, 210});
   Button2 = plat::PlacedButton(TabSheet1, "Button2", "Read PP data", 556, 8, 150);
   btnSavePpData = plat::PlacedButton(TabSheet1, "btnSavePpData", "Save PP Data", 556, 44, 150);
   btnSavePpData->SetEnabled(false);
@@ -122,14 +126,7 @@ void TForm12::BuildPpPage() {
 }
 
 void TForm12::BuildRfpPage() {
-  StringGrid1 = new TStringGrid(TabSheet2, "StringGrid1");
-  StringGrid1->SetColCount(5);
-  StringGrid1->SetRowCount(2);
-  StringGrid1->SetFixedCols(0);
-  StringGrid1->SetRowSelect(true);
-  StringGrid1->setGeometry(8, 8, 540, 470);
-  for (auto [col, width] : {std::pair{0, 70}, {1, 160}, {2, 90}, {3, 100}, {4, 110}})
-    StringGrid1->SetColWidths(col, width);
+  StringGrid1 = PageGrid(TabSheet2, "StringGrid1", {60, 150, 90, 100, 110});
   Button1 = plat::PlacedButton(TabSheet2, "Button1", "Get RFP Data", 556, 8, 150);
   btnSaveRfpData = plat::PlacedButton(TabSheet2, "btnSaveRfpData", "Save RFP Data to File", 556, 44, 150);
   btnSaveRfpData->SetEnabled(false);
