@@ -89,6 +89,8 @@ TForm11::TForm11()
   ::PhBookAddEntry = [this](const std::uint8_t* frame, int count) { PhBookAddEntry(frame, count); };
 }
 
+TForm11::~TForm11() { ::PhBookAddEntry = nullptr; }
+
 const std::optional<TPh_Book_Entry>& TForm11::Entry(int Row) const {
   return Row >= 0 && Row < static_cast<int>(FEntries.size()) ? FEntries[static_cast<std::size_t>(Row)] : NoEntry;
 }

@@ -26,6 +26,7 @@ class TForm11 : public TForm {
   Q_OBJECT
  public:
   TForm11();
+  ~TForm11() override;
 
   TStringGrid* Phone_Book_Grid;
   TLabel* Label1;
