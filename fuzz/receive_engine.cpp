@@ -13,6 +13,7 @@
 
 #include "device/Comm_commands.h"
 #include "device/Comm_unit.h"
+#include "device/PhoneBookEntry.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   InstallRxConsumers();
   OnCmdLine = [](const QString&) {};
   OnEventFrame = [](const std::uint8_t*, int) {};
+  // The phone book's entry parser, as its window installs it.
+  PhBookAddEntry = [](const std::uint8_t* frame, int count) { (void)DecodePhoneBookFrame(frame, count); };
   StartMode(data[0]);
   std::size_t pos = 1;
   while (pos < size) {

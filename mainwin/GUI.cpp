@@ -553,7 +553,6 @@ void TForm1::ResetDeviceKindStates() {
   if (Form12) {
     for (TTabSheet* tab : {Form12->TabSheet1, Form12->TabSheet2, Form12->TabSheet3, Form12->TabSheet4})
       tab->SetEnabled(true);
-    Form12->TabSheet4->SetTabVisible(true);
   }
 }
 

@@ -1,6 +1,82 @@
 #include "service/Debug.h"
 
+#include "device/Comm_commands.h"
+#include "device/Comm_services_api.h"
+#include "device/DialogsTranslation.h"
+#include "device/ZOLT_Classes.h"
+#include "mainwin/GUI.h"
+#include "platform/Encoding.h"
+#include "platform/Files.h"
+#include "platform/Placement.h"
+#include "service/GUI2.h"
+
 TForm12* Form12 = nullptr;
+bool DebugWaitDone = false;
+
+namespace {
+
+constexpr int WaitMs = 5000;
+constexpr int PpLines = 8;
+
+// The ';'-ended fields of a reply text; a field without its ';' is empty.
+QStringList Fields(const QString& Text, int Count) {
+  QStringList fields;
+  int from = 0;
+  for (int i = 0; i < Count; ++i) {
+    const int end = Text.indexOf(QLatin1Char(';'), from);
+    if (end < 0) {
+      fields << QString();
+      from = static_cast<int>(Text.size());
+      continue;
+    }
+    fields << Text.mid(from, end - from);
+    from = end + 1;
+  }
+  return fields;
+}
+
+// The card field of a PP reply on a standard system: the card codes '0' to
+// '7' and n + 128 give the card number; others are shown as received.
+QString CardOfReply(const QString& Field) {
+  bool ok = false;
+  const int v = Field.toInt(&ok);
+  if (!ok) return Field;
+  if (v >= '0' && v <= '7') return QString::number(v - '0');
+  if (v > '7') return QString::number(v - 128);
+  return QString::number(v);
+}
+
+void SetHeadings(TStringGrid& Grid, std::initializer_list<TLabel*> Labels) {
+  int col = 0;
+  for (TLabel* label : Labels) Grid.SetCells(col++, 0, label->Caption());
+}
+
+// A page's grid: one heading row, whole rows chosen, the columns this wide.
+TStringGrid* PageGrid(QWidget* Page, const char* Name, std::initializer_list<int> Widths) {
+  auto* grid = new TStringGrid(Page, QString::fromLatin1(Name));
+  grid->SetColCount(static_cast<int>(Widths.size()));
+  grid->SetRowCount(2);
+  grid->SetFixedCols(0);
+  grid->SetRowSelect(true);
+  grid->setGeometry(8, 8, 540, 470);
+  int col = 0;
+  for (int width : Widths) grid->SetColWidths(col++, width);
+  return grid;
+}
+
+void EmptyRow(TStringGrid& Grid, int Row) {
+  for (int col = 0; col < Grid.ColCount(); ++col) Grid.SetCells(col, Row, QString());
+}
+
+}  // namespace
+
+QString RfpStatusText(const QString& Status) {
+  if (!Form12) return QString();
+  bool ok = false;
+  const int n = Status.trimmed().toInt(&ok);
+  const TLabel* texts[] = {Form12->RFPOperation1, Form12->RFPOperation2, Form12->RFPOperation3, Form12->RFPOperation4};
+  return ok && n >= 0 && n < 4 ? texts[n]->Caption() : Form12->RFPOperation5->Caption();
+}
 
 TForm12::TForm12()
     : TForm("Form12"),
@@ -8,8 +84,179 @@ TForm12::TForm12()
       TabSheet1(new TTabSheet(PageControl1, "TabSheet1", "View PP PCS")),
       TabSheet2(new TTabSheet(PageControl1, "TabSheet2", "View RFP Data")),
       TabSheet3(new TTabSheet(PageControl1, "TabSheet3", "RFP Load Flash")),
-      TabSheet4(new TTabSheet(PageControl1, "TabSheet4", "Load Menu in PP")) {
+      TabSheet4(new TTabSheet(PageControl1, "TabSheet4", "Load Menu in PP")),
+      Timer1(new TTimer(this, WaitMs, false)),
+      Tabsheet1text1(plat::HiddenLabel(this, "Tabsheet1text1", "IWU NO.")),
+      Tabsheet1Text2(plat::HiddenLabel(this, "Tabsheet1Text2", "Channel")),
+      Tabsheet1Text3(plat::HiddenLabel(this, "Tabsheet1Text3", "Part. No.")),
+      Tabsheet1Text4(plat::HiddenLabel(this, "Tabsheet1Text4", "PCS.")),
+      Tabsheet2text1(plat::HiddenLabel(this, "Tabsheet2text1", "RFP.No.")),
+      Tabsheet2Text2(plat::HiddenLabel(this, "Tabsheet2Text2", "Status")),
+      Tabsheet2Text3(plat::HiddenLabel(this, "Tabsheet2Text3", "Sync. Method")),
+      Tabsheet2Text4(plat::HiddenLabel(this, "Tabsheet2Text4", "SW part. no.")),
+      Tabsheet2Text5(plat::HiddenLabel(this, "Tabsheet2Text5", "SW PCS.")),
+      RFPOperation1(plat::HiddenLabel(this, "RFPOperation1", "Normal Operation")),
+      RFPOperation2(plat::HiddenLabel(this, "RFPOperation2", "Not Installed")),
+      RFPOperation3(plat::HiddenLabel(this, "RFPOperation3", "Link Down")),
+      RFPOperation4(plat::HiddenLabel(this, "RFPOperation4", "No PCS string received")),
+      RFPOperation5(plat::HiddenLabel(this, "RFPOperation5", "Undetermined")),
+      DebugSaveText1(plat::HiddenLabel(this, "DebugSaveText1", "The file could not be written :")) {
   SetCaption("Debug");
   resize(717, 525);
   PageControl1->setGeometry(0, 0, 717, 525);
+  TabSheet4->SetTabVisible(false);
+  SaveDialogDebug.save = true;
+  SaveDialogDebug.defaultExt = QStringLiteral("csv");
+  SaveDialogDebug.filter = QStringLiteral("Comma Separated Values (*.csv)|*.csv");
+  SaveDialogDebug.overwritePrompt = true;
+  BuildPpPage();
+  BuildRfpPage();
+  BuildLoadPage();
+  Timer1->OnTimer = [this] { Timer1Timer(); };
+}
+
+void TForm12::BuildPpPage() {
+  PP_pcs = PageGrid(TabSheet1, "PP_pcs", {70, 70, 150, 210});
+  Button2 = plat::PlacedButton(TabSheet1, "Button2", "Read PP data", 556, 8, 150);
+  btnSavePpData = plat::PlacedButton(TabSheet1, "btnSavePpData", "Save PP Data", 556, 44, 150);
+  btnSavePpData->SetEnabled(false);
+  Button2->OnClick = [this] { Button2Click(); };
+  btnSavePpData->OnClick = [this] { btnSavePpDataClick(); };
+  TabSheet1->OnEnter = [this] { TabSheet1Enter(); };
+}
+
+void TForm12::BuildRfpPage() {
+  StringGrid1 = PageGrid(TabSheet2, "StringGrid1", {60, 150, 90, 100, 110});
+  Button1 = plat::PlacedButton(TabSheet2, "Button1", "Get RFP Data", 556, 8, 150);
+  btnSaveRfpData = plat::PlacedButton(TabSheet2, "btnSaveRfpData", "Save RFP Data to File", 556, 44, 150);
+  btnSaveRfpData->SetEnabled(false);
+  Button1->OnClick = [this] { Button1Click(); };
+  btnSaveRfpData->OnClick = [this] { btnSaveRfpDataClick(); };
+  TabSheet2->OnShow = [this] { TabSheet2Show(); };
+}
+
+void TForm12::BuildLoadPage() {
+  // Each row reads as a byte: RFP 8r + 7 on the left, 8r on the right.
+  for (int col = 0; col < 8; ++col)
+    plat::PlacedLabel(TabSheet3, qPrintable(QStringLiteral("Label%1").arg(10 + col)), QStringLiteral(" %1").arg(7 - col),
+                      60 + col * 34, 16);
+  for (int row = 0; row < 4; ++row) {
+    plat::PlacedLabel(TabSheet3, qPrintable(QStringLiteral("Label%1").arg(20 + row)),
+                      row == 0 ? QStringLiteral(" 0") : QStringLiteral("+%1").arg(row * 8), 16, 40 + row * 28);
+    for (int bit = 0; bit < 8; ++bit) {
+      const int r = row * 8 + bit;
+      CheckBoxes[static_cast<std::size_t>(r)] = new TCheckBox(TabSheet3, QStringLiteral("CheckBox%1").arg(r + 1));
+      CheckBoxes[static_cast<std::size_t>(r)]->setGeometry(60 + (7 - bit) * 34, 38 + row * 28, 22, 22);
+    }
+  }
+  Button31 = plat::PlacedButton(TabSheet3, "Button31", "Load Code", 60, 160, 120);
+  // The code load itself is not part of this build yet.
+  Button31->SetEnabled(false);
+  Button3 = plat::PlacedButton(TabSheet3, "Button3", "Transfer Flash Code to ZOLT", 60, 200, 220);
+  Button3->SetVisible(false);
+  Button3->SetEnabled(false);
+  Button3->OnClick = [this] { Button3Click(); };
+}
+
+void TForm12::FormShow() {
+  PageControl1->setGeometry(rect());
+  // Opened on the PP page, the page has been entered too.
+  if (PageControl1->ActivePage() == TabSheet1) TabSheet1Enter();
+}
+
+void TForm12::FormActivate() {
+  if (FlashLoadOnly) {
+    Button3->SetVisible(true);
+    Button3->SetEnabled(true);
+  }
+  if (IsdnVoipSystem) TabSheet1->SetTabVisible(false);
+}
+
+void TForm12::Button3Click() {
+  if (Form2 && Form2->Button4) Form2->Button4->Click();
+}
+
+void TForm12::TabSheet1Enter() {
+  btnSavePpData->SetEnabled(false);
+  SetHeadings(*PP_pcs, {Tabsheet1text1, Tabsheet1Text2, Tabsheet1Text3, Tabsheet1Text4});
+}
+
+void TForm12::TabSheet2Show() {
+  btnSaveRfpData->SetEnabled(false);
+  SetHeadings(*StringGrid1, {Tabsheet2text1, Tabsheet2Text2, Tabsheet2Text3, Tabsheet2Text4, Tabsheet2Text5});
+  StringGrid1->SetRowCount(2);
+  EmptyRow(*StringGrid1, 1);
+}
+
+void TForm12::BeginRead(TStringGrid& Grid, TButton& Save) {
+  Save.SetEnabled(false);
+  Grid.SetRowCount(2);
+  EmptyRow(Grid, 1);
+  SetHourglass(true);
+  setEnabled(false);
+}
+
+void TForm12::EndRead(TButton& Save) {
+  SetHourglass(false);
+  setEnabled(true);
+  Save.SetEnabled(true);
+}
+
+void TForm12::Button1Click() {
+  BeginRead(*StringGrid1, *btnSaveRfpData);
+  const int last = ZoltSlave ? 31 : 15;
+  for (int i = 0; i <= last; ++i) {
+    QString text;
+    ReadRfpData(i, text);
+    const QStringList f = Fields(text, 5);
+    const int row = i + 1;
+    StringGrid1->SetCells(0, row, f[0]);
+    StringGrid1->SetCells(1, row, RfpStatusText(f[1]));
+    for (int col = 2; col < 5; ++col) StringGrid1->SetCells(col, row, f[col]);
+    StringGrid1->SetRowCount(row + 2);
+    EmptyRow(*StringGrid1, row + 1);
+  }
+  EndRead(*btnSaveRfpData);
+}
+
+void TForm12::Button2Click() {
+  BeginRead(*PP_pcs, *btnSavePpData);
+  const bool asked = SmallSystem || ZoltSlave;  // columns 0 and 1 show what was asked
+  const int cards = SmallSystem ? 1 : ZoltSlave ? 16 : 8;
+  int row = 1;
+  for (int card = 0; card < cards; ++card)
+    for (int line = 0; line < PpLines; ++line, ++row) {
+      QString text;
+      ReadPpData(card, line, text);
+      const QStringList f = Fields(text, 4);
+      PP_pcs->SetCells(0, row, asked ? QString::number(card) : CardOfReply(f[0]));
+      PP_pcs->SetCells(1, row, asked ? QString::number(line) : f[1]);
+      PP_pcs->SetCells(2, row, f[2]);
+      PP_pcs->SetCells(3, row, f[3]);
+      PP_pcs->SetRowCount(row + 2);
+      EmptyRow(*PP_pcs, row + 1);
+    }
+  EndRead(*btnSavePpData);
+}
+
+void TForm12::SaveGrid(const TStringGrid& Grid) {
+  const std::optional<QString> file = plat::ShowFileDialog(SaveDialogDebug);
+  if (!file) return;
+  QString text;
+  for (int row = 0; row < Grid.RowCount(); ++row) {
+    for (int col = 0; col < Grid.ColCount(); ++col) text += Grid.Cells(col, row) + QLatin1Char(';');
+    text += QStringLiteral("\r\n");
+  }
+  QString error;
+  if (!plat::WriteFileAtomic(*file, plat::ToCp1252(text), &error))
+    TranslatedShowMessage(DebugSaveText1->Caption() + QLatin1Char(' ') + *file + QLatin1Char(' ') + error);
+}
+
+void TForm12::btnSavePpDataClick() { SaveGrid(*PP_pcs); }
+
+void TForm12::btnSaveRfpDataClick() { SaveGrid(*StringGrid1); }
+
+void TForm12::Timer1Timer() {
+  Timer1->SetEnabled(false);
+  DebugWaitDone = true;
 }
