@@ -1073,9 +1073,12 @@ bool TMenuItem::Visible() const { return FAction->isVisible(); }
 
 void TMenuItem::SetVisible(bool visible) { FAction->setVisible(visible); }
 
-bool TMenuItem::Enabled() const { return FAction->isEnabled(); }
+bool TMenuItem::Enabled() const { return FEnabled; }
 
-void TMenuItem::SetEnabled(bool enabled) { FAction->setEnabled(enabled); }
+void TMenuItem::SetEnabled(bool enabled) {
+  FEnabled = enabled;
+  FAction->setEnabled(enabled);
+}
 
 bool TMenuItem::Checked() const { return FChecked; }
 

@@ -687,6 +687,7 @@ class TMenuItem : public TMenuContainer {
   std::unique_ptr<QMenu> FSubMenu;
   QString FCaption;
   bool FChecked = false;
+  bool FEnabled = true;  // kept apart from Visible: a hidden action reads as disabled in Qt
   int FTag = 0;
 };
 

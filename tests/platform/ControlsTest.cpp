@@ -359,6 +359,14 @@ TEST_F(Controls, MenuItemsClickAndKeepTheirState) {
   EXPECT_EQ(help->Items(0), quick);
   quick->SetCaption(QStringLiteral("Kurzreferenz"));
   EXPECT_EQ(quick->Caption(), QStringLiteral("Kurzreferenz"));
+  // Visible and Enabled are separate properties: hiding an item does not
+  // make it read as disabled, and showing it again keeps a disabled one so.
+  quick->SetVisible(false);
+  EXPECT_TRUE(quick->Enabled());
+  quick->SetEnabled(false);
+  quick->SetVisible(true);
+  EXPECT_FALSE(quick->Enabled());
+  EXPECT_FALSE(quick->Action()->isEnabled());
   delete quick;
   EXPECT_EQ(help->Count(), 0);
 }
