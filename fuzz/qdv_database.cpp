@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "fuzz/FuzzScratch.h"
 #include "device/QdvDatabase.h"
 
 namespace {
 
-std::unique_ptr<QCoreApplication> gApp;
-std::unique_ptr<QTemporaryDir> gDir;
 
 std::vector<TQdv_Group> Groups(const TQdvDbContent& db) {
   std::vector<TQdv_Group> out;
@@ -31,22 +30,13 @@ std::vector<TQdv_Group> Groups(const TQdvDbContent& db) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  gApp = std::make_unique<QCoreApplication>(*argc, *argv);
-  gDir = std::make_unique<QTemporaryDir>();
-  std::atexit([] {
-    gDir.reset();
-    gApp.reset();
-  });
+  fuzzsupport::InitScratch(argc, argv);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const QString path = QDir(gDir->path()).filePath(QStringLiteral("fuzz.qdv"));
-  {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-    f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-  }
+  const QString path = fuzzsupport::WriteInput(QStringLiteral("fuzz.qdv"), data, size);
+  if (path.isEmpty()) return 0;
   const TQdvDbContent db = ReadQdvDb(path);
   for (const TQdv_Data& d : db.Short) (void)ShortLines(d.FText);
   QString error;

@@ -11,34 +11,24 @@
 #include <cstdlib>
 #include <memory>
 
+#include "fuzz/FuzzScratch.h"
 #include "device/UserBackup.h"
 #include "platform/IniFile.h"
 
 namespace {
 
-std::unique_ptr<QCoreApplication> gApp;
-std::unique_ptr<QTemporaryDir> gDir;
 constexpr int Rows = 256;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  gApp = std::make_unique<QCoreApplication>(*argc, *argv);
-  gDir = std::make_unique<QTemporaryDir>();
-  std::atexit([] {
-    gDir.reset();
-    gApp.reset();
-  });
+  fuzzsupport::InitScratch(argc, argv);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const QString path = QDir(gDir->path()).filePath(QStringLiteral("fuzz.dat"));
-  {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-    f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-  }
+  const QString path = fuzzsupport::WriteInput(QStringLiteral("fuzz.dat"), data, size);
+  if (path.isEmpty()) return 0;
   if (const std::optional<TClassicBackup> classic = ReadClassicBackup(TIniFile(path))) {
     for (const auto& [card, values] : classic->Cards) {
       if (card < 0 || card > 255) std::abort();
