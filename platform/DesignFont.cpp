@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QScreen>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace plat {
@@ -74,6 +75,14 @@ QFont DesignFont(int ppi) {
 void UseDesignFont() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
   QApplication::setFont(DesignFont(ScreenPixelsPerInch()));
+}
+
+QFont ScaledFont(QFont font, double factor) {
+  if (font.pixelSize() > 0)
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * factor))));
+  else if (font.pointSizeF() > 0)
+    font.setPointSizeF(font.pointSizeF() * factor);
+  return font;
 }
 
 }  // namespace plat

@@ -24,4 +24,8 @@ QFont DesignFont(int ppi);
 // Makes DesignFont(ScreenPixelsPerInch()) the application font.
 void UseDesignFont();
 
+// font at factor times its size, whether its size is set in pixels (as the
+// design font's is) or in points.
+QFont ScaledFont(QFont font, double factor);
+
 }  // namespace plat

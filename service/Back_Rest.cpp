@@ -3,6 +3,8 @@
 // form chooses the file, shows the progress and ends the procedure.
 #include "service/Back_Rest.h"
 
+#include "platform/DesignFont.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -63,8 +65,7 @@ TForm7::TForm7()
   resize(359, 200);
   Timer1->setObjectName("Timer1");
   Timer1->OnTimer = [this] { Timer1Timer(); };
-  QFont big = Label1->font();
-  big.setPointSizeF(big.pointSizeF() * 1.4);
+  QFont big = plat::ScaledFont(Label1->font(), 1.4);
   big.setBold(true);
   Label1->setFont(big);
   for (TLabel* l : {Label1, Label2, Label3}) l->resize(327, l->sizeHint().height());
