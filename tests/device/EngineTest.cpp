@@ -509,8 +509,11 @@ TEST_F(EngineTest, CommandTextNeedsText) {
       const EngineCase setup{c.name, [] {}, {}, {}, {}, false};
       const Outcome out = Run(setup, pieces);
       EXPECT_EQ(out.writes.toHex(' '), c.writes.toHex(' '));
-      if (c.straightAway) EXPECT_EQ(Link.CommandMode, c.commandMode);
-      if (!c.straightAway) EXPECT_FALSE(Link.CommandMode) << "not before the settle time";
+      if (c.straightAway) {
+        EXPECT_EQ(Link.CommandMode, c.commandMode);
+      } else {
+        EXPECT_FALSE(Link.CommandMode) << "not before the settle time";
+      }
       plat::WaitUntil([] { return Link.CommandMode; }, 2 * UnitSettle);
       EXPECT_EQ(Link.CommandMode, c.commandMode);
       EXPECT_EQ(gCommandText, c.text);
