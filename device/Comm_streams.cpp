@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTime>
 #include <QTimer>
 #include <algorithm>
@@ -29,6 +30,8 @@
 #include "platform/Controls.h"
 #include "platform/DateTimeText.h"
 #include "platform/Encoding.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
 
 TStreamState Streams;
 TDiagLogFile DiagLogFile;
@@ -356,7 +359,7 @@ struct {
 } gCmd;
 
 // The capture's own file and how its name is being read.
-QFile gCaptureFile;
+TAtomicFile gCaptureFile;
 struct {
   bool discard = false;  // a refused name or a failed file: acknowledge, write nothing
   bool named = false;    // the capture was started by LF DLE 00
@@ -375,16 +378,26 @@ void WriteAck0Raw() {
 
 void CaptureFailed(const QString& why) {
   comm::TraceLine(QStringLiteral("capture file ") + Streams.Capture.CaptureFileName + QStringLiteral(": ") + why);
-  gCaptureFile.close();
+  gCaptureFile.Discard();
   gCapture.discard = true;
   ShowLater(QStringLiteral("The capture file \"%1\" could not be written: %2").arg(Streams.Capture.CaptureFileName, why));
 }
 
+// The capture goes to a temporary file beside its name and replaces the name
+// only when it has ended; a link of that name is never written through.
 bool CreateCaptureFile() {
-  gCaptureFile.setFileName(QDir::current().filePath(Streams.Capture.CaptureFileName));
-  if (gCaptureFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
-  CaptureFailed(gCaptureFile.errorString());
+  const QString path = QDir::current().filePath(Streams.Capture.CaptureFileName);
+  if (plat::IsSymLink(path)) {
+    CaptureFailed(QStringLiteral("the name is a symbolic link"));
+    return false;
+  }
+  if (gCaptureFile.Open(path)) return true;
+  CaptureFailed(gCaptureFile.LastError());
   return false;
+}
+
+void WriteCapture(const QByteArray& bytes) {
+  if (gCaptureFile.IsOpen() && !bytes.isEmpty() && !gCaptureFile.Write(bytes)) CaptureFailed(gCaptureFile.LastError());
 }
 
 void StartCapture(bool named, const QString& name) {
@@ -464,13 +477,8 @@ int CommandText(const std::uint8_t* bytes, int count) {
 // ---------------------------------------------------------------------------
 // Capture
 
-void CloseCaptureFile() {
-  if (gCaptureFile.isOpen() && !gCaptureFile.flush()) comm::TraceLine(gCaptureFile.errorString());
-  gCaptureFile.close();
-}
-
 void CaptureEnded() {
-  CloseCaptureFile();
+  if (gCaptureFile.IsOpen() && !gCaptureFile.Commit()) CaptureFailed(gCaptureFile.LastError());
   Link.CaptureMode = false;
   Link.CommandMode = true;
 }
@@ -542,8 +550,7 @@ int CaptureBytes(const std::uint8_t* bytes, int count) {
       i += 2;
     } else if (next == RS) {
       i += 2;
-      if (gCaptureFile.isOpen() && !out.isEmpty() && gCaptureFile.write(out) != out.size())
-        CaptureFailed(gCaptureFile.errorString());
+      WriteCapture(out);
       out.clear();
       SendAck0();
       Streams.Capture.CaptureRecEnd = true;
@@ -556,8 +563,7 @@ int CaptureBytes(const std::uint8_t* bytes, int count) {
       ++i;
     }
   }
-  if (gCaptureFile.isOpen() && !out.isEmpty() && gCaptureFile.write(out) != out.size())
-    CaptureFailed(gCaptureFile.errorString());
+  WriteCapture(out);
   if (ended) CaptureEnded();
   return i;
 }
@@ -574,19 +580,29 @@ QString PlainCaptureName(const QString& Name) {
 }
 
 bool CaptureNameAllowed(const QString& Name) {
-  if (Name.isEmpty() || Name == QStringLiteral(".") || Name == QStringLiteral("..")) return false;
+  const auto only = [&](auto pred) { return std::all_of(Name.begin(), Name.end(), pred); };
+  if (only([](QChar c) { return c.isSpace(); }) || only([](QChar c) { return c == QLatin1Char('.'); })) return false;
   for (QChar c : Name)
     if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
         c == QLatin1Char(':'))
       return false;
-  static const char* const own[] = {"ZOLT_Adm.ini", "Flash.qzm", "Wheeee.txt", "SYSTEM"};
+  // The program's own files, wherever the capture's folder is: the program,
+  // its settings and backups, and what the SYSTEM folder holds.
+  static const char* const own[] = {"ZOLT_Adm.ini", "Flash.qzm",     "Wheeee.txt",   "Zolthelp.hlp",
+                                    "SYSTEM",       "prgdef.ini",    "LinkText.txt", "AboutText.txt",
+                                    "standard.qdv", "startup.bmp",   "Ph_book.Dat",  "Zelk.Ico"};
   for (const char* f : own)
     if (Name.compare(QString::fromLatin1(f), Qt::CaseInsensitive) == 0) return false;
+  const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  if (!program.isEmpty() && Name.compare(program, Qt::CaseInsensitive) == 0) return false;
+  const QStringList system = QDir(plat::ProgramFile(QStringLiteral("SYSTEM"))).entryList(QDir::Files);
+  if (system.contains(Name, Qt::CaseInsensitive)) return false;
   return true;
 }
 
 void EndCapture() {
-  CloseCaptureFile();
+  // A capture cut off leaves the file of its name as it was.
+  gCaptureFile.Discard();
   gCapture = {};
   // The name of the last capture stays for what is shown of it.
   const QString name = Streams.Capture.CaptureFileName;

@@ -400,10 +400,12 @@ extern TStreamState Streams;
 // Reduces a name sent by the controller to its last path component ('\\',
 // '/' and a leading drive "X:" separate); empty when nothing is left.
 QString PlainCaptureName(const QString& Name);
-// Whether a capture may create a file of this plain name: not empty, no dot
-// name, no control characters, none of the program's own files.
+// Whether a capture may create a file of this plain name: not empty, not only
+// blanks or only dots, no control characters, none of the program's own files
+// (the executable, its settings, what its SYSTEM folder holds).
 bool CaptureNameAllowed(const QString& Name);
-// Closes an open capture file (restart, carrier change, reopening the port).
+// Drops an open capture (restart, carrier change, reopening the port): the
+// file of its name stays as it was.
 void EndCapture();
 
 // The PC file of a diagnostic-log download or of a log streamed to the PC.

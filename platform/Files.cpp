@@ -26,48 +26,14 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, QString* error
   // A link is followed, so the file it names is replaced and the link stays.
   const QFileInfo info(path);
   const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
-  const auto fail = [&](const QString& what, int code) {
-    return Report(error, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code))));
-  };
+  TAtomicFile file;
+  if (file.Open(target) && file.Write(data) && file.Commit()) return true;
+  return Report(error, file.LastError());
+}
 
-  QByteArray temp = QFile::encodeName(target) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return fail(QStringLiteral("Cannot create"), errno);
-  const auto discard = [&](int code) {
-    ::close(fd);
-    ::unlink(temp.constData());
-    return fail(QStringLiteral("Cannot write"), code);
-  };
-
-  // Each write is checked, so a short write (disk full, size limit) is a failure.
-  for (qsizetype done = 0; done < data.size();) {
-    const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return discard(n < 0 ? errno : EIO);
-    done += n;
-  }
-  // The new file gets the old file's permissions, else the usual ones for a new file.
-  struct stat old {};
-  mode_t mode;
-  if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return discard(errno);
-  if (::close(fd) != 0) {
-    const int code = errno;
-    ::unlink(temp.constData());
-    return fail(QStringLiteral("Cannot write"), code);
-  }
-  if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
-    const int code = errno;
-    ::unlink(temp.constData());
-    return fail(QStringLiteral("Cannot replace"), code);
-  }
-  return true;
+bool IsSymLink(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& out, QString* error) {
@@ -82,6 +48,66 @@ bool ReadWholeFile(const QString& path, QByteArray& out, QString* error) {
 }
 
 }  // namespace plat
+
+bool TAtomicFile::Fail(const QString& what, int code) {
+  FError = QStringLiteral("%1 %2: %3").arg(what, FPath, QString::fromLocal8Bit(std::strerror(code)));
+  Discard();
+  return false;
+}
+
+bool TAtomicFile::Open(const QString& path) {
+  Discard();
+  FPath = path;
+  FError.clear();
+  FTemp = QFile::encodeName(path) + ".XXXXXX";
+  FFd = ::mkstemp(FTemp.data());
+  if (FFd < 0) {
+    FTemp.clear();
+    return Fail(QStringLiteral("Cannot create"), errno);
+  }
+  return true;
+}
+
+bool TAtomicFile::Write(const QByteArray& data) {
+  if (FFd < 0) return Fail(QStringLiteral("Cannot write"), EBADF);
+  for (qsizetype done = 0; done < data.size();) {
+    const ssize_t n = ::write(FFd, data.constData() + done, static_cast<size_t>(data.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(QStringLiteral("Cannot write"), n < 0 ? errno : EIO);
+    done += n;
+  }
+  return true;
+}
+
+bool TAtomicFile::Commit() {
+  if (FFd < 0) return Fail(QStringLiteral("Cannot write"), EBADF);
+  const QByteArray name = QFile::encodeName(FPath);
+  // The new file gets the old file's permissions, else the usual ones for a new
+  // file; a link's target lends it nothing.
+  struct stat old {};
+  mode_t mode;
+  if (::lstat(name.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(FFd, mode) != 0 || ::fsync(FFd) != 0) return Fail(QStringLiteral("Cannot write"), errno);
+  const int fd = FFd;
+  FFd = -1;
+  if (::close(fd) != 0) return Fail(QStringLiteral("Cannot write"), errno);
+  if (::rename(FTemp.constData(), name.constData()) != 0) return Fail(QStringLiteral("Cannot replace"), errno);
+  FTemp.clear();
+  return true;
+}
+
+void TAtomicFile::Discard() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  if (!FTemp.isEmpty()) ::unlink(FTemp.constData());
+  FTemp.clear();
+}
 
 bool TTextLog::Fail(const QString& what) {
   // The full path names the folder too.

@@ -11,6 +11,8 @@ namespace plat {
 // Replaces the file's contents; false (with a readable reason in *error) when
 // the file could not be written, in which case the old file is unchanged.
 bool WriteFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
+// Whether the path names a symbolic link (dangling or not).
+bool IsSymLink(const QString& path);
 // Reads the whole file; false (with a readable reason) when it cannot be read.
 bool ReadWholeFile(const QString& path, QByteArray& out, QString* error = nullptr);
 
@@ -37,5 +39,37 @@ class TTextLog {
  private:
   bool Fail(const QString& what);
   QFile FFile;
+  QString FError;
+};
+
+// A file written piece by piece into a temporary file beside its name and
+// renamed over the name by Commit(); until then, and when it is dropped
+// uncommitted, the old file is whole. The rename replaces the directory entry
+// of the name itself: a link of that name is replaced, never written through.
+class TAtomicFile {
+ public:
+  TAtomicFile() = default;
+  ~TAtomicFile() { Discard(); }
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+  // Creates the temporary file for the name; false (see LastError()) when it
+  // cannot be created.
+  bool Open(const QString& path);
+  bool IsOpen() const { return FFd >= 0; }
+  // Every byte is written or the call fails (a short write is a failure).
+  bool Write(const QByteArray& data);
+  // Syncs, closes and renames the temporary file over the name.
+  bool Commit();
+  // Removes the temporary file; the old file stays as it was.
+  void Discard();
+  QString FileName() const { return FPath; }
+  QString LastError() const { return FError; }
+
+ private:
+  bool Fail(const QString& what, int code);
+  QString FPath;
+  QByteArray FTemp;
+  int FFd = -1;
   QString FError;
 };

@@ -2,7 +2,10 @@
 // controller sends on its own, the log and statistics streams, command-mode
 // text, captures and the dialler's modem text. Every stream is fed whole,
 // byte by byte and in random splits, and must give the same outcome.
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
 #include <random>
@@ -18,6 +21,7 @@
 #include "platform/Files.h"
 #include "tests/device/LinkFixture.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/TestScene.h"
 #include "tests/support/RecordingEvents.h"
 
 using linktest::Bytes;
@@ -42,6 +46,11 @@ const QStringList& QdvLines() { return gEvents->qdvStatusLines; }
 QByteArray FileBytes(const QString& name) {
   QFile f(name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Temporary files of a capture's name left in the folder.
+QStringList Leftovers(const QString& name) {
+  return QDir().entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 void ActiveMessage(std::shared_ptr<TQdv_Msg>& slot, int destination, int parts, int current) {
@@ -302,6 +311,32 @@ const StreamCase Cases[] = {
        EXPECT_EQ(FileBytes("zolt_adm.INI"), QByteArray("<missing>"));
        EXPECT_TRUE(Link.CommandMode);
      }},
+    {"a capture name that is a link out of the folder leaves the link and its target alone",
+     [] {
+       Link.CommandMode = true;
+       ASSERT_TRUE(QDir().mkpath("outside"));
+       ASSERT_TRUE(plat::WriteFileAtomic("outside/target", "keep"));
+       QFile::remove("LINK.BIN");
+       ASSERT_TRUE(QFile::link(QDir::current().filePath("outside/target"), "LINK.BIN"));
+     },
+     Hex("0A 10 00") + Hex("01 \"LINK.BIN\" 00") + Hex("41 10 1E 10 04"), Hex("00 06 00 06"),
+     [] {
+       EXPECT_EQ(QFileInfo("LINK.BIN").symLinkTarget(), QDir::current().filePath("outside/target"));
+       EXPECT_EQ(FileBytes("outside/target"), QByteArray("keep"));
+       EXPECT_EQ(gSeen.messages.size(), 1) << "reported once";
+       EXPECT_TRUE(Leftovers("LINK.BIN").isEmpty());
+       EXPECT_TRUE(Link.CommandMode);
+     }},
+    {"a finished capture replaces the old file of its name",
+     [] {
+       Link.CommandMode = true;
+       ASSERT_TRUE(plat::WriteFileAtomic("Debug.dmp", "an older and longer dump"));
+     },
+     Hex("10 01 20 41 10 1E 10 04"), Hex("00 06 00 06"),
+     [] {
+       EXPECT_EQ(FileBytes("Debug.dmp"), QByteArray("A"));
+       EXPECT_TRUE(Leftovers("Debug.dmp").isEmpty()) << "no temporary file left";
+     }},
     {"DLE EOT while naming returns to command mode", [] { Link.CommandMode = true; },
      Hex("0A 10 00") + Hex("10 04") + "hi\n", {},
      [] {
@@ -443,7 +478,7 @@ TEST_F(StreamsTest, UnfinishedLogBlockIsDroppedAtItsDeadline) {
   EXPECT_EQ(Written(), Hex("02 06")) << "the link reads frames again";
 }
 
-TEST_F(StreamsTest, RestartCarrierChangeAndReopeningCloseAnOpenCapture) {
+TEST_F(StreamsTest, RestartCarrierChangeAndReopeningDropAnOpenCapture) {
   const std::pair<const char*, std::function<void()>> ends[] = {
       {"reopen", [] { OpenLink(QStringLiteral("COM1")); }},
       {"carrier change", [] { VAComRlsd(); }},
@@ -454,12 +489,14 @@ TEST_F(StreamsTest, RestartCarrierChangeAndReopeningCloseAnOpenCapture) {
   };
   for (const auto& [how, end] : ends) {
     SCOPED_TRACE(how);
+    ASSERT_TRUE(plat::WriteFileAtomic("Debug.dmp", "the last whole dump"));
     OpenLink(QStringLiteral("COM1"));
     Link.CommandMode = true;
     Feed(Hex("10 01 20 41 42"));
     ASSERT_TRUE(Link.CaptureMode);
     end();
-    EXPECT_EQ(FileBytes("Debug.dmp"), QByteArray("AB")) << "flushed and closed";
+    EXPECT_EQ(FileBytes("Debug.dmp"), QByteArray("the last whole dump")) << "a cut-off capture destroys nothing";
+    EXPECT_TRUE(Leftovers("Debug.dmp").isEmpty()) << "no temporary file left";
     EXPECT_FALSE(Link.CaptureMode);
   }
 }
@@ -473,8 +510,17 @@ TEST(CaptureNames, ReducedToAPlainNameAndChecked) {
       {"C:\\XY.BIN", "XY.BIN", true},    {"a/b\\c.txt", "c.txt", true},  {"D:dump", "dump", true},
       {"C:\\", "", false},               {"..", "..", false},            {"x\\.", ".", false},
       {"wheeee.TXT", "wheeee.TXT", false}, {"Flash.qzm", "Flash.qzm", false}, {"system", "system", false},
-      {"a\tb", "a\tb", false},
+      {"a\tb", "a\tb", false},           {"", "", false},                {"   ", "   ", false},
+      {"...", "...", false},             {" . ", " . ", true},          {"x\\PRGDEF.INI", "PRGDEF.INI", false},
+      {"Zolthelp.HLP", "Zolthelp.HLP", false}, {"Extra.DAT", "Extra.DAT", false}, {"Extra.dat.bak", "Extra.dat.bak", true},
   };
+  // The program's folder, with a file of its own in SYSTEM.
+  testsupport::TTestScene scene(1.0, testsupport::SceneFolder::CurrentAndProgram);
+  ASSERT_TRUE(QDir().mkdir("system"));
+  ASSERT_TRUE(plat::WriteFileAtomic("system/extra.dat", "x"));
+  const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  EXPECT_FALSE(CaptureNameAllowed(program)) << "the executable";
+  EXPECT_FALSE(CaptureNameAllowed(program.toUpper()));
   for (const auto& r : rows) {
     SCOPED_TRACE(r.sent);
     const QString plain = PlainCaptureName(QString::fromLatin1(r.sent));
