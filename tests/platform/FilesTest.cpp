@@ -43,6 +43,39 @@ TEST_F(Files, FailedWriteLeavesTheOldFileAndSaysWhy) {
   EXPECT_TRUE(error.contains("missing/data.bin")) << error.toStdString();
 }
 
+TEST_F(Files, PiecewiseFileReplacesItsNameOnlyWhenCommitted) {
+  const QString path = Path("dump.bin");
+  testfiles::WriteRaw(path, "old");
+  {
+    TAtomicFile dropped;
+    ASSERT_TRUE(dropped.Open(path)) << dropped.LastError().toStdString();
+    ASSERT_TRUE(dropped.Write("half"));
+  }
+  EXPECT_EQ(testfiles::ReadRaw(path), "old");
+  EXPECT_EQ(Entries(), QStringList{"dump.bin"});
+
+  TAtomicFile file;
+  ASSERT_TRUE(file.Open(path));
+  ASSERT_TRUE(file.Write("new ") && file.Write("dump"));
+  EXPECT_EQ(testfiles::ReadRaw(path), "old");
+  ASSERT_TRUE(file.Commit()) << file.LastError().toStdString();
+  EXPECT_EQ(testfiles::ReadRaw(path), "new dump");
+  EXPECT_EQ(Entries(), QStringList{"dump.bin"});
+}
+
+TEST_F(Files, PiecewiseFileReplacesALinkOfItsNameNotItsTarget) {
+  QTemporaryDir outside;
+  const QString target = outside.filePath("target");
+  testfiles::WriteRaw(target, "keep");
+  ASSERT_TRUE(QFile::link(target, Path("dump.bin")));
+  EXPECT_TRUE(plat::IsSymLink(Path("dump.bin")));
+  TAtomicFile file;
+  ASSERT_TRUE(file.Open(Path("dump.bin")) && file.Write("x") && file.Commit());
+  EXPECT_EQ(testfiles::ReadRaw(target), "keep");
+  EXPECT_FALSE(plat::IsSymLink(Path("dump.bin")));
+  EXPECT_EQ(testfiles::ReadRaw(Path("dump.bin")), "x");
+}
+
 TEST_F(Files, ReadOfAMissingFileFailsWithItsName) {
   QByteArray out = "keep";
   QString error;
