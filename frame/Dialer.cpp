@@ -1,8 +1,6 @@
 #include "frame/Dialer.h"
 
-#include <chrono>
-#include <thread>
-
+#include "device/Comm_modem.h"
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
 #include "frame/Upstart.h"
@@ -23,28 +21,6 @@ namespace {
 using plat::HiddenLabel;
 using plat::PlacedButton;
 using plat::PlacedLabel;
-
-constexpr int DtrRaisePause = 300;
-
-bool IsAsciiAlnum(QChar c) {
-  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-         (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
-
-bool OnlyOf(const QString& text, bool (*allowed)(QChar)) {
-  for (QChar c : text)
-    if (!allowed(c)) return false;
-  return true;
-}
-
-// What a telephone modem dials: digits, pauses, tone signs and dial modifiers.
-bool DialCharacter(QChar c) {
-  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || QStringLiteral(" ,*#!@WwPpTt").contains(c);
-}
-bool Digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-bool AddressCharacter(QChar c) { return IsAsciiAlnum(c) || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(':'); }
-
-void SleepScaled(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(plat::ScaledMs(ms))); }
 
 TEdit* FieldEdit(QWidget* page, const char* name, const char* label, const char* labelName, int y, TLabel*& labelOut) {
   labelOut = PlacedLabel(page, labelName, QString::fromLatin1(label), 10, y + 4);
@@ -209,18 +185,12 @@ bool TForm8::RefusedForFile(const Company_Data& site) {
 }
 
 bool TForm8::RefusedForModem() {
-  const bool lan = pcData->ActivePage() == tsLanModem;
-  const bool fine = lan ? OnlyOf(edtIpUpperPort->Text(), Digit) && OnlyOf(edtIpLowerPort->Text(), Digit) &&
-                              OnlyOf(edtIpAddress->Text(), AddressCharacter)
-                        : OnlyOf(edit1->Text(), DialCharacter) && OnlyOf(edit2->Text(), DialCharacter) &&
-                              OnlyOf(edit3->Text(), DialCharacter);
+  const bool fine = pcData->ActivePage() == tsLanModem
+                        ? LanFieldsDialable(edtIpUpperPort->Text(), edtIpAddress->Text(), edtIpLowerPort->Text())
+                        : TelephoneFieldsDialable(edit1->Text(), edit2->Text(), edit3->Text());
   if (fine) return false;
   TranslatedShowMessage(PhDataText7->Caption());
   return true;
-}
-
-void TForm8::WriteModemLine(const QString& line) {
-  if (VACom && VACom->Active()) VACom->WriteText(plat::ToCp1252(line) + "\r\n");
 }
 
 void TForm8::Button1Click() {
@@ -229,27 +199,17 @@ void TForm8::Button1Click() {
   ListBox1->Clear();
   Button2->SetCaption(Phdatatext1->Caption());
   AddStatus(Phdatatext2->Caption());
-  Link.DialerMode = true;
-  Streams.DialerLineDone = false;
+  BeginModemDialling();
   if (pcData->ActivePage() == tsLanModem) {
-    const struct {
-      TLabel* what;
-      const char* command;
-      TEdit* field;
-    } steps[] = {{lblSettingUpperPort, "ATU", edtIpUpperPort},
-                 {lblSettingLowerPort, "ATL", edtIpLowerPort},
-                 {Phdatatext3, "ATD", edtIpAddress}};
-    for (const auto& step : steps) {
-      if (step.field->Text().isEmpty()) continue;
-      const QString command = QString::fromLatin1(step.command) + step.field->Text();
-      AddStatus(step.what->Caption());
-      AddStatus(command);
-      WriteModemLine(command);
+    for (const TLanModemCommand& command :
+         LanModemCommands(edtIpUpperPort->Text(), edtIpAddress->Text(), edtIpLowerPort->Text())) {
+      AddStatus(StepCaption(command.Step));
+      AddStatus(command.Line);
+      WriteModemLine(command.Line);
     }
   } else {
-    QString dial = chkPulseDialing->Checked() ? ModemPulse + edit1->Text() + ModemWait + edit2->Text()
-                                              : ModemTone + edit1->Text() + ModemWait + edit2->Text();
-    if (!chkPulseDialing->Checked() && !edit3->Text().isEmpty()) dial += QStringLiteral(",,") + edit3->Text();
+    const QString dial = TelephoneDialLine({ModemTone, ModemPulse, ModemWait}, chkPulseDialing->Checked(),
+                                           edit1->Text(), edit2->Text(), edit3->Text());
     AddStatus(Phdatatext3->Caption());
     AddStatus(dial);
     WriteModemLine(dial);
@@ -258,11 +218,19 @@ void TForm8::Button1Click() {
   Button1->SetEnabled(true);
 }
 
-void TForm8::Button8Click() {
-  ModemHangUp();
-  SleepScaled(DtrRaisePause);
-  if (VACom && VACom->Active()) VACom->SetDTR(true);
+QString TForm8::StepCaption(TLanModemStep step) const {
+  switch (step) {
+    case TLanModemStep::UpperPort:
+      return lblSettingUpperPort->Caption();
+    case TLanModemStep::LowerPort:
+      return lblSettingLowerPort->Caption();
+    case TLanModemStep::Dial:
+      break;
+  }
+  return Phdatatext3->Caption();
 }
+
+void TForm8::Button8Click() { ModemHangUpAndRearm(); }
 
 void TForm8::Button2Click() {
   ModemHangUp();

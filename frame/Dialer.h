@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "device/Comm_modem.h"
 #include "frame/SiteBook.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -86,7 +87,8 @@ class TForm8 : public TForm {
   // The fields refused for the file or the modem (after the message).
   bool RefusedForFile(const Company_Data& site);
   bool RefusedForModem();
-  void WriteModemLine(const QString& line);
+  // The status line shown before a LAN modem step's command.
+  QString StepCaption(TLanModemStep step) const;
   void AddStatus(const QString& line) { ListBox1->Items().Add(line); }
   std::vector<std::unique_ptr<Company_Data>> FSites;  // owned; the list's items point at them
   bool FLeaving = false;                              // closed by Proceed or Cancel

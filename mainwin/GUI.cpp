@@ -10,11 +10,10 @@
 #include <QKeySequence>
 #include <QShortcut>
 #include <QUrl>
-#include <chrono>
-#include <thread>
 #include <unistd.h>
 
 #include "device/Comm_commands.h"
+#include "device/Comm_modem.h"
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
 #include "device/Func_Layer.h"
@@ -58,18 +57,9 @@ constexpr int ClientWidth = 658;
 constexpr int ClientHeight = 426;
 constexpr int CloseWaitInterval = 5000;
 constexpr int KillInterval = 12000;
-constexpr int ModemGuardTime = 1000;
-constexpr int ModemDtrPause = 300;
 constexpr int LargeFontPpi = 110;
 constexpr double LargeFontColumnFactor = 1.26;
 constexpr double LargeFontRowFactor = 1.27;
-
-void SleepScaled(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(plat::ScaledMs(ms))); }
-
-int WriteText(const char* text) {
-  if (!VACom || !VACom->Active()) return -1;
-  return VACom->WriteText(QByteArray(text));
-}
 
 // Products rounded to the nearest whole number, halves to the even one.
 int Scaled(int value, double factor) { return static_cast<int>(std::nearbyint(value * factor)); }
@@ -117,15 +107,6 @@ bool AllDigits(const QString& Text) {
 void SetHourglass(bool On) {
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   if (On) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-}
-
-void ModemHangUp() {
-  SleepScaled(ModemGuardTime);
-  WriteText("+++");
-  SleepScaled(ModemGuardTime);
-  WriteText("ATH\r\n");
-  SleepScaled(ModemDtrPause);
-  if (VACom && VACom->Active()) VACom->SetDTR(false);
 }
 
 TForm1::TForm1()

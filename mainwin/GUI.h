@@ -419,10 +419,6 @@ extern QString QdvDbFileName;
 // Ends the process at once, without any clean-up (the kill timer); tests replace it.
 extern std::function<void()> EndProcessNow;
 
-// The modem hang-up: one second of silence, "+++", one second of silence,
-// "ATH" CR LF, then DTR dropped. Does not run the message loop. The guard
-// time is scaled by the time-scale seam.
-void ModemHangUp();
 // The screen's resolution in pixels per inch (logical); tests set their own
 // value (0: the screen's again).
 int ScreenPixelsPerInch();

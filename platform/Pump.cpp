@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <thread>
 
 #include "platform/Application.h"
 #include "platform/Forms.h"
@@ -131,6 +132,10 @@ int ScaledMs(int ms) {
   if (scaled < 1) return 1;
   if (scaled > INT_MAX) return INT_MAX;
   return static_cast<int>(scaled);
+}
+
+void SleepScaled(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(ms)));
 }
 
 }  // namespace plat

@@ -46,4 +46,8 @@ double TimeScale();
 // ms scaled; a positive interval never becomes 0.
 int ScaledMs(int ms);
 
+// Sleeps ms (scaled) without handling any message: for pauses on the line
+// that nothing may run into. ms <= 0 returns at once.
+void SleepScaled(int ms);
+
 }  // namespace plat
