@@ -45,7 +45,16 @@ TClassicSave ReadClassicBackupData(const std::function<void(int Card, int Line)>
 TClassicRestore RestoreClassicBackup(const TClassicBackup& Backup,
                                      const std::function<void(TRestoreStep, int Card, int Line)>& Progress) {
   TClassicRestore out;
-  const std::vector<int> cards = BackupCards();
+  // The system's cards that the controller has: an absent card would refuse
+  // every request and only add to the failures.
+  std::vector<int> cards;
+  for (const int card : BackupCards()) {
+    const TIWUCard* c = ZoltSystem ? ZoltSystem->Card(card) : nullptr;
+    if (c && c->IsAbsent())
+      ++out.CardsSkipped;
+    else
+      cards.push_back(card);
+  }
   const auto ours = [&](int card) { return std::find(cards.begin(), cards.end(), card) != cards.end(); };
   const auto report = [&](TRestoreStep step, int card, int line) {
     if (Progress) Progress(step, card, line);

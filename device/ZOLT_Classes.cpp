@@ -80,7 +80,7 @@ QString TUser::RecordText() const {
 // ---- TIWUCard ------------------------------------------------------------
 
 bool TIWUCard::IsUnconfigured() const {
-  if (FName == QLatin1String("0")) return false;
+  if (IsAbsent()) return false;
   for (const int v : FValues)
     if (v != IwuUnsetValue) return false;
   return true;

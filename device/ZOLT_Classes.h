@@ -102,7 +102,9 @@ class TIWUCard {
 
   // Stores the ten settings in wire order.
   void SetValues(const TIwuValues& Values) { FValues = Values; }
-  // A present card ("0" is an absent card) whose settings are all unset.
+  // The controller reported no card in this place (the name "0").
+  bool IsAbsent() const { return FName == QLatin1String("0"); }
+  // A present card whose settings are all unset.
   bool IsUnconfigured() const;
 
   // The card information text: type;v1;...;v10;

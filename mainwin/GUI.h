@@ -123,7 +123,8 @@ class TForm1 : public TForm {
   // ---- User backup files (mainwin/GUI_Backup.cpp) ----
   plat::FileDialogRequest System_Restore, System_Backup;
   TLabel *Form1Qdv24, *Form1Qdv26, *Form1Qdv28, *Form1Qdv29, *Form1Qdv30, *lblRestartBrimette, *lblBackupNotAFile,
-      *lblRestoreQuestion, *lblBackupIncomplete, *lblRestoreFailures;
+      *lblRestoreQuestion, *lblBackupIncomplete, *lblRestoreFailures,
+      *lblRestoreCardsSkipped;
   void Open2Click();
   void Save2Click();
   void SaveAs2Click();

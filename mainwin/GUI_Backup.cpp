@@ -47,6 +47,8 @@ void TForm1::BuildBackupItems() {
                                           "Backup stopped, nothing was written. No valid record from card, line:");
   lblRestoreFailures = plat::HiddenLabel(this, "lblRestoreFailures",
                                          "Not written back: settings, deletes, users:");
+  lblRestoreCardsSkipped = plat::HiddenLabel(this, "lblRestoreCardsSkipped",
+                                             "Cards not fitted on the ZOLT, left out of the restore:");
   Open2->OnClick = [this] { Open2Click(); };
   Save2->OnClick = [this] { Save2Click(); };
   SaveAs2->OnClick = [this] { SaveAs2Click(); };
@@ -188,6 +190,9 @@ void TForm1::RestoreClassicBackupFile() {
                                                              .arg(outcome.DeletesFailed)
                                                              .arg(outcome.CreatesFailed),
                          mtError, mbOK);
+  if (outcome.CardsSkipped > 0)
+    TranslatedMessageDlg(lblRestoreCardsSkipped->Caption() + QLatin1Char(' ') + QString::number(outcome.CardsSkipped),
+                         mtInformation, mbOK);
   if (SmallSystem) {
     TranslatedMessageDlg(lblRestartBrimette->Caption(), mtInformation, mbOK);
   } else if (TranslatedMessageDlg(Form1Qdv29->Caption(), mtWarning, mbYes | mbNo) == mrYes) {

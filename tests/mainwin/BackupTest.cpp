@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
+#include <optional>
 
 #include "device/ZOLT_Classes.h"
 #include "emulator/DeviceKinds.h"
@@ -16,11 +18,14 @@ namespace {
 
 class BackupTest : public MainWindowFixture {
  protected:
-  void Connect(zemu::DeviceKind kind) {
+  static int CardsOf(zemu::DeviceKind kind) {
+    return kind == zemu::DeviceKind::Small ? 1 : kind == zemu::DeviceKind::MasterSlave ? 16 : 8;
+  }
+  // Every card of the system is fitted but AbsentCard.
+  void Connect(zemu::DeviceKind kind, int AbsentCard = -1) {
     zemu::ApplyKind(Model, kind);
-    // Every card of the system is fitted.
-    const int cards = kind == zemu::DeviceKind::Small ? 1 : kind == zemu::DeviceKind::MasterSlave ? 16 : 8;
-    for (int card = 0; card < cards; ++card) zemu::FillUsers(Model, card, 0);
+    for (int card = 0; card < CardsOf(kind); ++card) zemu::FillUsers(Model, card, 0);
+    if (AbsentCard >= 0) Model.cards[AbsentCard].present = false;
     zemu::FillUsers(Model, 0, 3);
     if (kind == zemu::DeviceKind::MasterSlave) zemu::FillUsers(Model, 9, 2);
     Form1->ISDNUserGrid->SetTag(0);
@@ -68,46 +73,79 @@ TEST_F(BackupTest, ClassicSaveWritesEveryCardAndLineOfTheSystem) {
   }
 }
 
+bool SameUser(const std::optional<zemu::DeviceModel::User>& a, const std::optional<zemu::DeviceModel::User>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || (a->name == b->name && a->localNo == b->localNo && a->standbyText == b->standbyText &&
+                a->presentationText == b->presentationText && a->serialNo == b->serialNo && a->acNo == b->acNo);
+}
+
 TEST_F(BackupTest, ClassicRestoreLeavesExactlyTheSavedUsersAndSettings) {
-  Connect(zemu::DeviceKind::Solo);
-  Model.cards[1].values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  ZoltSystem->Card(1)->SetValues(TIwuValues{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-  const QString path = File("saved.dat");
-  Dialogs().AnswerFile(path);
-  Form1->SaveAs2->Click();
-  EXPECT_TRUE(Messages().isEmpty());  // Save As: no message
-  // Other users now, other settings.
-  for (auto& card : Model.cards) card.users = {};
-  zemu::FillUsers(Model, 2, 4);
-  Model.cards[1].values.fill(0xFF);
-  const auto savedUsers = [] {
-    zemu::DeviceModel m;
-    zemu::FillUsers(m, 0, 3);
-    return m.cards[0].users;
-  }();
-  Model.ClearRequests();
-  Dialogs().ClearRecords();
-  Dialogs().AnswerFile(path);
-  Dialogs().AnswerResult(mrYes);  // delete every user?
-  Dialogs().AnswerResult(mrNo);   // restart?
-  Form1->Open2->Click();
-  EXPECT_EQ(Messages(), (QStringList{Form1->lblRestoreQuestion->Caption(), Form1->Form1Qdv29->Caption()}));
-  for (int line = 0; line < 8; ++line) {
-    EXPECT_EQ(Model.cards[0].users[line].has_value(), savedUsers[line].has_value()) << line;
-    if (savedUsers[line]) EXPECT_EQ(Model.cards[0].users[line]->localNo, savedUsers[line]->localNo);
-    EXPECT_FALSE(Model.cards[2].users[line].has_value()) << line;
-  }
-  EXPECT_EQ(Model.cards[1].values[9], 10);
-  // The wire order: the settings, then the deletes, then the writes.
-  const QStringList codes = RequestCodes();
-  const auto first = [&](const char* prefix) {
-    for (int i = 0; i < codes.size(); ++i)
-      if (codes[i].startsWith(QLatin1String(prefix))) return i;
-    return -1;
+  struct Case {
+    zemu::DeviceKind kind;
+    int settingsCard;      // the card whose settings are changed
+    const char* cardCode;  // how its settings request names it
   };
-  EXPECT_TRUE(codes.first().startsWith("23 22 30ff03")) << codes.first().toStdString();
-  EXPECT_LT(first("23 22"), first("22 28"));
-  EXPECT_LT(first("22 28"), first("22 20"));
+  const Case cases[] = {{zemu::DeviceKind::Solo, 1, "31"},
+                        {zemu::DeviceKind::MasterSlave, 9, "89"},
+                        {zemu::DeviceKind::Small, 0, "b0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(zemu::DeviceKindName(c.kind));
+    Connect(c.kind);
+    const int cards = CardsOf(c.kind);
+    const TIwuValues values{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (int i = 0; i < 10; ++i) Model.cards[c.settingsCard].values[i] = static_cast<std::uint8_t>(values[i]);
+    ZoltSystem->Card(c.settingsCard)->SetValues(values);
+    const auto saved = Model.cards;
+    const QString path = File("saved.dat");
+    Dialogs().AnswerFile(path);
+    Form1->SaveAs2->Click();
+    EXPECT_TRUE(Messages().isEmpty());  // Save As: no message
+
+    // Other users now, in other places, and other settings.
+    for (int card = 0; card < cards; ++card) {
+      Model.cards[card].users = {};
+      Model.cards[card].users[7] = zemu::DeviceModel::User{"Other", QByteArray::number(900 + card), "", "", "999", ""};
+      Model.cards[card].values.fill(0xFF);
+    }
+    Model.cards[0].users[0] = zemu::DeviceModel::User{"Other", "800", "", "", "998", ""};
+    Model.ClearRequests();
+    Dialogs().ClearRecords();
+    Dialogs().AnswerFile(path);
+    Dialogs().AnswerResult(mrYes);  // delete every user?
+    // Restart? (the smaller model only tells to restart)
+    Dialogs().AnswerResult(c.kind == zemu::DeviceKind::Small ? mrOk : mrNo);
+    Form1->Open2->Click();
+    const QString restart =
+        c.kind == zemu::DeviceKind::Small ? Form1->lblRestartBrimette->Caption() : Form1->Form1Qdv29->Caption();
+    EXPECT_EQ(Messages(), (QStringList{Form1->lblRestoreQuestion->Caption(), restart}));
+    for (int card = 0; card < cards; ++card) {
+      for (int line = 0; line < 8; ++line)
+        EXPECT_TRUE(SameUser(Model.cards[card].users[line], saved[card].users[line])) << card << ' ' << line;
+      EXPECT_EQ(Model.cards[card].values, saved[card].values) << card;
+    }
+
+    // The wire order: the settings of every card, then the deletes, then the
+    // writes; the changed card's settings go to its own card.
+    const QStringList codes = RequestCodes();
+    const auto count = [&](const char* prefix) {
+      return static_cast<int>(std::count_if(codes.begin(), codes.end(),
+                                            [&](const QString& code) { return code.startsWith(QLatin1String(prefix)); }));
+    };
+    EXPECT_EQ(count("23 22"), cards);
+    EXPECT_EQ(count("22 28"), cards * 8);
+    EXPECT_EQ(count("22 20"), cards * 8);
+    // (A delete of a line that held a user reads the line back.)
+    QStringList steps;
+    for (const QString& code : codes)
+      if (!code.startsWith(QLatin1String("22 22"))) steps << code;
+    ASSERT_EQ(steps.size(), cards * 17);
+    for (int i = 0; i < cards * 17; ++i) {
+      const char* step = i < cards ? "23 22" : i < cards * 9 ? "22 28" : "22 20";
+      EXPECT_TRUE(steps[i].startsWith(QLatin1String(step))) << i << ": " << steps[i].toStdString();
+    }
+    EXPECT_TRUE(codes.contains(QStringLiteral("23 22 %1ff030102030405060708090a").arg(c.cardCode)))
+        << codes.mid(0, cards).join(QLatin1Char('|')).toStdString();
+  }
 }
 
 TEST_F(BackupTest, RestoreAddressesTheCardsTheKeysName) {
@@ -123,6 +161,30 @@ TEST_F(BackupTest, RestoreAddressesTheCardsTheKeysName) {
     if (c.startsWith("23 22")) settings << c.mid(6, 2);
   EXPECT_EQ(settings, (QStringList{"32", "30", "31"}));  // card 9 is not on this system
   EXPECT_EQ(Model.cards[2].values[9], 2);
+}
+
+TEST_F(BackupTest, RestoreLeavesOutACardTheControllerReportsAbsent) {
+  Connect(zemu::DeviceKind::Solo, 3);
+  const QString path = File("absent.dat");
+  WriteFile(path,
+            "[IWU]\n0=1,1,1,1,1,1,1,1,1,0,\n3=2,2,2,2,2,2,2,2,2,2,\n"
+            "[Users]\n0 0=0;0;A;501;;;1000000000501;;\n3 0=3;0;B;502;;;1000000000502;;\n");
+  Dialogs().AnswerFile(path);
+  Dialogs().AnswerResult(mrYes);  // delete every user?
+  Dialogs().AnswerResult(mrOk);   // the card left out
+  Dialogs().AnswerResult(mrNo);   // restart?
+  Form1->Open2->Click();
+  // Told once how many cards were left out, and no failures.
+  EXPECT_EQ(Messages(), (QStringList{Form1->lblRestoreQuestion->Caption(),
+                                     Form1->lblRestoreCardsSkipped->Caption() + " 1", Form1->Form1Qdv29->Caption()}));
+  for (const QString& code : RequestCodes()) {
+    const bool card3 = (code.startsWith("23 22") || code.startsWith("22 28") || code.startsWith("22 20")) &&
+                       code.mid(6, 2) == "33";
+    EXPECT_FALSE(card3) << code.toStdString();
+  }
+  ASSERT_TRUE(Model.cards[0].users[0].has_value());
+  EXPECT_EQ(Model.cards[0].users[0]->localNo, "501");
+  EXPECT_EQ(Model.cards[0].values[0], 1);
 }
 
 TEST_F(BackupTest, AWrongFileIsRefusedWithNothingOnTheWire) {
