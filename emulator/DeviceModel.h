@@ -9,11 +9,9 @@
 #include <QObject>
 #include <QElapsedTimer>
 #include <QString>
-#include <QTimer>
 #include <array>
 #include <functional>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -306,9 +304,6 @@ class DeviceModel {
   };
   AttachedTo FAttached;
   std::unique_ptr<QObject> FLogStream;        // the timers of a streamed log end with it
-  // A streamed log's blocks still to send, one at each tick (streamBlockMs).
-  std::unique_ptr<QTimer> FStreamTimer;
-  std::deque<Frame> FStreamPending;
   bool FRfpLoading = false;                   // raw blocks now belong to an RFP code load
   bool FMeasuring = false;         // a cable-delay measurement awaits the status level
   // Stores the measured delays of the RFPs whose bit is set (bit r of the

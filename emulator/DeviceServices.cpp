@@ -114,28 +114,19 @@ void DeviceModel::StreamLog(const std::vector<Frame>& frames) {
   std::vector<Frame> all = frames;
   all.push_back(MakeFrame(0x27, 0x22, QByteArray(1, Ch(0))));
   if (!FAttached.emulator) return;
-  if (streamBlockMs > 0) {
-    FStreamPending.assign(all.begin(), all.end());
-    FStreamTimer = std::make_unique<QTimer>();
-    QObject::connect(FStreamTimer.get(), &QTimer::timeout, [this] {
-      if (FStreamPending.empty()) return FStreamTimer->stop();
-      FAttached.emulator->QueueUnsolicited(FStreamPending.front());
-      FStreamPending.pop_front();
-    });
-    FStreamTimer->start(streamBlockMs);
-    return;
-  }
-  const double runMs =
-      diagLog.hoursPerSecond > 0 ? diagLog.totalHours / diagLog.hoursPerSecond * 1000.0 * TimeScale() : 0.0;
+  const auto count = static_cast<double>(all.size());
+  const double runMs = streamBlockMs > 0 ? streamBlockMs * count
+                       : diagLog.hoursPerSecond > 0
+                           ? diagLog.totalHours / diagLog.hoursPerSecond * 1000.0 * TimeScale()
+                           : 0.0;
   if (runMs <= 0) {
     FSlaveParts.insert(FSlaveParts.end(), all.begin(), all.end());
     return;
   }
   FLogStream = std::make_unique<QObject>();
-  const auto count = static_cast<double>(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
     const int at = static_cast<int>(std::lround(std::min(runMs * (static_cast<double>(i) + 1) / count, 2e9)));
-    QTimer::singleShot(at, FLogStream.get(), [this, f = all[i]] {
+    QTimer::singleShot(at, Qt::PreciseTimer, FLogStream.get(), [this, f = all[i]] {
       if (FAttached.emulator) FAttached.emulator->QueueUnsolicited(f);
     });
   }
@@ -158,7 +149,6 @@ Answer DeviceModel::Logs(const Unit& r) {
     case 0x28:
       diagLog.running = false;
       FLogStream.reset();  // a stopped log streams nothing more
-      FStreamPending.clear();
       return Reply(0x27, 0x29, QByteArray(1, Ch(0)));
     case 0x26: {
       const std::uint16_t elapsed = DiagElapsedHours();
