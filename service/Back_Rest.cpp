@@ -91,13 +91,10 @@ void TForm7::Timer1Timer() {
   if (Form2) Form2->FWaitElapsed = true;
 }
 
+// The Preferences form's wait: its own timer per wait, so a pause inside
+// another wait neither ends it early nor is ended by it.
 void TForm7::Pause(int Ms) {
-  if (!Form2) return;
-  Timer1->SetInterval(Ms);
-  Form2->FWaitElapsed = false;
-  Timer1->SetEnabled(true);
-  plat::WaitUntil([] { return Form2->FWaitElapsed; }, Ms + 1000);
-  Timer1->SetEnabled(false);
+  if (Form2) Form2->WaitElapsed(Ms);
 }
 
 void TForm7::Run() {
