@@ -59,7 +59,7 @@ TCommandModeResult SendCommandLine(const QString& Line, int TimeoutMs) {
   return AwaitControllerText(TimeoutMs);
 }
 
-bool ReturnToDefaultMode() {
+bool ReturnToDefaultMode(const std::function<void()>& BeforeLeaving) {
   // The controller's echo of the text is not command-mode text any more.
   Link.CmdLinesOff = true;
   TMsg text;
@@ -67,6 +67,7 @@ bool ReturnToDefaultMode() {
   Link.DataReceived = false;
   const bool written = WriteRaw(text.FFrame.data(), text.FLength);
   const bool answered = written && plat::WaitUntil([] { return Link.DataReceived; }, DefaultModeAnswerTimeout);
+  if (BeforeLeaving) BeforeLeaving();
   Link.RcvCount = 0;
   Link.CommandMode = false;
   Link.CmdLinesOff = false;

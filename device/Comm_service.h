@@ -50,9 +50,11 @@ TCommandModeResult SendCommandLine(const QString& Line, int TimeoutMs);
 // Takes the controller from its text command mode back to the framed
 // protocol: the default-mode text, the controller's first answer (waited for
 // at most DefaultModeAnswerTimeout), then the PC leaves command mode and
-// polls. False when the controller did not answer.
+// polls. False when the controller did not answer. BeforeLeaving, when
+// given, runs after the answer (or the deadline), before the PC leaves
+// command mode (a window's pause while the controller settles).
 constexpr int DefaultModeAnswerTimeout = 10000;
-bool ReturnToDefaultMode();
+bool ReturnToDefaultMode(const std::function<void()>& BeforeLeaving = {});
 
 // ---------------------------------------------------------------------------
 // Raw-acknowledge block loop (flash download, EEPROM restore, RFP code load)

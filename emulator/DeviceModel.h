@@ -153,6 +153,10 @@ class DeviceModel {
   std::map<int, int> nakBlock;           // block n (from 0) is refused this many times first
   int silentAfterBlocks = -1;            // no verdict any more once this many were acknowledged
   int blockVerdicts = 0;                 // verdicts given in this transfer (06 and 15)
+  // In text command mode the controller asks the PC for a flash download
+  // (LF DLE x, x not 0); after the PC's 06 it takes the blocks as a flash
+  // download's and restarts at the PC's end sequence.
+  void RequestFlashDownload(std::uint8_t x = 0x05);
   // Diagnostic logs: the running log, and the stored logs (by kind 0x20
   // traffic, 0x21 trace) as the entry bytes of their blocks. A kind without
   // stored log is not answered.

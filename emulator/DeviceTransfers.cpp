@@ -29,6 +29,14 @@ Answer DeviceModel::StartTransfer(const Unit& r) {
   return Answer::AcceptOnly();
 }
 
+void DeviceModel::RequestFlashDownload(std::uint8_t x) {
+  transfer = Transfer::Flash;
+  FRfpLoading = false;
+  transferBlocks.clear();
+  blockVerdicts = 0;
+  if (FAttached.emulator) FAttached.emulator->SendRaw(QByteArray("\n\x10", 2) + static_cast<char>(x));
+}
+
 std::optional<bool> DeviceModel::TransferBlock(const Unit& block) {
   if (transfer == Transfer::None) return true;  // blocks of another kind (the RFP code load)
   const int n = static_cast<int>(transferBlocks.size());

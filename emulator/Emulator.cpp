@@ -186,6 +186,7 @@ QByteArray Emulator::Sent() const {
 void Emulator::ClearLog() {
   m_received.clear();
   m_units.clear();
+  m_arrivals.clear();
   m_sender->ClearWrites();
 }
 
@@ -220,6 +221,7 @@ void Emulator::DeliverArrived() {
 
 void Emulator::OnArrived(QByteArray bytes) {
   m_received += bytes;
+  m_arrivals.push_back(Arrival{bytes, NowUs()});
   if (m_modem) {
     bytes = m_modem->Feed(bytes);
     if (bytes.isEmpty()) return;
@@ -435,8 +437,16 @@ void Emulator::OnEndOfTransfer() {
 
 void Emulator::OnTextLine(const Unit& line) {
   if (LinkMode() != Recogniser::Mode::Text) return;
-  const QByteArray answer = m_textHandler(line.data);
+  QByteArray answer = m_textHandler(line.data);
+  if (m_textLineEnd != "\r\n") answer.replace("\r\n", m_textLineEnd);
   if (!answer.isEmpty()) Respond(answer);
+}
+
+void Emulator::EnterTextMode(const QByteArray& greeting) {
+  DropTransaction();
+  m_sender->Clear();
+  m_recogniser.SetMode(Recogniser::Mode::Text);
+  if (!greeting.isEmpty()) m_sender->Queue(greeting, 0);
 }
 
 void Emulator::OnTextAck() { m_recogniser.SetMode(Recogniser::Mode::RawBlocks); }

@@ -135,6 +135,12 @@ class Emulator {
   void SendCapture(const QList<QByteArray>& writes);
   bool CaptureRunning() const { return !m_captureWrites.empty(); }
 
+  // Text command mode: the controller goes into it on its own (what it had
+  // queued is dropped) and sends greeting; what it answers to text lines
+  // ends its lines with lineEnd instead of CR LF (for example LF alone).
+  void EnterTextMode(const QByteArray& greeting = "\r\n>");
+  void SetTextLineEnd(const QByteArray& lineEnd) { m_textLineEnd = lineEnd; }
+
   // A modem in front: the PC's bytes reach the controller only after the
   // modem connected (guard time scaled by the time scale).
   ModemFrontEnd& EnableModem(int guardMs = 1000);
@@ -148,6 +154,12 @@ class Emulator {
   // The log, oldest first. Times are microseconds since the emulator opened.
   const QByteArray& Received() const { return m_received; }
   const std::vector<Unit>& Units() const { return m_units; }
+  // Each read of the PC's bytes with its time, as they came off the line.
+  struct Arrival {
+    QByteArray bytes;
+    qint64 atUs = 0;
+  };
+  const std::vector<Arrival>& Arrivals() const { return m_arrivals; }
   std::vector<Unit> UnitsOf(UnitKind kind) const;
   std::size_t CountOf(UnitKind kind) const;
   const std::vector<WriteRecord>& Writes() const { return m_sender->Writes(); }
@@ -230,6 +242,8 @@ class Emulator {
 
   QByteArray m_received;
   std::vector<Unit> m_units;
+  std::vector<Arrival> m_arrivals;
+  QByteArray m_textLineEnd = "\r\n";
 
   std::deque<QByteArray> m_captureWrites;  // capture writes still to send
   bool m_captureZeroSeen = false;           // the last byte read was 00

@@ -95,18 +95,11 @@ class TWindowLinkEvents : public ILinkEvents {
   }
 
   void StartCommandModeTimer() override {
-    if (!Sio || !Sio->Timer1) return;
-    Sio->Timer1->SetInterval(5000);
-    Sio->Timer1->SetEnabled(true);
+    if (Sio) Sio->ArmFlashDownload();
   }
 
   void ShowCommandModeProbeWindow() override {
-    if (!Sio) return;
-    Sio->resize(350, 250);
-    for (const char* name : {"Memo1", "Edit1", "Button8", "Button9", "Button2", "Button11"})
-      if (auto* w = Sio->Component<QWidget>(QString::fromLatin1(name))) w->setVisible(false);
-    if (auto* w = Sio->Component<QWidget>(QStringLiteral("Button5"))) w->setVisible(true);
-    Sio->Show();
+    if (Sio) Sio->ShowForProbe();
   }
 
   void AddQdvStatusLine(const QString& Line) override {

@@ -12,18 +12,5 @@ void TForm2::BuildDiagnosticPage() {
 }
 
 void AppendDiagnosticText(const QString& Line) {
-  if (!Form10) return;
-  TMemoLines& lines = Form10->Memo1->Lines();
-  if (Link.CmdLineOpen) {
-    if (lines.Count() == 0) {
-      lines.Add(Line);
-      return;
-    }
-    const int last = lines.Count() - 1;
-    const QString joined = lines.Strings(last) + Line;
-    lines.Delete(last);
-    lines.Add(joined);
-    return;
-  }
-  if (!Line.isEmpty()) lines.Add(Line);
+  if (Form10) AppendCommandPiece(Form10->Memo1->Lines(), Line);
 }
