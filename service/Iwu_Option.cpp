@@ -149,7 +149,11 @@ std::vector<TForm9::TList> TForm9::Lists() const {
           {ComboBox4, Label3, "Pausetime"},    {ComboBox5, Label4, "Suppression"}};
 }
 
-void TForm9::FormShow() { FShowCodes = true; }
+void TForm9::FormShow() {
+  // The form opens on the list, with the chosen set's codes.
+  ShowListView();
+  FShowCodes = true;
+}
 
 void TForm9::FormActivate() {
   if (!IwuDatabaseLoaded) {
