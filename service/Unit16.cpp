@@ -34,7 +34,7 @@ TForm16::TForm16()
       Form16Text5(new TLabel(this, "Form16Text5", "All lines set to COMPLEX", false)),
       Form16Text6(new TLabel(this, "Form16Text6", "Individuel line setup used", false)) {
   SetCaption("Impedance Setup:");
-  setFixedSize(360, 250);
+  setFixedSize(360, 212);
   Label1->move(12, 10);
   const auto boxes = Boxes();
   for (std::size_t i = 0; i < boxes.size(); ++i)

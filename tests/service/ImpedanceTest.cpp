@@ -1,9 +1,11 @@
 // The impedance setup window against the controller emulator, opened from the
-// main window's menu as the smaller model's user does.
+// main window's menu as the smaller model's user does. With
+// ZOLT_SCREENSHOT_DIR set, the window is also saved there as a picture.
 #include <gtest/gtest.h>
 
 #include "service/Unit16.h"
 #include "tests/service/LogPagesFixture.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ TEST_F(ImpedanceTest, AReadShowsTheByteAsBitsAndTicksTheRealLines) {
     EXPECT_EQ(w.Label2->Caption(), "00000101");
     EXPECT_EQ(Ticks(w), (QList<bool>{false, false, false, false, false, true, false, true}));
     EXPECT_TRUE(MessageTexts().isEmpty());
+    testsupport::SaveScreenshot(w, "Form16");
     // Without a reply the window keeps what it shows.
     Model.Silence(0x24, 0x54);
     w.Button1->Click();

@@ -1,6 +1,7 @@
 // The IWU codes database window against the controller emulator: its file
 // read and written back, Add, Save and Remove through the temporary file, the
 // refusals, and OK for one card, for all cards and on the smaller model.
+// With ZOLT_SCREENSHOT_DIR set, the window is also saved there as a picture.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include "service/Iwu_Option.h"
 #include "tests/platform/TestFiles.h"
 #include "tests/service/LogPagesFixture.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ QString ValueLists() {
   list("Pulse", "P", 0x20, 10);
   list("Loopbreak", "L", 0x30, 11);
   list("Earthpulse", "E", 0x40, 10);
-  text += QStringLiteral("[RingingFreq]\nR 0=50\nR 1=51\n600 Hz=0A=3\n600 Hz any=0A\nR 4=54\nR 5=55\n");
+  text += QStringLiteral("[RingingFreq]\nR 0=50\nR 1=51\n600 Hz=0A=3\n600 Hz any=0A\nR 4=54\nR 5=55\nNo hex=G1=3\n");
   list("DialtoneFilter", "D", 0x60, 10);
   list("Pausetime", "T", 0x70, 10);
   list("Suppression", "S", 0x10, 10);
@@ -70,6 +72,8 @@ class IwuCodesTest : public logpagestest::LogPagesFixture {
       ASSERT_TRUE(Form9->Visible());
       f(*Form9);
       Form9->Hide();
+      // The Preferences form keeps its choice: back to the default codes.
+      Form2->RadioButton1->click();
     });
   }
 
@@ -103,6 +107,7 @@ TEST_F(IwuCodesTest, TheFileIsReadAsItsSetsAndSavedBackUnchanged) {
     EXPECT_EQ(w.ComboBox1->Items().ToStringList(), (QStringList{"Office", "Short"}));
     EXPECT_EQ(w.ComboBox1->ItemIndex(), 0);
     EXPECT_EQ(Indexes(w), (std::vector<int>{1, 1, 0, 1, 2, 3, 4, 5, 6, 7}));
+    testsupport::SaveScreenshot(w, "Form9");
     w.Button3->Click();
     EXPECT_EQ(Database(), "Office=PE01234567\r\nShort=DL12\r\n");
     EXPECT_FALSE(TemporaryLeft());
@@ -151,6 +156,8 @@ TEST_F(IwuCodesTest, AddAppendsANewSetAndItsCancelReturnsToTheList) {
     EXPECT_EQ(w.ComboBox1->Items().ToStringList(), (QStringList{"Office", "Short", "Night shift"}));
     EXPECT_EQ(w.ComboBox1->ItemIndex(), 1);
     EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join('|').toStdString();
+    w.Button5->Click();
+    EXPECT_FALSE(w.Visible());
   });
 }
 
@@ -247,6 +254,8 @@ TEST_F(IwuCodesTest, OkWritesOneCardWhoseEditionTakesEveryCode) {
       {"no number counts as edition 0", "x7", 2, false, {},
        "One of the values is not permitted in this software edition ! Write to IWU card is cancelled !"},
       {"an entry without limit", "x7", 3, false, {sent600}, "The settings for IWU card No. 1 has been changed"},
+      {"a code that is no hexadecimal byte sends 0", "3", 6, false, {"31ff0300003243000121766517"},
+       "The settings for IWU card No. 1 has been changed"},
       {"refused by the controller", "3", 4, true, {"31" + OfficeCodes},
        "Error writing IWU data to the ZOLT, Try again !"},
   };
@@ -262,7 +271,8 @@ TEST_F(IwuCodesTest, OkWritesOneCardWhoseEditionTakesEveryCode) {
     EXPECT_EQ(Writes(), c.writes) << c.name;
     EXPECT_EQ(MessageTexts(), QStringList{c.message}) << c.name;
     const bool written = !c.writes.isEmpty() && !c.refusedByController;
-    const TIwuValues sent = {0x0A, 0, 0x32, 0x43, 0, 0x01, 0x21, 0x76, 0x65, 0x17};
+    const TIwuValues sent = {c.ringing == 2 || c.ringing == 3 ? 0x0A : 0, 0, 0x32, 0x43, 0, 0x01, 0x21, 0x76, 0x65,
+                             0x17};
     EXPECT_EQ(ZoltSystem->Card(1)->GetValues(), written ? sent : TIwuValues{}) << c.name;
   }
 }
