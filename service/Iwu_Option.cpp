@@ -156,14 +156,16 @@ void TForm9::FormShow() {
 }
 
 void TForm9::FormActivate() {
-  if (!IwuDatabaseLoaded) {
-    LoadValueLists();
-    if (LoadDatabase()) IwuDatabaseLoaded = true;
-  }
-  // The chosen set's codes are shown when the form opens, not each time one
-  // of its own message boxes gives the focus back (unsaved changes stay).
+  // The lists are loaded and the chosen set's codes shown when the form
+  // opens, not each time one of its own message boxes gives the focus back
+  // (unsaved changes stay).
   if (!FShowCodes) return;
   FShowCodes = false;
+  if (!IwuDatabaseLoaded) {
+    LoadValueLists();
+    // Without the database file the next opening tries again.
+    if (LoadDatabase()) IwuDatabaseLoaded = true;
+  }
   ComboBox1Change();
 }
 

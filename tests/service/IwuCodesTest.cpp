@@ -340,6 +340,24 @@ TEST_F(IwuCodesTest, TheDatabaseIsReadAgainOnlyAfterThePortWasOpenedAgain) {
   OpenLink(Emu->SlavePath());
   EXPECT_FALSE(IwuDatabaseLoaded);
   InDatabase("All", [&](TForm9& w) { EXPECT_EQ(w.ComboBox1->Items().ToStringList(), QStringList{"Other"}); });
+
+  // Without the file the window is usable with an empty list, and tries again
+  // when it opens next.
+  QFile::remove(File("SYSTEM/C_CODES.Dat"));
+  CloseLink();
+  OpenLink(Emu->SlavePath());
+  InDatabase("All", [&](TForm9& w) {
+    EXPECT_EQ(w.ComboBox1->Items().Count(), 0);
+    w.Button1->Click();
+    w.ComboBox4->SetItemIndex(8);
+    w.Edit1->SetText("New");
+    w.Button3->Click();
+    EXPECT_EQ(MessageTexts(), QStringList{"Error Opening File"});
+    EXPECT_EQ(w.ComboBox4->ItemIndex(), 8);
+  });
+  EXPECT_FALSE(IwuDatabaseLoaded);
+  WriteDatabase("Back=DL1\r\n");
+  InDatabase("All", [&](TForm9& w) { EXPECT_EQ(w.ComboBox1->Items().ToStringList(), QStringList{"Back"}); });
 }
 
 }  // namespace
