@@ -11,6 +11,7 @@
 #include "tests/platform/TestFiles.h"
 #include "tests/service/LogPagesFixture.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TextFit.h"
 
 namespace {
 
@@ -358,6 +359,27 @@ TEST_F(IwuCodesTest, TheDatabaseIsReadAgainOnlyAfterThePortWasOpenedAgain) {
   EXPECT_FALSE(IwuDatabaseLoaded);
   WriteDatabase("Back=DL1\r\n");
   InDatabase("All", [&](TForm9& w) { EXPECT_EQ(w.ComboBox1->Items().ToStringList(), QStringList{"Back"}); });
+}
+
+TEST_F(IwuCodesTest, TheShippedListsAndDatabaseFitTheWindow) {
+  ConnectCards(zemu::DeviceKind::Solo, 1);
+  for (const char* file : {"SYSTEM/prgdef.ini", "SYSTEM/C_CODES.Dat"}) {
+    QFile::remove(File(file));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOLT_SOURCE_DIR "/data/") + file, File(file))) << file;
+  }
+  InDatabase("All", [&](TForm9& w) {
+    EXPECT_EQ(w.ComboBox1->Items().Count(), 3);
+    for (const TIwuCodeSet& set : w.Sets())
+      for (const std::uint8_t i : set.Codes.Indexes()) EXPECT_LE(i, 4) << set.Name.toStdString();
+    for (int set = 0; set < 3; ++set) {
+      Choose(w, set);
+      for (const int index : Indexes(w)) EXPECT_GE(index, 0) << set;  // every list shows its entry
+    }
+    const QStringList clipped = testsupport::ClippedTexts(&w);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
+    w.Button1->Click();
+    EXPECT_TRUE(testsupport::ClippedTexts(&w).isEmpty());
+  });
 }
 
 }  // namespace
