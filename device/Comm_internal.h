@@ -20,7 +20,12 @@ void MarkPortLost(const QString& reason);
 // engine shows it after it has handled the whole read; elsewhere it is shown
 // at once); later failures of the same log are not shown again.
 void LogLine(const QString& fileText, const QString& traceText);
-// Shows a kept log failure that was not shown yet.
+// A log or capture file that could not be written: the message (it names
+// the file's full path) is kept and shown like a failed protocol-log write,
+// after the read is handled (at once outside the engine). The caller has
+// switched that file off, so each failure comes once.
+void FileWriteFailed(const QString& message);
+// Shows the kept file failures that were not shown yet.
 void ReportLogError();
 // The receive engine is handling a read.
 bool InEngine();

@@ -57,8 +57,9 @@ bool TDiagLogFile::Open(const QString& Path) {
   FError.clear();
   FImpl->device = &FImpl->file;
   FImpl->file.setFileName(Path);
-  if (FImpl->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
-  FError = FImpl->file.errorString();
+  // Unbuffered: a block that cannot be written fails at once, not some blocks later.
+  if (FImpl->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return true;
+  FError = FileError(QStringLiteral("Cannot create"));
   FFailed = FNewError = true;
   return false;
 }
@@ -81,7 +82,7 @@ void TDiagLogFile::Close() {
     return;
   }
   if (!FImpl->file.flush()) {
-    FError = FImpl->file.errorString();
+    FError = FileError(QStringLiteral("Cannot write"));
     FFailed = FNewError = true;
   }
   FImpl->file.close();
@@ -97,9 +98,14 @@ bool TDiagLogFile::Write(const std::uint8_t* Data, int Count) {
   }
   if (Count <= 0) return true;
   if (FImpl->device->write(reinterpret_cast<const char*>(Data), Count) == Count) return true;
-  FError = FImpl->device->errorString();
+  FError = FImpl->device == &FImpl->file ? FileError(QStringLiteral("Cannot write")) : FImpl->device->errorString();
   FFailed = FNewError = true;
   return false;
+}
+
+QString TDiagLogFile::FileError(const QString& what) const {
+  return QStringLiteral("%1 %2: %3").arg(what, QFileInfo(FImpl->file.fileName()).absoluteFilePath(),
+                                         FImpl->file.errorString());
 }
 
 bool TDiagLogFile::ErrorSinceCheck() {
@@ -291,7 +297,14 @@ void DiagLogBlock() {
       Link.DiagLogDone = true;  // the download ends here
       comm::TraceLine(QStringLiteral("log block not written: ") + file.LastError());
       AckRxFrame();
-      ShowLater(DeviceText(TDeviceText::CommText2));
+      if (!file.IsOpen()) {
+        ShowLater(DeviceText(TDeviceText::CommText2));
+        return;
+      }
+      // A file that cannot be written is switched off until the next log
+      // is started; the link goes on acknowledging the blocks.
+      file.Close();
+      comm::FileWriteFailed(file.LastError() + QStringLiteral(". The device log is switched off."));
       return;
     }
   }
@@ -376,11 +389,13 @@ void WriteAck0Raw() {
   comm::WritePort(ack0, 2);
 }
 
+// The capture is switched off until the controller starts the next one.
 void CaptureFailed(const QString& why) {
-  comm::TraceLine(QStringLiteral("capture file ") + Streams.Capture.CaptureFileName + QStringLiteral(": ") + why);
+  const QString path = QDir::current().absoluteFilePath(Streams.Capture.CaptureFileName);
+  comm::TraceLine(QStringLiteral("capture file ") + path + QStringLiteral(": ") + why);
   gCaptureFile.Discard();
   gCapture.discard = true;
-  ShowLater(QStringLiteral("The capture file \"%1\" could not be written: %2").arg(Streams.Capture.CaptureFileName, why));
+  comm::FileWriteFailed(QStringLiteral("The capture file \"%1\" could not be written: %2").arg(path, why));
 }
 
 // The capture goes to a temporary file beside its name and replaces the name

@@ -60,9 +60,7 @@ int gReplyWaitDepth = 0;   // of them, WaitReply
 int gGuardDepth = 0;       // command guards held
 bool gReleasePending = false;
 std::unique_ptr<TTimer> gRestartDeadline;
-// A failed protocol-log write was shown; not again until the port is opened anew.
-bool gLogErrorReported = false;
-QString gLogError;  // the failure not shown yet
+QStringList gFileErrors;  // failed log and capture writes not shown yet
 
 void RunDeferredRelease() {
   if (!gReleasePending || LinkBusy()) return;
@@ -93,7 +91,6 @@ void ResetLinkState() {
   Link = TLinkState{};
   Link.DiagLogFinished = logFinished;
   if (gRestartDeadline) gRestartDeadline->SetEnabled(false);
-  gLogErrorReported = false;
   comm::ResetEngine();
   Events().LinkReset();
 }
@@ -223,20 +220,21 @@ void LogLine(const QString& fileText, const QString& traceText) {
   if (ProtocolLog && ProtocolLog->IsOpen() && !ProtocolLog->WriteLine(fileText)) {
     // The log is switched off until it is enabled again (the next opening
     // of the port); the link goes on.
-    if (!gLogErrorReported && gLogError.isEmpty())
-      gLogError = ProtocolLog->LastError() + QStringLiteral(". The protocol log is switched off.");
+    const QString reason = ProtocolLog->LastError();
     ProtocolLog->Close();
     ProtocolLog.reset();
-    if (!InEngine()) ReportLogError();
+    FileWriteFailed(reason + QStringLiteral(". The protocol log is switched off."));
   }
   DebugMonitorLine(traceText, true);
 }
 
+void FileWriteFailed(const QString& message) {
+  gFileErrors << message;
+  if (!InEngine()) ReportLogError();
+}
+
 void ReportLogError() {
-  if (gLogError.isEmpty() || gLogErrorReported) return;
-  gLogErrorReported = true;
-  const QString reason = std::exchange(gLogError, QString());
-  plat::ShowException(plat::Exception(reason));
+  while (!gFileErrors.isEmpty()) plat::ShowException(plat::Exception(gFileErrors.takeFirst()));
 }
 
 void TraceLine(const QString& text) { DebugMonitorLine(text, true); }

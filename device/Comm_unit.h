@@ -433,6 +433,8 @@ class TDiagLogFile {
 
  private:
   struct Impl;
+  // "Cannot write /full/path: reason"
+  QString FileError(const QString& what) const;
   std::unique_ptr<Impl> FImpl;
   bool FFailed = false;
   bool FNewError = false;

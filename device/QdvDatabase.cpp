@@ -110,7 +110,8 @@ TQdvDbContent ReadQdvDb(const QString& Path) {
 bool WriteQdvDb(const QString& Path, const std::vector<TQdv_Data>& Short, const std::vector<TQdv_Data>& Long,
                 const std::vector<TQdv_Group>& Groups, QString* Error) {
   TIniFile ini(Path);
-  bool ok = true;
+  // The lists and groups replace the old ones in one write of the file.
+  bool ok = ini.BeginUpdate();
   for (const QString& s : {QdvShortSection, QdvLongSection, QdvGroupSection}) ok = ok && ini.EraseSection(s);
   for (const TQdv_Data& d : Short) ok = ok && ini.WriteString(QdvShortSection, d.FName, JoinQdvValue(d));
   for (const TQdv_Data& d : Long) ok = ok && ini.WriteString(QdvLongSection, d.FName, JoinQdvValue(d));
@@ -119,6 +120,7 @@ bool WriteQdvDb(const QString& Path, const std::vector<TQdv_Data>& Short, const 
     for (const QString& m : g.Members()) value += RecipientNumber(m) + QLatin1Char(',');
     ok = ok && ini.WriteString(QdvGroupSection, g.FName, value);
   }
+  ok = ini.CommitUpdate() && ok;
   if (!ok && Error) *Error = ini.LastError();
   return ok;
 }

@@ -56,9 +56,11 @@ QString SettingsFileName() { return plat::ProgramFile(QStringLiteral("ZOLT_Adm.i
 QString WriteComSettings(const QString& port, const QString& mode) {
   TIniFile ini(SettingsFileName());
   const QString section = QString::fromLatin1(SettingsSection);
-  if (ini.WriteString(section, QStringLiteral("Port"), port) &&
-      ini.WriteString(section, QStringLiteral("Mode"), mode))
-    return QString();
+  // Port and mode belong together: one replacement of the file holds both.
+  bool ok = ini.BeginUpdate() && ini.WriteString(section, QStringLiteral("Port"), port) &&
+            ini.WriteString(section, QStringLiteral("Mode"), mode);
+  ok = ini.CommitUpdate() && ok;
+  if (ok) return QString();
   return QStringLiteral("The settings could not be saved in \"%1\": %2")
       .arg(ini.FileName(), ini.LastError());
 }

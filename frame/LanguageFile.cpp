@@ -93,9 +93,9 @@ std::vector<TLanguageSection> ReadLanguageText(const QByteArray& text) {
   return sections;
 }
 
-std::vector<TLanguageSection> ReadLanguageFile(const QString& path) {
+std::vector<TLanguageSection> ReadLanguageFile(const QString& path, QString* error) {
   QByteArray bytes;
-  if (path.isEmpty() || !plat::ReadWholeFile(path, bytes)) return {};
+  if (path.isEmpty() || !plat::ReadWholeFile(path, bytes, error)) return {};
   return ReadLanguageText(bytes);
 }
 

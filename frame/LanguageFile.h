@@ -26,8 +26,9 @@ struct TLanguageSection {
 // Lines end LF or CR LF; blank lines, lines starting with ";" and lines
 // without a "=" (or with nothing before it) hold no ident.
 std::vector<TLanguageSection> ReadLanguageText(const QByteArray& text);
-// The same from a file; a missing or unreadable file reads as empty.
-std::vector<TLanguageSection> ReadLanguageFile(const QString& path);
+// The same from a file; a missing, unreadable or too large file reads as
+// empty (the reason in *error).
+std::vector<TLanguageSection> ReadLanguageFile(const QString& path, QString* error = nullptr);
 
 inline constexpr const char* CaptionSection = "FormCaption";
 

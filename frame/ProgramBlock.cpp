@@ -30,6 +30,11 @@
 #include "service/Unit16.h"
 #include "service/ZOLT_Com.h"
 
+#include <QDir>
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
 namespace {
 
 struct TCreatedForm {
@@ -55,8 +60,17 @@ void CreateForm(T*& variable) {
 
 }  // namespace
 
+void RemoveProgramTempFiles() {
+  // The settings, definition, message database, site book and language files
+  // live in the program's folder and its "system" folder; logs and captures
+  // are written in the current folder.
+  for (const QString& folder : {plat::AppPath(), plat::ProgramFile(QStringLiteral("system")), QDir::currentPath()})
+    plat::RemoveStaleTempFiles(folder);
+}
+
 void CreateForms() {
   if (!CreatedForms.empty()) return;
+  RemoveProgramTempFiles();
   CreateForm(Form3);
   CreateForm(Form17);
   CreateForm(Form7);

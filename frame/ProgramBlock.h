@@ -4,6 +4,9 @@
 
 class TForm;
 
+// Removes the temporary files a killed run left in the folders the program
+// writes (the start-up does it before the windows are created).
+void RemoveProgramTempFiles();
 // Creates the windows in their creation order (the welcome window first),
 // sets their variables and installs the windows' side of the device layer
 // (frame/LinkWiring.h). Does nothing when they exist already.

@@ -131,6 +131,8 @@ void TForm3::FormShow() {
   ComPort = ini.ReadString(section, QStringLiteral("Port"), QStringLiteral("COM1"));
   ComMode = ini.ReadString(section, QStringLiteral("Mode"), QStringLiteral("DIRECT"));
   LanguageFile = ini.ReadString(section, QStringLiteral("Language"), QString());
+  // A settings file that cannot be read (too large) is reported; the defaults apply.
+  if (!ini.ReadError().isEmpty()) TranslatedMessageDlg(ini.ReadError(), mtError, mbOK);
   plat::SetApplicationTitle(QString::fromLatin1(ApplicationTitleText));
   const QString help = plat::ProgramFile(QStringLiteral("Zolthelp.hlp"));
   if (FileExists(help)) plat::SetHelpFile(help);

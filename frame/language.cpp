@@ -59,7 +59,12 @@ TForm* WindowOfLanguageKey(const QString& key) {
 }
 
 void ApplyLanguageFile(const QString& fileName, bool welcomeWindow) {
-  lang::ApplyLanguage(lang::ReadLanguageFile(fileName),
+  QString error;
+  const std::vector<lang::TLanguageSection> sections = lang::ReadLanguageFile(fileName, &error);
+  // A language file that is named but missing is passed over; one that is
+  // there and cannot be read (too large) is reported.
+  if (!error.isEmpty() && QFileInfo::exists(fileName)) TranslatedMessageDlg(error, mtError, mbOK);
+  lang::ApplyLanguage(sections,
                       welcomeWindow ? lang::TApplyScope::WelcomeWindow : lang::TApplyScope::OtherWindows,
                       WindowOfLanguageKey);
 }
@@ -224,8 +229,12 @@ void TForm14::Button3Click() {
     idents << (component ? component->objectName() : QString()) + QLatin1Char(';') + ListBox2->Items().Strings(i);
   }
   QByteArray old;
-  plat::ReadWholeFile(*file, old);  // a missing file is created
   QString error;
+  // A missing file is created; one that exists and cannot be read is kept.
+  if (!plat::ReadWholeFile(*file, old, &error) && QFileInfo::exists(*file)) {
+    TranslatedShowMessage(error);
+    return;
+  }
   if (!plat::WriteFileAtomic(*file, lang::WithWindowTexts(old, FCopiedKey, Edit2->Text(), idents), &error))
     TranslatedShowMessage(error);
 }

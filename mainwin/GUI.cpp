@@ -701,8 +701,9 @@ void TForm1::QuickReference1Click() {
 void TForm1::about1Click() {
   const QString path = plat::ProgramFile(QStringLiteral("SYSTEM\\AboutText.txt"));
   QStringList lines;
-  if (!ReadTextLines(path, lines)) {
-    plat::ShowException(plat::Exception(QStringLiteral("Cannot open file \"%1\".").arg(path)));
+  QString error;
+  if (!ReadTextLines(path, lines, &error)) {
+    plat::ShowException(plat::Exception(QFileInfo::exists(path) ? error : QStringLiteral("Cannot open file \"%1\".").arg(path)));
     return;
   }
   if (!Form17) return;

@@ -114,8 +114,13 @@ void FillZoltSetupLists(const TIniFile& ini, QStringList& rejected) {
 void LoadLinkText() {
   const QString path = plat::ProgramFile(QStringLiteral("SYSTEM\\LinkText.txt"));
   QStringList lines;
-  if (QFileInfo::exists(path) && ReadTextLines(path, lines)) {
+  QString error;
+  if (QFileInfo::exists(path) && ReadTextLines(path, lines, &error)) {
     if (Form2) Form2->Memo1->SetText(lines.join(QStringLiteral("\r\n")));
+    return;
+  }
+  if (!error.isEmpty()) {
+    TranslatedMessageDlg(error, mtError, mbOK);
     return;
   }
   TranslatedMessageDlg(plat::AppPath() + Form1->lblLinkTextMissing->Caption(), mtError, mbOK);
@@ -233,9 +238,9 @@ QString ValueOf(const QStringList& Items, const QString& Name) {
   return QString();
 }
 
-bool ReadTextLines(const QString& Path, QStringList& Lines) {
+bool ReadTextLines(const QString& Path, QStringList& Lines, QString* Error) {
   QByteArray bytes;
-  if (!plat::ReadWholeFile(Path, bytes)) return false;
+  if (!plat::ReadWholeFile(Path, bytes, Error)) return false;
   QString text = plat::FromCp1252(bytes);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
@@ -252,6 +257,7 @@ void ApplyProgramDefinition() {
     TranslatedMessageDlg(f.lblPrgdefMissing->Caption() + QLatin1Char(' ') + path, mtError, mbOK);
   const TIniFile ini(path);
   ApplySystemSwitches(ini);
+  if (!ini.ReadError().isEmpty() && QFileInfo::exists(path)) TranslatedMessageDlg(ini.ReadError(), mtError, mbOK);
   QStringList rejected;
   FillZoltSetupLists(ini, rejected);
   if (!IsdnVoipSystem && f.QDV->TabVisible()) FillValueList(*f.AlertCombo, ini, QStringLiteral("AlarmType"), false);

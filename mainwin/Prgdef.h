@@ -39,8 +39,8 @@ void FillValueList(TComboBox& Combo, const TIniFile& Ini, const QString& Section
 QString ValueOf(const QStringList& Items, const QString& Name);
 
 // The text file's lines (Windows-1252; CR LF, LF or CR breaks). False when it
-// cannot be read.
-bool ReadTextLines(const QString& Path, QStringList& Lines);
+// cannot be read (the reason in *Error).
+bool ReadTextLines(const QString& Path, QStringList& Lines, QString* Error = nullptr);
 
 // Applies the program definition after a successful connect: the link-setup
 // text, the switches of section "System" (which also set FirstPage anew), the

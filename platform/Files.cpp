@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <limits>
 
 #include "platform/Encoding.h"
 
@@ -16,6 +20,19 @@ namespace {
 bool Report(QString* error, const QString& text) {
   if (error) *error = text;
   return false;
+}
+
+const char* const TempMark = ".~zolt";
+
+// "<name>.~zolt<pid>.XXXXXX": the name's last part, the process, mkstemp's six characters.
+const QRegularExpression& TempNamePattern() {
+  static const QRegularExpression pattern(QStringLiteral("^.+\\.~zolt([0-9]{1,10})\\.[A-Za-z0-9]{6}$"));
+  return pattern;
+}
+
+bool ProcessRuns(qint64 pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
@@ -40,11 +57,27 @@ bool ReadWholeFile(const QString& path, QByteArray& out, QString* error) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return Report(error, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+  if (file.size() > MaxWholeFileSize)
+    return Report(error, QStringLiteral("The file %1 is too large (%2 bytes); files over %3 MB are not read.")
+                             .arg(QFileInfo(path).absoluteFilePath())
+                             .arg(file.size())
+                             .arg(MaxWholeFileSize / (1024 * 1024)));
   QByteArray data = file.readAll();
   if (file.error() != QFileDevice::NoError)
     return Report(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
   out = std::move(data);
   return true;
+}
+
+int RemoveStaleTempFiles(const QString& folder) {
+  int removed = 0;
+  const QDir dir(folder);
+  for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+    const QRegularExpressionMatch match = TempNamePattern().match(info.fileName());
+    if (!match.hasMatch() || info.isSymLink() || ProcessRuns(match.captured(1).toLongLong())) continue;
+    if (QFile::remove(info.filePath())) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace plat
@@ -59,7 +92,7 @@ bool TAtomicFile::Open(const QString& path) {
   Discard();
   FPath = path;
   FError.clear();
-  FTemp = QFile::encodeName(path) + ".XXXXXX";
+  FTemp = QFile::encodeName(path) + plat::TempMark + QByteArray::number(::getpid()) + ".XXXXXX";
   FFd = ::mkstemp(FTemp.data());
   if (FFd < 0) {
     FTemp.clear();

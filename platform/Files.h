@@ -14,7 +14,16 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, QString* error
 // Whether the path names a symbolic link (dangling or not).
 bool IsSymLink(const QString& path);
 // Reads the whole file; false (with a readable reason) when it cannot be read.
+// Files larger than MaxWholeFileSize are refused (named in the reason) rather
+// than read into memory.
 bool ReadWholeFile(const QString& path, QByteArray& out, QString* error = nullptr);
+inline constexpr qint64 MaxWholeFileSize = 16 * 1024 * 1024;
+
+// The program's temporary files are named "<name>.~zolt<pid>.XXXXXX" (the
+// writing process and six random characters), so that those a killed run left
+// behind are recognised. Removes them from the folder: only names of that
+// pattern whose process is gone, never any other file. Returns how many.
+int RemoveStaleTempFiles(const QString& folder);
 
 }  // namespace plat
 

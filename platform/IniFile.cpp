@@ -201,28 +201,38 @@ struct TIniFile::Document {
     ForEachFirst(section, [&](const QString& k, const QString&) { keys.append(k); });
     return keys;
   }
-};
-
-TIniFile::TIniFile(const QString& fileName) : FFileName(plat::ResolvePath(fileName)) {}
-
-std::shared_ptr<const TIniFile::Document> TIniFile::Load() const {
-  const FileStamp stamp = StampOf(FFileName);
-  if (FCache && FCache->stamp == stamp) return FCache;
-  auto doc = std::make_shared<Document>();
-  doc->stamp = stamp;
-  QByteArray raw;
-  if (stamp.exists && plat::ReadWholeFile(FFileName, raw)) {
-    Document::Section* current = nullptr;
+  void Parse(const QStringList& lines) {
+    Section* current = nullptr;
     QString name, key, value;
-    for (const QString& line : SplitLines(plat::FromCp1252(raw))) {
+    for (const QString& line : lines) {
       if (ParseHeader(line, &name)) {
-        doc->sections.push_back({name, {}});
-        current = &doc->sections.back();
+        sections.push_back({name, {}});
+        current = &sections.back();
       } else if (current && ParseEntry(line, &key, &value)) {
         current->entries.emplace_back(key, value);
       }
     }
   }
+};
+
+TIniFile::TIniFile(const QString& fileName) : FFileName(plat::ResolvePath(fileName)) {}
+
+std::shared_ptr<const TIniFile::Document> TIniFile::Load() const {
+  if (FPending) {
+    if (!FCache) {
+      auto doc = std::make_shared<Document>();
+      doc->Parse(*FPending);
+      FCache = doc;
+    }
+    return FCache;
+  }
+  const FileStamp stamp = StampOf(FFileName);
+  if (FCache && FCache->stamp == stamp) return FCache;
+  auto doc = std::make_shared<Document>();
+  doc->stamp = stamp;
+  FReadError.clear();
+  QByteArray raw;
+  if (stamp.exists && plat::ReadWholeFile(FFileName, raw, &FReadError)) doc->Parse(SplitLines(plat::FromCp1252(raw)));
   FCache = doc;
   return doc;
 }
@@ -265,13 +275,51 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const {
   return lines;
 }
 
-bool TIniFile::Modify(const std::function<bool(QStringList& lines)>& edit) {
-  FError.clear();
+namespace {
+
+// The file's lines; false (with the reason) when it exists and cannot be read.
+bool ReadLines(const QString& path, QStringList& lines, QString* error) {
   QByteArray raw;
-  if (QFile::exists(FFileName) && !plat::ReadWholeFile(FFileName, raw, &FError)) return false;
-  QStringList lines = SplitLines(plat::FromCp1252(raw));
+  if (QFile::exists(path) && !plat::ReadWholeFile(path, raw, error)) return false;
+  lines = SplitLines(plat::FromCp1252(raw));
+  return true;
+}
+
+}  // namespace
+
+bool TIniFile::Modify(const std::function<bool(QStringList& lines)>& edit) {
+  if (FPending) {
+    if (FUpdateFailed) return false;
+    if (edit(*FPending)) {
+      FPendingChanged = true;
+      FCache.reset();
+    }
+    return true;
+  }
+  FError.clear();
+  QStringList lines;
+  if (!ReadLines(FFileName, lines, &FError)) return false;
   if (!edit(lines)) return true;  // nothing to change
   FCache.reset();
+  return plat::WriteFileAtomic(FFileName, JoinLines(lines), &FError);
+}
+
+bool TIniFile::BeginUpdate() {
+  FError.clear();
+  FCache.reset();
+  FPendingChanged = false;
+  FPending.emplace();
+  FUpdateFailed = !ReadLines(FFileName, *FPending, &FError);
+  return !FUpdateFailed;
+}
+
+bool TIniFile::CommitUpdate() {
+  if (!FPending) return true;
+  const QStringList lines = std::move(*FPending);
+  FPending.reset();
+  FCache.reset();
+  if (FUpdateFailed) return false;
+  if (!FPendingChanged) return true;
   return plat::WriteFileAtomic(FFileName, JoinLines(lines), &FError);
 }
 

@@ -3,10 +3,13 @@
 // case-insensitive, the first match wins, values are trimmed, text is
 // Windows-1252 and lines end CR LF. Every write goes to disk at once (through
 // a temporary file renamed over the old one); reads see the file as it is.
+// Writes that belong together go between BeginUpdate() and CommitUpdate(),
+// which puts them on disk as one replacement of the file.
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TIniFile {
  public:
@@ -33,6 +36,17 @@ class TIniFile {
   bool DeleteKey(const QString& section, const QString& key);
   // Why the last write failed.
   QString LastError() const { return FError; }
+  // Why the file could not be read (too large, unreadable) the last time it
+  // was; such a file reads as empty. Empty when it was read.
+  QString ReadError() const { return FReadError; }
+
+  // From here the writes change the file's lines in memory only (reads see
+  // them) until CommitUpdate() writes the file once, if anything changed.
+  // False (and every write until the commit fails) when the file cannot be read.
+  bool BeginUpdate();
+  // False (see LastError()) when the file could not be written or read; the
+  // old file is then as it was.
+  bool CommitUpdate();
 
  private:
   struct Document;
@@ -44,4 +58,9 @@ class TIniFile {
   QString FFileName;  // resolved path
   mutable std::shared_ptr<const Document> FCache;
   QString FError;
+  mutable QString FReadError;
+  // The lines of an open update; FUpdateFailed when the file could not be read.
+  std::optional<QStringList> FPending;
+  bool FPendingChanged = false;
+  bool FUpdateFailed = false;
 };

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "tests/device/LinkFixture.h"
+#include "tests/platform/TestFiles.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/TestScene.h"
 #include "tests/support/RecordingEvents.h"
@@ -88,6 +90,17 @@ QByteArray Block0(int seq, int last, int hdr1, int hdr2, const QByteArray& data)
 }
 
 void OpenLog() { ASSERT_TRUE(DiagLogFile.Open(QStringLiteral("diag.log"))); }
+
+// A streamed log into a link to a device that is always full.
+void FullStreamedLog() {
+  QFile::remove("full.log");
+  ASSERT_TRUE(QFile::link("/dev/full", "full.log"));
+  ASSERT_TRUE(DiagStreamFile.Open("full.log"));
+  DiagLogFileRef = &DiagStreamFile;
+}
+
+// While set, no file of the process grows beyond a byte.
+std::optional<testfiles::FileSizeLimit> gSizeLimit;
 QByteArray LogRecords() {
   DiagLogFile.Close();
   return FileBytes(QStringLiteral("diag.log"));
@@ -232,6 +245,14 @@ const StreamCase Cases[] = {
        EXPECT_TRUE(Link.DiagLogDone);
        EXPECT_EQ(LogRecords().toHex(' '), SoloLogRecords.toHex(' '));
      }},
+    {"a streamed log that cannot be written is reported once by its path and switched off; the link goes on",
+     FullStreamedLog, LogBlock0 + LogBlock1 + StatFrame1 + LogBlock2, Hex("01 06 02 06 01 06 03 06"),
+     [] {
+       ASSERT_EQ(gSeen.messages.size(), 1) << gSeen.messages.join('|').toStdString();
+       EXPECT_TRUE(gSeen.messages[0].contains(QDir::current().absoluteFilePath("full.log"))) << gSeen.messages[0].toStdString();
+       EXPECT_FALSE(DiagStreamFile.IsOpen());
+       EXPECT_TRUE(Streams.DiagLogFailed);
+     }},
     {"a log without an open file ends the download with a message", [] { DiagLogFile.Close(); },
      LogBlock0 + LogBlock1, Hex("01 06 02 06"),
      [] {
@@ -327,6 +348,22 @@ const StreamCase Cases[] = {
        EXPECT_TRUE(Leftovers("LINK.BIN").isEmpty());
        EXPECT_TRUE(Link.CommandMode);
      }},
+    {"a capture that cannot be written is reported once by its path and the link goes on",
+     [] {
+       Link.CommandMode = true;
+       QFile::remove("Debug.dmp");
+       gSizeLimit.emplace(1);
+     },
+     Hex("10 01 20") + Hex("41 10 10 42 10 1E 43 10 1E 10 04") + "ok\n", Hex("00 06 00 06 00 06"),
+     [] {
+       gSizeLimit.reset();
+       ASSERT_EQ(gSeen.messages.size(), 1) << gSeen.messages.join('|').toStdString();
+       EXPECT_TRUE(gSeen.messages[0].contains(QDir::current().absoluteFilePath("Debug.dmp"))) << gSeen.messages[0].toStdString();
+       EXPECT_FALSE(QFileInfo::exists("Debug.dmp"));
+       EXPECT_TRUE(Leftovers("Debug.dmp").isEmpty());
+       EXPECT_TRUE(Link.CommandMode);
+       EXPECT_EQ(gSeen.cmdLines, QStringList{"ok"});
+     }},
     {"a finished capture replaces the old file of its name",
      [] {
        Link.CommandMode = true;
@@ -382,6 +419,7 @@ class StreamsTest : public linktest::LinkFixture {
     QdvClock = nullptr;
     ResetQdv();
     DiagLogFile.Close();
+    DiagStreamFile.Close();
     DiagLogFileRef = nullptr;
     Streams.DiagLogFailed = Link.DiagLogDone = Link.DiagLogFinished = false;
     Streams.DialerLineDone = true;

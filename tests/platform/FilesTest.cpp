@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -82,6 +85,54 @@ TEST_F(Files, ReadOfAMissingFileFailsWithItsName) {
   EXPECT_FALSE(plat::ReadWholeFile(Path("none.txt"), out, &error));
   EXPECT_TRUE(error.contains("none.txt"));
   EXPECT_EQ(out, "keep");
+}
+
+// A sparse file of 17 MB: its size on disk is next to nothing.
+void MakeSparseFile(const QString& path, qint64 size) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_TRUE(file.resize(size));
+}
+
+TEST_F(Files, AFileOverSixteenMegabytesIsRefusedWithItsName) {
+  QByteArray out = "keep";
+  QString error;
+  MakeSparseFile(Path("huge.ini"), 17 * 1024 * 1024);
+  EXPECT_FALSE(plat::ReadWholeFile(Path("huge.ini"), out, &error));
+  EXPECT_TRUE(error.contains(Path("huge.ini")) && error.contains("16 MB")) << error.toStdString();
+  EXPECT_EQ(out, "keep");
+  MakeSparseFile(Path("edge.ini"), plat::MaxWholeFileSize);
+  EXPECT_TRUE(plat::ReadWholeFile(Path("edge.ini"), out, &error));
+  EXPECT_EQ(out.size(), plat::MaxWholeFileSize);
+}
+
+// Temporary files carry the writer's process in their names; the sweep
+// removes those of processes that are gone and nothing else.
+TEST_F(Files, SweepRemovesOnlyTheStaleTemporaryFilesOfTheProgram) {
+  TAtomicFile open;
+  ASSERT_TRUE(open.Open(Path("live.ini")));
+  QStringList names = Entries();
+  ASSERT_EQ(names.size(), 1);
+  EXPECT_TRUE(names.first().startsWith("live.ini.~zolt" + QString::number(::getpid()) + ".")) << names.first().toStdString();
+
+  const pid_t gone = [] {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+  }();
+  const QString stale = "ZOLT_Adm.ini.~zolt" + QString::number(gone) + ".aB3dE9";
+  const QStringList kept = {"ZOLT_Adm.ini", "notes.~zolt.txt", "x.~zolt12.short", "x.~zoltabc.aB3dE9",
+                            "ZOLT_Adm.ini.aB3dE9"};
+  for (const QString& name : kept + QStringList{stale}) testfiles::WriteRaw(Path(name), "x");
+  ASSERT_TRUE(QFile::link(Path("ZOLT_Adm.ini"), Path("y.~zolt" + QString::number(gone) + ".aB3dE9")));
+
+  EXPECT_EQ(plat::RemoveStaleTempFiles(FDir.path()), 1);
+  names = Entries();
+  EXPECT_FALSE(names.contains(stale));
+  for (const QString& name : kept) EXPECT_TRUE(names.contains(name)) << name.toStdString();
+  EXPECT_EQ(names.size(), kept.size() + 2);  // the open file's and the link
+  ASSERT_TRUE(open.Write("x") && open.Commit());
 }
 
 TEST_F(Files, TextLogWritesEachLineAtOnce) {

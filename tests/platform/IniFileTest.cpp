@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <climits>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "TestFiles.h"
@@ -193,6 +194,70 @@ TEST_F(IniFile, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(ReadRaw(Path), old);
   EXPECT_TRUE(ini.LastError().contains("test.ini")) << ini.LastError().toStdString();
   EXPECT_FALSE(ini.ValueExists("S", "long"));
+}
+
+// An update puts all its writes on disk as one replacement of the file; reads
+// in between see them.
+TEST_F(IniFile, AnUpdateWritesTheFileOnce) {
+  WriteRaw(Path, "[USER]\r\nPort=COM1\r\nMode=DIRECT\r\n[Q]\r\na=1\r\n");
+  TIniFile ini(Path);
+  const auto inode = [&] { return QFileInfo(Path).fileId(); };
+  const auto before = inode();
+  ASSERT_TRUE(ini.BeginUpdate());
+  ASSERT_TRUE(ini.WriteString("USER", "Port", "COM3"));
+  ASSERT_TRUE(ini.WriteString("user", "Mode", "MODEM"));
+  ASSERT_TRUE(ini.EraseSection("Q"));
+  ASSERT_TRUE(ini.WriteString("Q", "b", "2"));
+  EXPECT_EQ(ini.ReadString("USER", "Port", ""), "COM3");
+  EXPECT_FALSE(ini.ValueExists("Q", "a"));
+  EXPECT_EQ(ReadRaw(Path), "[USER]\r\nPort=COM1\r\nMode=DIRECT\r\n[Q]\r\na=1\r\n");  // nothing on disk yet
+  EXPECT_EQ(inode(), before);
+  ASSERT_TRUE(ini.CommitUpdate()) << ini.LastError().toStdString();
+  EXPECT_EQ(ReadRaw(Path), "[USER]\r\nPort=COM3\r\nMode=MODEM\r\n\r\n[Q]\r\nb=2\r\n");
+  EXPECT_NE(inode(), before);
+
+  // An update that changes nothing leaves the file alone.
+  const auto written = inode();
+  ASSERT_TRUE(ini.BeginUpdate());
+  ASSERT_TRUE(ini.WriteString("USER", "Port", "COM3"));
+  ASSERT_TRUE(ini.CommitUpdate());
+  EXPECT_EQ(inode(), written);
+}
+
+TEST_F(IniFile, AFailedUpdateLeavesTheOldFile) {
+  const QByteArray old = "[S]\r\nk=1\r\n";
+  WriteRaw(Path, old);
+  TIniFile ini(Path);
+  ASSERT_TRUE(ini.BeginUpdate());
+  ASSERT_TRUE(ini.WriteString("S", "k", "2"));
+  ASSERT_TRUE(ini.WriteString("S", "long", QString(200, 'x')));
+  {
+    testfiles::FileSizeLimit limit(old.size() + 4);
+    EXPECT_FALSE(ini.CommitUpdate());
+  }
+  EXPECT_EQ(ReadRaw(Path), old);
+  EXPECT_TRUE(ini.LastError().contains("test.ini")) << ini.LastError().toStdString();
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
+}
+
+// A file over 16 MB is not read: it reads as empty, says why, and no write
+// replaces it.
+TEST_F(IniFile, AFileOverSixteenMegabytesIsRefused) {
+  {
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[USER]\r\nPort=COM3\r\n");
+    ASSERT_TRUE(file.resize(17 * 1024 * 1024));
+  }
+  TIniFile ini(Path);
+  EXPECT_EQ(ini.ReadString("USER", "Port", "COM1"), "COM1");
+  EXPECT_TRUE(ini.ReadError().contains(Path) && ini.ReadError().contains("16 MB")) << ini.ReadError().toStdString();
+  EXPECT_FALSE(ini.WriteString("USER", "Port", "COM2"));
+  EXPECT_TRUE(ini.LastError().contains(Path));
+  EXPECT_FALSE(ini.BeginUpdate());
+  EXPECT_FALSE(ini.WriteString("USER", "Port", "COM2"));
+  EXPECT_FALSE(ini.CommitUpdate());
+  EXPECT_EQ(QFileInfo(Path).size(), 17 * 1024 * 1024);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// The settings file under a killed write: Com Settings' port and mode change
+// together or not at all, and the start-up removes what a killed write left.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <random>
+
+#include "frame/DialogSupport.h"
+#include "platform/IniFile.h"
+#include "tests/frame/FrameFixture.h"
+
+namespace {
+
+using test::FrameTest;
+
+class SettingsFileTest : public FrameTest {
+ protected:
+  QStringList TempFiles() const {
+    return QDir(Folder()).entryList({QStringLiteral("*.~zolt*")}, QDir::Files | QDir::Hidden);
+  }
+};
+
+TEST_F(SettingsFileTest, AKilledComSettingsWriteNeverLeavesANewPortWithTheOldMode) {
+  WriteSettings("[USER]\r\nPort=COM1\r\nMode=DIRECT\r\nLanguage=Deutsch.lng\r\n");
+  const std::pair<QString, QString> pairs[] = {{"COM1", "DIRECT"}, {"/dev/ttyUSB0", "MODEM"}};
+  std::mt19937 random(26);
+  std::uniform_int_distribution<int> delay(500, 40000);  // microseconds; a write takes a few ms
+  int changes = 0;
+  QString lastPort = "COM1";
+  for (int kill = 0; kill < 200; ++kill) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Writes the two pairs in turn until it is killed.
+      for (unsigned n = 1;; ++n) WriteComSettings(pairs[n % 2].first, pairs[n % 2].second);
+    }
+    ::usleep(static_cast<useconds_t>(delay(random)));
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+
+    const TIniFile ini(SettingsFileName());
+    const QString port = ini.ReadString("USER", "Port", "?");
+    const QString mode = ini.ReadString("USER", "Mode", "?");
+    const bool consistent = (port == pairs[0].first && mode == pairs[0].second) ||
+                            (port == pairs[1].first && mode == pairs[1].second);
+    ASSERT_TRUE(consistent) << "after kill " << kill << ": Port=" << port.toStdString() << " Mode=" << mode.toStdString();
+    ASSERT_EQ(ini.ReadString("USER", "Language", ""), "Deutsch.lng");
+    if (port != lastPort) ++changes;
+    lastPort = port;
+  }
+  EXPECT_GT(changes, 10) << "the child hardly ever finished a write";
+  RecordProperty("temporary files left by the kills", static_cast<int>(TempFiles().size()));
+  FreshWindows();  // the start-up
+  EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(' ').toStdString();
+}
+
+// A settings or language file over 16 MB is not read: the start-up names it
+// in a message and goes on with the defaults.
+TEST_F(SettingsFileTest, ASettingsOrLanguageFileOverSixteenMegabytesIsRefusedByName) {
+  const QString language = FScene->FilePath("Huge.lng");
+  for (const QString& path : {SettingsFileName(), language}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (path == SettingsFileName()) file.write("[USER]\r\nPort=COM3\r\nLanguage=" + language.toLocal8Bit() + "\r\n");
+    ASSERT_TRUE(file.resize(17 * 1024 * 1024));
+  }
+  Form3->Show();
+  EXPECT_EQ(Form3->Label3->Caption(), "COM1");
+  const QStringList texts = MessageTexts();
+  ASSERT_EQ(texts.size(), 1) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts[0].contains(SettingsFileName()) && texts[0].contains("16 MB")) << texts[0].toStdString();
+
+  // The language file itself, named by a readable settings file.
+  Dialogs().ClearRecords();
+  {
+    QFile file(SettingsFileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[USER]\r\nLanguage=" + language.toLocal8Bit() + "\r\n");
+  }
+  FreshWindows();
+  Form3->Show();
+  const QStringList again = MessageTexts();
+  ASSERT_EQ(again.size(), 1) << again.join('|').toStdString();
+  EXPECT_TRUE(again[0].contains(language)) << again[0].toStdString();
+}
+
+}  // namespace
