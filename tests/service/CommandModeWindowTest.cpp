@@ -58,6 +58,8 @@ class CommandModeWindowTest : public MainWindowFixture {
   void OpenTerminal(bool slave = false) {
     Form1->UploadBackup1Click();
     ASSERT_TRUE(Sio->Visible());
+    // What the main window still reads has ended.
+    ASSERT_TRUE(plat::WaitUntil([] { return !LinkBusy(); }, RealMs(10000)));
     Emu->ClearLog();
     (slave ? Sio->Button1 : Sio->Button5)->Click();
     // The controller's prompt for the lone CR.
