@@ -3,14 +3,21 @@
 // packet loop, the end sequence) against the controller emulator, which
 // checks every block. Prints the wall time and the line's floor: every framed
 // byte and every answer at 1920 bytes/s (19200 baud, 10 bits a byte), plus
-// the request's handshake and the 1000 ms pause. Run by hand:
-//   bench_flash_download [KiB] [record size]
+// the request's handshake and the 1000 ms pause. With "auto" it measures the
+// automatic download that the controller asks for from its text command mode
+// instead (LF DLE 05, the 5 s start, the 6 s pause, the ACK, the blocks in
+// 200-byte pieces 25 ms apart, the end sequence); its floor adds the pauses
+// and the gaps. Run by hand:
+//   bench_flash_download [KiB] [record size] [auto]
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
 #include "bench/BenchSupport.h"
+#include "device/Comm_autoflash.h"
 #include "device/Comm_commands.h"
 #include "device/Comm_transfers.h"
 #include "device/Comm_unit.h"
@@ -41,6 +48,85 @@ TQzmFile Image(int Bytes, int RecordSize) {
   return file;
 }
 
+// The controller's request reaches the program: the window's start timer.
+struct TRequestSeen : ILinkEvents {
+  bool Seen = false;
+  void StartCommandModeTimer() override { Seen = true; }
+};
+
+// Gaps of the automatic download: one after each 200-byte piece but the last.
+long long PieceGaps(const TQzmFile& file) {
+  long long gaps = 0;
+  for (const TQzmRecord& r : file.Records) gaps += (FramedSize(r) + RawPieceSize - 1) / RawPieceSize - 1;
+  return gaps;
+}
+
+int RunAutomatic(const TQzmFile& file, int kib, int recordSize) {
+  QTemporaryDir dir;
+  TQzm qzm;
+  for (const TQzmRecord& r : file.Records) qzm.Add(r);
+  const QString path = dir.filePath(QStringLiteral("Flash.qzm"));
+  if (!qzm.SaveToFile(path)) return 2;
+
+  std::size_t acked = 0;
+  bench::EmulatorThread controller([&acked](zemu::Emulator& emulator, const std::function<void()>& serve) {
+    zemu::DeviceModel model;
+    model.Attach(emulator);
+    emulator.SetLineRate(19200);
+    // In command mode, once the program has opened the port, the controller asks for the download.
+    QTimer::singleShot(500, [&] {
+      emulator.EnterTextMode(QByteArray());
+      model.RequestFlashDownload();
+    });
+    serve();
+    acked = model.transferBlocks.size();
+  });
+  controller.start();
+  TRequestSeen events;
+  LinkEvents = &events;
+  OpenLink(controller.WaitForPath());
+  Link.CommandMode = true;
+  const bool requested = plat::WaitUntil([&] { return events.Seen; }, 5000);
+
+  long long framed = 0;
+  for (const TQzmRecord& r : file.Records) framed += FramedSize(r);
+  // LF DLE 05, 06, the blocks and their answers, 10 04 00.
+  const long long lineBytes = 3 + 1 + framed + static_cast<long long>(file.Records.size()) + 3;
+  const long long gaps = PieceGaps(file);
+  const double pausesMs = AutoFlashStartDelay + AutoFlashPause;
+  const double floorMs = 1000.0 * static_cast<double>(lineBytes) / LineBytesPerSecond + pausesMs +
+                         static_cast<double>(gaps) * AutoFlashPacing.PieceGapMs;
+
+  QElapsedTimer wall;
+  wall.start();
+  TAutoFlashOutcome outcome;
+  outcome.Result = TAutoFlashResult::Busy;
+  if (requested) {
+    PreciseDelay(AutoFlashStartDelay);  // the window's start timer
+    outcome = RunAutoFlashDownload(path, {});
+  }
+  const bool ok = requested && outcome.Result == TAutoFlashResult::Sent;
+  const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+  plat::WaitFor(100);
+  CloseLink();
+  LinkEvents = nullptr;
+  controller.quit();
+  controller.wait();
+
+  std::printf("automatic download, %d KiB in %zu records of up to %d bytes: %s, %zu acknowledged by the controller\n",
+              kib, file.Records.size(), recordSize, ok ? "sent" : "FAILED", acked);
+  std::printf("line bytes (request, ACK, framed, answers, end): %lld; %lld gaps of %d ms\n", lineBytes, gaps,
+              AutoFlashPacing.PieceGapMs);
+  std::printf("wall time: %.1f ms\n", wallMs);
+  std::printf("floor at 1920 bytes/s + %.0f ms pauses + gaps: %.1f ms (wall / floor = %.3f)\n", pausesMs, floorMs,
+              wallMs / floorMs);
+  // The gaps follow writes that the line is still carrying, so on a paced line they overlap it.
+  const double lineFloorMs = floorMs - static_cast<double>(gaps) * AutoFlashPacing.PieceGapMs;
+  std::printf("floor without the gaps (they overlap the line): %.1f ms (wall / floor = %.3f)\n", lineFloorMs,
+              wallMs / lineFloorMs);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +135,7 @@ int main(int argc, char** argv) {
   const int kib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 512;
   const int recordSize = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 4000) : 4000;
   const TQzmFile file = Image(kib * 1024, recordSize);
+  if (argc > 3 && QByteArray(argv[3]) == "auto") return RunAutomatic(file, kib, recordSize);
 
   std::size_t acked = 0;
   bench::EmulatorThread controller([&acked](zemu::Emulator& emulator, const std::function<void()>& serve) {

@@ -58,6 +58,8 @@ class CommandModeWindowTest : public MainWindowFixture {
   void OpenTerminal(bool slave = false) {
     Form1->UploadBackup1Click();
     ASSERT_TRUE(Sio->Visible());
+    // What the main window still reads has ended.
+    ASSERT_TRUE(plat::WaitUntil([] { return !LinkBusy(); }, RealMs(10000)));
     Emu->ClearLog();
     (slave ? Sio->Button1 : Sio->Button5)->Click();
     // The controller's prompt for the lone CR.
@@ -148,14 +150,26 @@ TEST_F(CommandModeWindowTest, TypedLinesGoOutWithCrAndTheControllersTextFillsThe
     OpenTerminal();
     Emu->ClearLog();
     Sio->Edit1->setFocus();
+    // Typed as keys: the text and CR go out, the line is emptied, Enter is not inserted.
+    for (const char* key : {"a", "b", "c", "\r"}) {
+      QKeyEvent press(QEvent::KeyPress, *key == '\r' ? Qt::Key_Return : Qt::Key_A + (*key - 'a'), Qt::NoModifier,
+                      QString::fromLatin1(key));
+      QCoreApplication::sendEvent(Sio->Edit1, &press);
+    }
+    EXPECT_EQ(Sio->Edit1->Text(), QString());
+    Settle();
+    EXPECT_EQ(Emu->Received(), QByteArray("abc\r"));
+    Emu->ClearLog();
+    Sio->Memo1->Clear();
     Sio->Edit1->SetText(QStringLiteral("Y 5"));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
     QCoreApplication::sendEvent(Sio->Edit1, &enter);
     EXPECT_EQ(Sio->Edit1->Text(), QString());
-    EXPECT_TRUE(plat::WaitUntil([] { return MemoLines().size() == 3; }, RealMs(2000)))
-        << MemoLines().join('|').toStdString();
+    // The memo was cleared while the prompt's line was open: the answer's first line end closes it.
+    const QStringList answer{QString(), QStringLiteral("Ring delay 100 ms"), QStringLiteral(">")};
+    EXPECT_TRUE(plat::WaitUntil([&] { return MemoLines() == answer; }, RealMs(2000)))
+        << MemoLines().join('|').toStdString() << lineEnd;
     EXPECT_EQ(Emu->Received(), QByteArray("Y 5\r"));
-    EXPECT_EQ(MemoLines(), (QStringList{">", "Ring delay 100 ms", ">"})) << lineEnd;
     // Clear Screen empties the memo and sends a blank line, also when the memo is empty.
     for (int i = 0; i < 2; ++i) {
       Emu->ClearLog();
@@ -333,6 +347,46 @@ TEST_F(CommandModeWindowTest, BadFlashFileOrRepeatedRequestPutNothingMoreOnTheWi
   EXPECT_EQ(Model.transferBlocks.size(), 3u);
   EXPECT_EQ(Emu->CountOf(zemu::UnitKind::EndOfTransfer), 1u);
   EXPECT_EQ(MemoLines().count(AutoFlashFileName()), 1);
+}
+
+TEST_F(CommandModeWindowTest, StoppedDownloadLeavesRawModeWithoutEndSequence) {
+  Connected();
+  TQzm qzm;
+  for (int i = 0; i < 3; ++i) qzm.Add(MakeQzmRecord(0x100u * i, std::vector<std::uint8_t>(10, 0x55)));
+  testfiles::WriteRaw(FlashPath(), qzm.ToBytes());
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* message;
+    std::size_t blocks;  // written before the stop
+    const char* left;
+  };
+  const std::vector<Case> cases = {
+      {"no verdict", [this] { Model.silentAfterBlocks = 1; }, "Somethings fishy", 2, "2"},
+      {"refused too often", [this] { Model.nakBlock = {{0, MaxBlockRefusals + 5}}; },
+       "The flash download was stopped.", MaxBlockRefusals, "3"},
+  };
+  for (const Case& c : cases) {
+    OpenTerminal();
+    Model.silentAfterBlocks = -1;
+    Model.nakBlock.clear();
+    c.arrange();
+    Emu->ClearLog();
+    Dialogs().ClearRecords();
+    Model.RequestFlashDownload();
+    ASSERT_TRUE(plat::WaitUntil([this] { return !MessageTexts().isEmpty(); }, RealMs(20000))) << c.name;
+    EXPECT_EQ(MessageTexts(), QStringList{c.message}) << c.name;
+    Settle();
+    EXPECT_EQ(Emu->CountOf(zemu::UnitKind::RawBlock), c.blocks) << c.name;
+    EXPECT_EQ(Emu->CountOf(zemu::UnitKind::EndOfTransfer), 0u) << c.name;
+    EXPECT_EQ(Sio->Label2->Caption(), QString::fromLatin1(c.left)) << c.name;
+    EXPECT_FALSE(Link.RawAckMode || Link.RawAck || Link.RawAckWait || Link.RestartExpected) << c.name;
+    // Polling resumes; the program goes on.
+    EXPECT_TRUE(CheckTimer->Enabled()) << c.name;
+    EXPECT_FALSE(plat::Terminated()) << c.name;
+    Sio->Hide();
+    Emu->Reset();
+  }
 }
 
 // The real intervals at a fifth: the 25 ms gaps between pieces stay measurable.
