@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 
 #include "device/Comm_unit.h"
 #include "device/ZelkBinary.h"
@@ -19,6 +20,13 @@
 using namespace mainwintest;
 
 namespace {
+
+// With ZOLT_SCREENSHOT_DIR set, the windows are also saved as pictures
+// while the load runs, to be looked at.
+void Shot(QWidget& Window, const QString& Name) {
+  const QString dir = qEnvironmentVariable("ZOLT_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) Window.grab().save(QDir(dir).filePath(Name + QStringLiteral(".png")));
+}
 
 std::string J(const QStringList& List) { return List.join(QStringLiteral(" | ")).toStdString(); }
 
@@ -139,7 +147,15 @@ TEST_F(RfpCodeLoadTest, LoadSendsBothFilesBackToBackAndEndsWithTheNoticeAndTheSt
   Emu->SetUnitObserver([&](const zemu::Unit& u) {
     if (u.kind == zemu::UnitKind::Request && u.cls == 0x28) acceptedAt = u.atUs;
     if (u.kind != zemu::UnitKind::RawBlock) return;
-    if (firstBlockAt == 0) firstBlockAt = u.atUs;
+    if (firstBlockAt == 0) {
+      firstBlockAt = u.atUs;
+      Shot(*Form7, QStringLiteral("RfpLoadProgress"));
+      for (TTabSheet* page : {Form12->TabSheet1, Form12->TabSheet2, Form12->TabSheet3}) {
+        Form12->PageControl1->SetActivePage(page);
+        Shot(*Form12, QStringLiteral("Debug_") + page->objectName());
+      }
+      Form12->PageControl1->SetActivePage(Form12->TabSheet3);
+    }
     caption = Form7->Caption();
     progress << Form7Lines().join(QLatin1Char('|')) + QStringLiteral("|%1/%2").arg(Form7->Gauge1->Progress()).arg(Form7->Gauge1->MaxValue());
   });
@@ -187,7 +203,10 @@ TEST_F(RfpCodeLoadTest, LoadSendsBothFilesBackToBackAndEndsWithTheNoticeAndTheSt
   QStringList allowed;
   for (QDateTime t = before; t <= after.addSecs(1); t = t.addSecs(1))
     allowed << QStringLiteral("Started : ") + plat::DateTimeText(t);
-  EXPECT_TRUE(allowed.contains(memo.last().trimmed())) << memo.last().toStdString();
+  // The controller's status lines may follow it at once.
+  const QStringList started = memo.filter(QStringLiteral("Started :"));
+  ASSERT_EQ(started.size(), 1) << J(memo);
+  EXPECT_TRUE(allowed.contains(started[0].trimmed())) << started[0].toStdString();
   EXPECT_TRUE(CheckTimer->Enabled());
   EXPECT_FALSE(Link.RawAckMode || Link.RawAck || Link.RawAckWait);
 
