@@ -229,6 +229,7 @@ TEST_F(RfpCodeLoadTest, LoadSendsBothFilesBackToBackAndEndsWithTheNoticeAndTheSt
   Model.ClearRequests();
   ASSERT_TRUE(plat::WaitUntil([this] { return RequestCodes().contains(QStringLiteral("24 32")); }, 200000));
   ASSERT_TRUE(plat::WaitUntil([] { return !Form1->ConnectLoopRunning() && Form1->WorkingState(); }, 100000));
+  ASSERT_TRUE(plat::WaitUntil([] { return Form1->PageControl1->ActivePage() == Form1->Registration; }, 100000));
   EXPECT_FALSE(plat::Terminated());
 }
 
