@@ -2,6 +2,7 @@
 #include "device/Comm_transfers.h"
 
 #include "device/Comm_commands.h"
+#include "device/Comm_services_api.h"
 #include "device/Comm_unit.h"
 
 namespace {
@@ -109,4 +110,49 @@ TEepromBackupResult BackupEeprom(const QString& FileName, const TEepromBackupPro
     if (ReadEepromBlock(buf, static_cast<std::uint8_t>(k), 0, more) != 0 && more) return TEepromBackupResult::NoReply;
   }
   return saved ? TEepromBackupResult::Saved : TEepromBackupResult::SaveFailed;
+}
+
+// ---- RFP code load -------------------------------------------------------------
+
+namespace {
+
+// The end of an RFP code load: DLE EOT 00, the receive buffer emptied, raw
+// mode left, and the controller, back in its framed protocol, polled right
+// after the next frame.
+void WriteRfpCodeLoadEnd() {
+  WriteRawBytes({0x10, 0x04, 0x00});
+  Link.RcvCount = 0;
+  LeaveRawAckMode();
+  Link.EnqAfterSend = true;
+}
+
+}  // namespace
+
+TRfpCodeLoadOutcome LoadRfpCode(const TRfpMasks& Masks, const TQzmFile& BootImage, const TQzmFile& Code,
+                                const TRfpCodeLoadSteps& Steps) {
+  BeginRawTransfer();
+  TRfpCodeLoadOutcome outcome;
+  if (RequestRfpFlashLoad(Masks[0], Masks[1], Masks[2], Masks[3], 0, 0, 0, 0) != 0) {
+    // Nothing was loaded, but the controller is told that the load is over.
+    outcome.Result = TRfpCodeLoadResult::Refused;
+    WriteRfpCodeLoadEnd();
+    return outcome;
+  }
+  const TQzmFile* files[] = {&BootImage, &Code};
+  for (int index = 0; index < 2; ++index) {
+    if (Steps.OnFile) Steps.OnFile(index, *files[index]);
+    if (index == 0 && Steps.Pause) Steps.Pause();
+    const TRawTransferResult sent = SendQzmRecords(*files[index], Steps.OnPacket);
+    if (sent != TRawTransferResult::Acked) {
+      AbortRawTransfer();
+      return {TRfpCodeLoadResult::Stopped, sent};
+    }
+  }
+  WriteRfpCodeLoadEnd();
+  return outcome;
+}
+
+void EndRfpCodeLoad() {
+  if (CheckTimer) CheckTimer->SetEnabled(true);
+  Link.RawAckMode = false;
 }

@@ -4,6 +4,8 @@
 // and the EEPROM backup into a qzm file. The windows call these and show the
 // outcome; nothing here shows a message.
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <functional>
 
 #include "device/Comm_service.h"
@@ -61,3 +63,44 @@ struct TEepromBackupProgress {
 // writes the records as a qzm file to FileName (through a temporary file, so
 // an old file stays whole when the write fails).
 TEepromBackupResult BackupEeprom(const QString& FileName, const TEepromBackupProgress& Progress);
+
+// ---------------------------------------------------------------------------
+// RFP code load
+
+// The RFPs that get new code: bit k of Masks[r] stands for RFP 8r + k.
+using TRfpMasks = std::array<std::uint8_t, 4>;
+
+// What the window shows while the code goes out.
+struct TRfpCodeLoadSteps {
+  // File Index (0 the boot image, 1 the RFP code) is about to go out; for
+  // the boot image this is right after the controller took the request.
+  std::function<void(int Index, const TQzmFile& File)> OnFile;
+  // The Packets-th block of the current file was acknowledged.
+  std::function<void(int Packets)> OnPacket;
+  // The pause between the controller's acceptance and the first block.
+  std::function<void()> Pause;
+};
+
+enum class TRfpCodeLoadResult {
+  Loaded,   // both files were taken and the end sequence went out
+  Refused,  // the request was refused or not answered; the end sequence went out all the same
+  Stopped,  // a block was not taken: no end sequence, raw mode left, polling back
+};
+
+struct TRfpCodeLoadOutcome {
+  TRfpCodeLoadResult Result = TRfpCodeLoadResult::Loaded;
+  TRawTransferResult Stop = TRawTransferResult::Acked;  // for Stopped: how the packet loop ended
+};
+
+// Asks the controller to load new code into the chosen RFPs (the keep-alive
+// poll off from then on) and, once it accepted, sends the boot image and
+// the RFP code file back to back through the packet loop. Unless the blocks
+// were stopped, the load ends with DLE EOT 00 (10 04 00) raw, the receive
+// count emptied, raw mode left and the next written frame followed at once
+// by a poll (EnqAfterSend); the keep-alive poll then stays off until
+// EndRfpCodeLoad. The controller loads the RFPs and later restarts on its own.
+TRfpCodeLoadOutcome LoadRfpCode(const TRfpMasks& Masks, const TQzmFile& BootImage, const TQzmFile& Code,
+                                const TRfpCodeLoadSteps& Steps);
+
+// After the load's windows are done: the keep-alive poll on, RawAckMode cleared.
+void EndRfpCodeLoad();

@@ -151,7 +151,7 @@ class DeviceModel {
   Transfer transfer = Transfer::None;   // the transfer the last request opened (other blocks are acknowledged)
   std::vector<QByteArray> transferBlocks;  // acknowledged blocks (de-doubled bodies), in order
   std::map<int, int> nakBlock;           // block n (from 0) is refused this many times first
-  int silentAfterBlocks = -1;            // no verdict any more once this many were acknowledged
+  int silentAfterBlocks = -1;            // no verdict any more once this many were acknowledged (RFP code load too)
   int blockVerdicts = 0;                 // verdicts given in this transfer (06 and 15)
   // In text command mode the controller asks the PC for a flash download
   // (LF DLE x, x not 0); after the PC's 06 it takes the blocks as a flash
@@ -192,8 +192,10 @@ class DeviceModel {
   // asked for and every raw block taken (its body, de-doubled), the boot image's
   // records and then the RFP code records. After the PC's end (10 04 00) the
   // controller loads the chosen RFPs and restarts, rfpLoadMsPerRfp for each
-  // chosen RFP later. The n-th block read (0-based, refusals counted) is
-  // refused with 15 when n is in refuseRfpBlocks.
+  // chosen RFP later; while a status level is set it reports each RFP it
+  // starts loading as a status line (25 24, "Loading code into RFP n"). The
+  // n-th block read (0-based, refusals counted) is refused with 15 when n is
+  // in refuseRfpBlocks.
   struct RfpCodeLoad {
     std::array<std::uint8_t, 8> masks{};
     std::vector<QByteArray> blocks;
@@ -278,7 +280,7 @@ class DeviceModel {
   // The blocks of a log of kind (20 traffic, 21 trace): its parts by unit.
   std::vector<Frame> LogFrames(std::uint8_t kind, const std::vector<QByteArray>& blocks) const;
   void StreamLog(const std::vector<Frame>& frames);
-  bool RawBlock(const Unit& block);
+  std::optional<bool> RawBlock(const Unit& block);
   int EndOfTransfer();
   double TimeScale() const { return FAttached.emulator ? FAttached.emulator->TimeScale() : 1.0; }
   std::vector<Frame> StatisticsStream(std::uint8_t type) const;
@@ -309,6 +311,7 @@ class DeviceModel {
   AttachedTo FAttached;
   std::unique_ptr<QObject> FLogStream;        // the timers of a streamed log end with it
   bool FRfpLoading = false;                   // raw blocks now belong to an RFP code load
+  std::unique_ptr<QObject> FRfpLoadLines;     // the status lines of a running RFP load end with it
   bool FMeasuring = false;         // a cable-delay measurement awaits the status level
   // Stores the measured delays of the RFPs whose bit is set (bit r of the
   // 32-bit mask: RFP r).

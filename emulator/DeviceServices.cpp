@@ -243,8 +243,9 @@ Answer DeviceModel::Rfps(const Unit& r) {
   }
 }
 
-bool DeviceModel::RawBlock(const Unit& block) {
+std::optional<bool> DeviceModel::RawBlock(const Unit& block) {
   if (!FRfpLoading || !rfpCodeLoad) return true;
+  if (silentAfterBlocks >= 0 && static_cast<int>(rfpCodeLoad->blocks.size()) >= silentAfterBlocks) return std::nullopt;
   const int n = rfpCodeLoad->blocksRead++;
   if (std::find(refuseRfpBlocks.begin(), refuseRfpBlocks.end(), n) != refuseRfpBlocks.end()) return false;
   rfpCodeLoad->blocks.push_back(block.data);
@@ -255,9 +256,19 @@ int DeviceModel::EndOfTransfer() {
   if (!FRfpLoading || !rfpCodeLoad) return 0;
   FRfpLoading = false;
   rfpCodeLoad->ended = true;
-  int chosen = 0;
-  for (std::uint8_t m : rfpCodeLoad->masks) chosen += std::popcount(m);
-  return std::max(1, chosen * rfpLoadMsPerRfp);
+  std::vector<int> chosen;
+  for (int r = 0; r < 64; ++r)
+    if (rfpCodeLoad->masks[static_cast<std::size_t>(r / 8)] & (1u << (r % 8))) chosen.push_back(r);
+  // One status line as each RFP's load begins.
+  FRfpLoadLines = std::make_unique<QObject>();
+  for (std::size_t k = 0; k < chosen.size() && statusLevel != 0; ++k) {
+    const int at = static_cast<int>(std::lround(static_cast<double>(k) * rfpLoadMsPerRfp * TimeScale()));
+    const QByteArray line = "Loading code into RFP " + QByteArray::number(chosen[k]);
+    QTimer::singleShot(at, Qt::PreciseTimer, FRfpLoadLines.get(), [this, line] {
+      if (FAttached.emulator) FAttached.emulator->QueueUnsolicited(Frame{0x25, 0x24, line, {}, {}});
+    });
+  }
+  return std::max(1, static_cast<int>(chosen.size()) * rfpLoadMsPerRfp);
 }
 
 // ---- ISDN/VoIP users ----

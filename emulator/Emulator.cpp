@@ -274,6 +274,8 @@ void Emulator::OnUnit(Unit unit) {
       case UnitKind::TextAck: OnTextAck(); break;
       case UnitKind::RawBlock: OnRawBlock(u); break;
       case UnitKind::EndOfExchange:  // the PC's end of an exchange we accepted
+        m_acceptEnded = true;
+        break;
       case UnitKind::Junk:
         break;
     }
@@ -324,6 +326,9 @@ void Emulator::OnPoll() {
       AnswerIdlePoll();
       return;
     case Phase::Accepted:
+      // A poll right behind the request frame (before the PC took our 00 06
+      // and ended the exchange) is answered by that 00 06 alone.
+      if (!m_acceptEnded) return;
       if (m_refusal) {
         const std::uint8_t x = *m_refusal;
         DropTransaction();
@@ -371,6 +376,7 @@ void Emulator::OnRequest(const Unit& request) {
       break;
   }
   Respond(Accept());
+  m_acceptEnded = false;
   if (IsCommandModeEntry(request)) {
     // The PC ends the exchange with 10 17 00 and then talks text.
     m_recogniser.SetMode(Recogniser::Mode::Text);

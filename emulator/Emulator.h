@@ -236,6 +236,7 @@ class Emulator {
   std::uint8_t m_nextSeq = 1;
   bool m_corruptNextSum = false;
   bool m_restartAfterTransaction = false;
+  bool m_acceptEnded = true;  // the PC ended (10 17 00) the exchange whose request we accepted
   bool m_announced = false;  // while booting: 10 04 has gone out
   QTimer m_bootTimer;
   QTimer m_delayedRestart;

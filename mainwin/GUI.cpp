@@ -677,6 +677,10 @@ void TForm1::Language1Click() {
 
 void TForm1::StatusMessageLevelClick(int Level) {
   if (SetStatusLevel(Level) == -1) return;
+  ShowStatusLevelSet(Level);
+}
+
+void TForm1::ShowStatusLevelSet(int Level) {
   TabSheet2->SetTabVisible(Level != 0);
   TranslatedShowMessage(Form1Iwu21->Caption() + QLatin1Char(' ') + QString::number(Level));
 }

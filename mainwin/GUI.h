@@ -290,6 +290,9 @@ class TForm1 : public TForm {
   void Debug1Click();
   void ImpedanceSetup1Click();
   void StatusMessageLevelClick(int Level);
+  // After the controller took status message level Level: the Status
+  // Message page's tab shown for a level above 0, and the level confirmed.
+  void ShowStatusLevelSet(int Level);
   void StatusMessageLevel01Click() { StatusMessageLevelClick(0); }
   void StatusMessageLevel11Click() { StatusMessageLevelClick(1); }
   void StatusMessageLevel21Click() { StatusMessageLevelClick(2); }

@@ -132,25 +132,32 @@ bool TForm7::ChooseFile(QString& FileName, TQzmFile& File) {
   return true;
 }
 
-void TForm7::ShowStart(const TLabel* Title, const QString& FileName, const TQzmFile& File) {
-  Label1->SetCaption(Title->Caption());
+void TForm7::ShowFileStart(const QString& Title, const QString& FileName, const QString& Total, int Count) {
+  Label1->SetCaption(Title);
   Label3->SetCaption(FileName);
-  Label2->SetCaption(TotalNo->Caption() + QLatin1Char(' ') + QString::number(File.BlockCount));
-  Gauge1->SetMaxValue(File.BlockCount);
+  Label2->SetCaption(Total + QLatin1Char(' ') + QString::number(Count));
+  Gauge1->SetMaxValue(Count);
   Gauge1->SetProgress(0);
+}
+
+void TForm7::ShowPacket(const QString& Packet, const QString& Of, int N, int Count) {
+  Label2->SetCaption(Packet + QLatin1Char(' ') + QString::number(N) + QLatin1Char(' ') + Of + QLatin1Char(' ') +
+                     QString::number(Count));
+  Gauge1->SetProgress(N);
+}
+
+void TForm7::ShowTransferStopped(TRawTransferResult Result) {
+  if (IsStrangeVerdict(Result)) TranslatedShowMessage(QStringLiteral("Somethings fishy"));
+  ShowStopped();
 }
 
 bool TForm7::SendRecords(const TQzmFile& File) {
   const int count = File.BlockCount;
-  const TRawTransferResult result = SendQzmRecords(File, [this, count](int n) {
-    Label2->SetCaption(PacketNo->Caption() + QLatin1Char(' ') + QString::number(n) + QLatin1Char(' ') +
-                       PacketOf->Caption() + QLatin1Char(' ') + QString::number(count));
-    Gauge1->SetProgress(n);
-  });
+  const TRawTransferResult result = SendQzmRecords(
+      File, [this, count](int n) { ShowPacket(PacketNo->Caption(), PacketOf->Caption(), n, count); });
   if (result == TRawTransferResult::Acked) return true;
-  if (IsStrangeVerdict(result)) TranslatedShowMessage(QStringLiteral("Somethings fishy"));
   AbortRawTransfer();
-  ShowStopped();
+  ShowTransferStopped(result);
   return false;
 }
 
@@ -171,7 +178,7 @@ void TForm7::FlashDownload() {
     return;
   }
   BeginRawTransfer();
-  ShowStart(FlashLabel1, fileName, file);
+  ShowFileStart(FlashLabel1->Caption(), fileName, TotalNo->Caption(), file.BlockCount);
   bool sent = false;
   {
     TBusyCursor busy;
@@ -198,7 +205,7 @@ void TForm7::EepromRestore() {
   if (accepted) {
     FRestoreHasRun = true;
     BeginRawTransfer();
-    ShowStart(Restorelabel1, fileName, file);
+    ShowFileStart(Restorelabel1->Caption(), fileName, TotalNo->Caption(), file.BlockCount);
     TBusyCursor busy;
     Pause(RestorePause);
     if (!SendRecords(file)) return;  // stopped: back to the Preferences form

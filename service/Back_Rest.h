@@ -1,6 +1,7 @@
 #pragma once
 // The transfer form "Transferring data": the flash download and the EEPROM
 // restore of a qzm file, and the progress display of the RFP code load.
+#include "device/Comm_service.h"
 #include "device/ZelkBinary.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -39,6 +40,15 @@ class TForm7 : public TForm {
   void Timer1Timer();
   bool Running() const { return FRunning; }
 
+  // The progress lines, also for the RFP code load, which shows its own
+  // texts: the title and the file, "<Total> <Count>" below them and the
+  // gauge empty; then "<Packet> n <Of> Count" and the gauge at n.
+  void ShowFileStart(const QString& Title, const QString& FileName, const QString& Total, int Count);
+  void ShowPacket(const QString& Packet, const QString& Of, int N, int Count);
+  // A transfer whose blocks were not taken: "Somethings fishy" for a
+  // verdict other than ACK or NAK, and the stop on the form's lines.
+  void ShowTransferStopped(TRawTransferResult Result);
+
  protected:
   void FormShow() override;
   void closeEvent(QCloseEvent* e) override;
@@ -49,7 +59,6 @@ class TForm7 : public TForm {
   // Runs the open dialog and reads and checks the chosen file; false (with
   // the reason shown) when the user cancelled or the file is refused.
   bool ChooseFile(QString& FileName, TQzmFile& File);
-  void ShowStart(const TLabel* Title, const QString& FileName, const TQzmFile& File);
   // The packet loop; false when the transfer stopped (the stop is shown).
   bool SendRecords(const TQzmFile& File);
   void ShowStopped();

@@ -2,12 +2,17 @@
 
 #include "device/Comm_commands.h"
 #include "device/Comm_services_api.h"
+#include "device/Comm_transfers.h"
 #include "device/DialogsTranslation.h"
+#include "device/Func_Layer.h"
 #include "device/ZOLT_Classes.h"
 #include "mainwin/GUI.h"
+#include "platform/DateTimeText.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Placement.h"
+#include "platform/Pump.h"
+#include "service/Back_Rest.h"
 #include "service/GUI2.h"
 
 TForm12* Form12 = nullptr;
@@ -100,7 +105,22 @@ TForm12::TForm12()
       RFPOperation3(plat::HiddenLabel(this, "RFPOperation3", "Link Down")),
       RFPOperation4(plat::HiddenLabel(this, "RFPOperation4", "No PCS string received")),
       RFPOperation5(plat::HiddenLabel(this, "RFPOperation5", "Undetermined")),
-      DebugSaveText1(plat::HiddenLabel(this, "DebugSaveText1", "The file could not be written :")) {
+      DebugSaveText1(plat::HiddenLabel(this, "DebugSaveText1", "The file could not be written :")),
+      RFPloadText1(plat::HiddenLabel(this, "RFPloadText1", "RFP Load code cancelled")),
+      RFPloadText2(plat::HiddenLabel(this, "RFPloadText2", "RFP load code cancelled, no RFP(s) selected !")),
+      lblUserMessage1(
+          plat::HiddenLabel(this, "lblUserMessage1", "The write of status Failed the procedure is cancelled, Try Again !!")),
+      lblRfpLoaderMessage(plat::HiddenLabel(
+          this, "lblRfpLoaderMessage",
+          "Calculate 3-5 min. per RFP selected, System will restart when all RFP''s are loaded !")),
+      RFPloadRefused(plat::HiddenLabel(this, "RFPloadRefused",
+                                       "The ZOLT refused the RFP code load, nothing was loaded !")),
+      Form7Text8(plat::HiddenLabel(this, "Form7Text8", "RFP Flash Load Status")),
+      Form7Text1(plat::HiddenLabel(this, "Form7Text1", "Load Flash from file")),
+      Form7text2(plat::HiddenLabel(this, "Form7text2", "Total number of packets")),
+      Form7text7(plat::HiddenLabel(this, "Form7text7", "Packet No.")),
+      Form7text3(plat::HiddenLabel(this, "Form7text3", "Of")),
+      Form7Text10(plat::HiddenLabel(this, "Form7Text10", "Started :")) {
   SetCaption("Debug");
   resize(717, 525);
   PageControl1->setGeometry(0, 0, 717, 525);
@@ -109,6 +129,11 @@ TForm12::TForm12()
   SaveDialogDebug.defaultExt = QStringLiteral("csv");
   SaveDialogDebug.filter = QStringLiteral("Comma Separated Values (*.csv)|*.csv");
   SaveDialogDebug.overwritePrompt = true;
+  // The boot image has one name; both match it in any case.
+  OpenDialog1.title = QStringLiteral("Open Tavik");
+  OpenDialog1.filter = QStringLiteral("Tavik.qzm|Tavik.qzm");
+  OpenDialog2.title = QStringLiteral("Open RFP code file");
+  OpenDialog2.filter = QStringLiteral("qzm|*.qzm");
   BuildPpPage();
   BuildRfpPage();
   BuildLoadPage();
@@ -150,8 +175,7 @@ void TForm12::BuildLoadPage() {
     }
   }
   Button31 = plat::PlacedButton(TabSheet3, "Button31", "Load Code", 60, 160, 120);
-  // The code load itself is not part of this build yet.
-  Button31->SetEnabled(false);
+  Button31->OnClick = [this] { Button31Click(); };
   Button3 = plat::PlacedButton(TabSheet3, "Button3", "Transfer Flash Code to ZOLT", 60, 200, 220);
   Button3->SetVisible(false);
   Button3->SetEnabled(false);
@@ -259,4 +283,95 @@ void TForm12::btnSaveRfpDataClick() { SaveGrid(*StringGrid1); }
 void TForm12::Timer1Timer() {
   Timer1->SetEnabled(false);
   DebugWaitDone = true;
+}
+
+// ---- RFP code load ----
+
+std::array<std::uint8_t, 4> TForm12::RfpMasks() const {
+  std::array<std::uint8_t, 4> masks{};
+  for (std::size_t r = 0; r < CheckBoxes.size(); ++r)
+    if (CheckBoxes[r]->Checked()) masks[r / 8] = static_cast<std::uint8_t>(masks[r / 8] | (1u << (r % 8)));
+  return masks;
+}
+
+bool TForm12::ChooseCodeFile(plat::FileDialogRequest& Dialog, QString& FileName, TQzmFile& File) {
+  const std::optional<QString> chosen = plat::ShowFileDialog(Dialog);
+  if (!chosen) {
+    TranslatedShowMessage(RFPloadText1->Caption());
+    return false;
+  }
+  FileName = *chosen;
+  if (const TQzmFault fault = LoadQzmFile(FileName, File)) {
+    TranslatedMessageDlg(QzmFaultText(fault, FileName), mtError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+void TForm12::Pause() {
+  DebugWaitDone = false;
+  Timer1->SetEnabled(true);
+  // The tick ends the pause; the deadline only guards against a stopped timer.
+  plat::WaitUntil([] { return DebugWaitDone; }, WaitMs + 1000);
+  Timer1->SetEnabled(false);
+}
+
+void TForm12::Button31Click() {
+  const std::array<std::uint8_t, 4> masks = RfpMasks();
+  if (masks == std::array<std::uint8_t, 4>{}) {
+    TranslatedShowMessage(RFPloadText2->Caption());
+    return;
+  }
+  if (SetStatusLevel(3) == -1) {
+    TranslatedShowMessage(lblUserMessage1->Caption());
+    return;
+  }
+  if (Form1) Form1->ShowStatusLevelSet(3);
+  QString names[2];
+  TQzmFile boot, code;
+  if (!ChooseCodeFile(OpenDialog1, names[0], boot) || !ChooseCodeFile(OpenDialog2, names[1], code)) return;
+  int count = 0;
+  TRfpCodeLoadSteps steps;
+  steps.OnFile = [&](int Index, const TQzmFile& File) {
+    if (Index == 0) {
+      // The transfer form only shows the progress.
+      RestoreMode = false;
+      FlashMode = false;
+      Form7->SetCaption(Form7Text8->Caption());
+      Form7->Show();
+    }
+    count = File.BlockCount;
+    Form7->ShowFileStart(Form7Text1->Caption(), names[Index], Form7text2->Caption(), count);
+  };
+  steps.OnPacket = [&](int N) { Form7->ShowPacket(Form7text7->Caption(), Form7text3->Caption(), N, count); };
+  steps.Pause = [this] { Pause(); };
+  setEnabled(false);
+  const TRfpCodeLoadOutcome outcome = LoadRfpCode(masks, boot, code, steps);
+  setEnabled(true);
+  switch (outcome.Result) {
+    case TRfpCodeLoadResult::Stopped:
+      Form7->ShowTransferStopped(outcome.Stop);
+      return;
+    case TRfpCodeLoadResult::Refused:
+      TranslatedMessageDlg(RFPloadRefused->Caption(), mtError, mbOK);
+      EndRfpCodeLoad();
+      return;
+    case TRfpCodeLoadResult::Loaded:
+      TranslatedShowMessage(lblRfpLoaderMessage->Caption());
+      ShowLoadStarted();
+      EndRfpCodeLoad();
+      return;
+  }
+}
+
+void TForm12::ShowLoadStarted() {
+  if (Form7) Form7->Close();
+  if (Form2 && Form2->Visible()) Form2->Close();
+  Close();
+  if (!Form1) return;
+  Form1->Show();
+  Form1->TabSheet2->SetTabVisible(true);
+  Form1->PageControl1->SetActivePage(Form1->TabSheet2);
+  Form1->Memo2->Lines().Add(Form7Text10->Caption() + QLatin1Char(' ') +
+                            plat::DateTimeText(QDateTime::currentDateTime()));
 }

@@ -3,6 +3,9 @@
 // state and software of every RFP, both exportable as semicolon-separated
 // text, and the choice of RFPs for new code.
 #include <array>
+#include <cstdint>
+
+#include "device/ZelkBinary.h"
 
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -43,12 +46,18 @@ class TForm12 : public TForm {
   TLabel *Tabsheet2text1, *Tabsheet2Text2, *Tabsheet2Text3, *Tabsheet2Text4, *Tabsheet2Text5;
   TLabel *RFPOperation1, *RFPOperation2, *RFPOperation3, *RFPOperation4, *RFPOperation5;
   TLabel* DebugSaveText1;  // a failed export
+  // The RFP code load.
+  plat::FileDialogRequest OpenDialog1;  // the boot image "Tavik.qzm"
+  plat::FileDialogRequest OpenDialog2;  // the RFP code file
+  TLabel *RFPloadText1, *RFPloadText2, *lblUserMessage1, *lblRfpLoaderMessage, *RFPloadRefused;
+  TLabel *Form7Text8, *Form7Text1, *Form7text2, *Form7text7, *Form7text3, *Form7Text10;
 
   void FormShow() override;
   void FormActivate() override;
   void Button1Click();
   void Button2Click();
   void Button3Click();
+  void Button31Click();
   void TabSheet1Enter();
   void TabSheet2Show();
   void btnSavePpDataClick();
@@ -63,6 +72,16 @@ class TForm12 : public TForm {
   // While a grid is read: the form disabled, the hourglass, the export off.
   void BeginRead(TStringGrid& Grid, TButton& Save);
   void EndRead(TButton& Save);
+  // The chosen RFPs: bit k of mask r is the box of RFP 8r + k.
+  std::array<std::uint8_t, 4> RfpMasks() const;
+  // Runs Dialog and reads and checks the chosen file; false when the user
+  // cancelled or the file is refused (each said in a message).
+  bool ChooseCodeFile(plat::FileDialogRequest& Dialog, QString& FileName, TQzmFile& File);
+  // Timer1's pause with DebugWaitDone.
+  void Pause();
+  // The load is over: the forms closed and the start noted on the main
+  // window's Status Message page.
+  void ShowLoadStarted();
 };
 
 extern TForm12* Form12;

@@ -117,6 +117,17 @@ TEST_F(Handshake, RequestWithoutReplyEndsAtTheAcceptance) {
   EXPECT_EQ(Step("05 31", 2), "15 03");
 }
 
+TEST_F(Handshake, APollRightBehindTheRequestFrameWaitsForTheEndOfTheExchange) {
+  // After an RFP code load the PC polls at once behind its next frame: the
+  // 00 06 answers that poll, and the reply follows the PC's end of exchange.
+  EXPECT_EQ(Step("05 32", 1), "06");
+  EXPECT_EQ(Step("00 24 21 00 10 1E 45 05 31", 2), "00 06");
+  EXPECT_EQ(Quiet("", 20), "");
+  EXPECT_EQ(Step("10 17 00 05 31", 10), "01 24 22 03 31 32 00 10 1E AC");
+  EXPECT_EQ(Step("01 06", 3), "10 17 00");
+  EXPECT_EQ(Step("05 31", 2), "15 03");
+}
+
 TEST_F(Handshake, ReplyFramesDoubleEveryDleButTheTrailersAndUseCyclingSequences) {
   emu.SetRequestHandler([](const Unit& r) {
     if (r.cls == 0x24 && r.cmd == 0x21) return Answer::WithReply(0x24, 0x22, FromHex("10 B8"));  // sum 10
