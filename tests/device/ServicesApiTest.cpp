@@ -180,7 +180,7 @@ std::vector<Case> Cases() {
        "00 28 20 06 03 01 3A 00 00 00 10 1E 8C", "1:04 01 3A 00 00 00 00 00"},
       {"WriteRfpEvent", nullptr, [] { return RfpWrite(4, 15, 1); }, "00 28 22 08 04 01 0F 00 00 00 01 10 1E 67",
        "1:4,1,15,0", {}, nullptr,
-       [](const DeviceModel& m) { EXPECT_EQ(m.rfps.at(4).events.at(15), QByteArray(1, 1)); }},
+       [](const DeviceModel& m) { EXPECT_EQ(m.rfps.at(4).pendingSlotMode, QByteArray(1, 1)); }},
       {"CreateNicUser", nullptr,
        [] { return Dec(CreateNicUser("00077 0123456", "201", "Hi", "1234", 0, 0)); },
        "00 2D 20 1E 00 00 32 30 31 00 02 00 30 30 30 37 37 20 30 31 32 33 34 35 36 00 48 69 00 31 32 33 34 00 10 1E FE",
