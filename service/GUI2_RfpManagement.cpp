@@ -67,6 +67,15 @@ QString MemoLine(const TForm2& F, int Rfp, TSlotOutcome Outcome) {
   return F.lblRfp->Caption() + QStringLiteral(" %1").arg(Rfp) + TextOf(MemoTexts(F), Outcome);
 }
 
+// A " Mode " group of the two slot modes (item 0 even, 1 odd).
+TRadioGroup* SlotModeGroup(QWidget* Parent, const char* Name, const QRect& At) {
+  auto* group = new TRadioGroup(Parent, Name, " Mode ");
+  group->Items().Add(QStringLiteral("Even Slots"));
+  group->Items().Add(QStringLiteral("Odd Slots"));
+  group->setGeometry(At);
+  return group;
+}
+
 }  // namespace
 
 void TForm2::BuildRfpManagementPage() {
@@ -75,10 +84,7 @@ void TForm2::BuildRfpManagementPage() {
   gbRfpCard->setGeometry(8, 8, 330, 440);
   btnReadCard = plat::PlacedButton(gbRfpCard, "btnReadCard", "Read", 12, 28, 90);
   btnWriteCard = plat::PlacedButton(gbRfpCard, "btnWriteCard", "Write", 12, 60, 90);
-  rgCardMode = new TRadioGroup(gbRfpCard, "rgCardMode", " Mode ");
-  rgCardMode->Items().Add(QStringLiteral("Even Slots"));
-  rgCardMode->Items().Add(QStringLiteral("Odd Slots"));
-  rgCardMode->setGeometry(150, 20, 168, 72);
+  rgCardMode = SlotModeGroup(gbRfpCard, "rgCardMode", QRect(150, 20, 168, 72));
   memCard = new TMemo(gbRfpCard, "memCard");
   memCard->SetReadOnly(true);
   memCard->setGeometry(12, 104, 306, 324);
@@ -93,10 +99,7 @@ void TForm2::BuildRfpManagementPage() {
   seRfpNumber->setGeometry(110, 26, 60, 24);
   btnReadRfp = plat::PlacedButton(gbRfpSingle, "btnReadRfp", "Read", 12, 64, 90);
   btnWriteRfp = plat::PlacedButton(gbRfpSingle, "btnWriteRfp", "Write", 12, 96, 90);
-  rgRfpMode = new TRadioGroup(gbRfpSingle, "rgRfpMode", " Mode ");
-  rgRfpMode->Items().Add(QStringLiteral("Even Slots"));
-  rgRfpMode->Items().Add(QStringLiteral("Odd Slots"));
-  rgRfpMode->setGeometry(185, 56, 148, 72);
+  rgRfpMode = SlotModeGroup(gbRfpSingle, "rgRfpMode", QRect(185, 56, 148, 72));
 
   btnRfpManagementRestartSystem =
       plat::PlacedButton(page, "btnRfpManagementRestartSystem", "Restart System", 350, 160, 160);
