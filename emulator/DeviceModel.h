@@ -69,7 +69,9 @@ class DeviceModel {
     double hoursPerSecond = 60.0;
     std::uint16_t f4 = 0, f6 = 0;
   };
-  // An RFP: its data and its events (by event number, the value bytes).
+  // An RFP: its data and its events (by event number, the value bytes: 58
+  // the frequency hopping mode, any byte, unknown ones such as 1 or 6
+  // included; 15 the slot mode in effect).
   struct Rfp {
     bool installed = true;
     std::uint8_t status = 0;  // 0 normal, 2 link down, 3 no PCS

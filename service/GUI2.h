@@ -244,6 +244,11 @@ class TForm2 : public TForm {
   void sgFreqHopMouseDown(Qt::MouseButton Button, int X, int Y);
   // The menu's mode M (0, 2 to 5) chosen for the RFP in its Tag.
   void miModeClick(int M);
+  void miMode0Click() { miModeClick(0); }
+  void miMode2Click() { miModeClick(2); }
+  void miMode3Click() { miModeClick(3); }
+  void miMode4Click() { miModeClick(4); }
+  void miMode5Click() { miModeClick(5); }
   // The text the grid shows for RFP R's frequency hopping mode.
   QString ReadFreqHopMode(int R);
   // Writes mode M to RFP R; the text to show (the mode read back when done).

@@ -63,11 +63,11 @@ void TForm2::BuildFreqHopPage() {
   sgFreqHop->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
     sgFreqHopMouseDown(button, x, y);
   };
-  miMode0->OnClick = [this] { miModeClick(0); };
-  miMode2->OnClick = [this] { miModeClick(2); };
-  miMode3->OnClick = [this] { miModeClick(3); };
-  miMode4->OnClick = [this] { miModeClick(4); };
-  miMode5->OnClick = [this] { miModeClick(5); };
+  miMode0->OnClick = [this] { miMode0Click(); };
+  miMode2->OnClick = [this] { miMode2Click(); };
+  miMode3->OnClick = [this] { miMode3Click(); };
+  miMode4->OnClick = [this] { miMode4Click(); };
+  miMode5->OnClick = [this] { miMode5Click(); };
 }
 
 int TForm2::LastRfp() { return ZoltSlave ? 31 : 15; }

@@ -31,6 +31,10 @@ QString EventWrite(int rfp, int event, int value) {
 
 class RfpSettingsTest : public logpagestest::LogPagesFixture {
  protected:
+  // Each of these pages makes a call per RFP: a slower scale keeps a loaded
+  // machine's round trip well inside the scaled reply time.
+  RfpSettingsTest() { Scale = 0.03; }
+
   // RFPs 0 .. last installed, mode 0 and even slots.
   void InstallRfps(int last) {
     Model.rfps.clear();
@@ -56,12 +60,11 @@ class RfpSettingsTest : public logpagestest::LogPagesFixture {
     return lines;
   }
 
-  // A right-button press on the value cell of the grid row of RFP r.
-  static void RightClickRfp(int r) {
+  // A press on the value cell of the grid row of RFP r (-1: the title row).
+  static void PressRfp(int r, Qt::MouseButton button = Qt::RightButton) {
     TStringGrid* grid = Form2->sgFreqHop;
     const QPoint at(grid->columnViewportPosition(1) + 4, grid->rowViewportPosition(r + 1) + 4);
-    QMouseEvent e(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
-                  Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), button, button, Qt::NoModifier);
     QApplication::sendEvent(grid->viewport(), &e);
   }
 };
@@ -205,9 +208,13 @@ TEST_F(RfpSettingsTest, ModeChosenFromTheMenuAsksForNonFactoryModesThenWritesAnd
   OnPage(Form2->tsFreqHop, [&] {
     Form2->btnReadFreqHop->Click();
     Model.ClearRequests();
-    // A left press opens nothing; a right press on RFP 4's row opens the menu for RFP 4.
-    RightClickRfp(4);
+    // A left press and a press on the title row open nothing; a right press
+    // on RFP 4's row opens the menu for RFP 4.
     QMenu* menu = Form2->PopupMenuFreqHop->Menu();
+    PressRfp(4, Qt::LeftButton);
+    PressRfp(-1);
+    EXPECT_FALSE(menu->isVisible());
+    PressRfp(4);
     ASSERT_TRUE(menu->isVisible());
     EXPECT_EQ(Form2->PopupMenuFreqHop->Tag(), 4);
     QStringList captions;
@@ -277,7 +284,7 @@ TEST_F(RfpSettingsTest, ModeWriteTellsTheRfpsAnswer) {
     Model.ClearOverrides();
     c.controller(Model);
     OnPage(Form2->tsFreqHop, [&] {
-      RightClickRfp(2);
+      PressRfp(2);
       Form2->PopupMenuFreqHop->Menu()->hide();
       Dialogs().AnswerResult(mrOk);
       Form2->miMode2->Click();
