@@ -264,6 +264,26 @@ int WriteRfpEvent(TRfpEventRecord& Rec) {
       -1, [&Rec](const TReply& r) { return DecodeRfpEventWrite(r, Rec) ? 1 : -1; });
 }
 
+TRfpEventAnswer ReadRfpEventValue(int Rfp, std::uint32_t Event) {
+  TRfpEventRecord rec;
+  rec.FRfp = U8(Rfp);
+  rec.FCount = 1;
+  rec.FEvent = Event;
+  if (ReadRfpEvent(rec) != 1) return {};
+  const bool hasValue = rec.FData[1] > 0;
+  return {true, rec.FData[0], rec.FData[6], hasValue, hasValue ? rec.FData[7] : std::uint8_t(0)};
+}
+
+TRfpEventAnswer WriteRfpEventValue(int Rfp, std::uint32_t Event, std::uint8_t Value) {
+  TRfpEventRecord rec;
+  rec.FRfp = U8(Rfp);
+  rec.FCount = 1;
+  rec.FEvent = Event;
+  rec.FData[0] = Value;
+  if (WriteRfpEvent(rec) != 1) return {};
+  return {true, rec.FEchoRfp, rec.FWriteStatus, false, 0};
+}
+
 int RequestRfpFlashLoad(std::uint8_t M1, std::uint8_t M2, std::uint8_t M3, std::uint8_t M4, std::uint8_t M5,
                         std::uint8_t M6, std::uint8_t M7, std::uint8_t M8) {
   const std::array<std::uint8_t, 8> masks{M1, M2, M3, M4, M5, M6, M7, M8};

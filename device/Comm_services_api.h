@@ -116,6 +116,21 @@ void ReadRfpData(int Rfp, QString& S);
 int ReadRfpEvent(TRfpEventRecord& Rec);
 // 1 and the write echo and status in Rec; -1.
 int WriteRfpEvent(TRfpEventRecord& Rec);
+// The RFP events the Preferences pages read and write, one value byte each.
+constexpr std::uint32_t RfpEventSlotMode = 15;  // 0 even slots, 1 odd slots
+constexpr std::uint32_t RfpEventFreqHop = 58;   // the 2.4 GHz frequency hopping mode
+// The controller's answer to a one-value RFP event read or write.
+struct TRfpEventAnswer {
+  bool Replied = false;       // false: no (usable) reply; the rest is 0
+  std::uint8_t EchoRfp = 0;   // the RFP the answer names
+  std::uint8_t Status = 0;    // 0 done, 1 no contact to the RFP, 2 read error, another value an error
+  bool HasValue = false;      // a read answer carried a value byte
+  std::uint8_t Value = 0;     // that value byte
+  bool operator==(const TRfpEventAnswer&) const = default;
+};
+// ReadRfpEvent / WriteRfpEvent of value count 1 for RFP Rfp.
+TRfpEventAnswer ReadRfpEventValue(int Rfp, std::uint32_t Event);
+TRfpEventAnswer WriteRfpEventValue(int Rfp, std::uint32_t Event, std::uint8_t Value);
 // 0 the controller took it and raw block mode follows; -1.
 int RequestRfpFlashLoad(std::uint8_t M1, std::uint8_t M2, std::uint8_t M3, std::uint8_t M4, std::uint8_t M5,
                         std::uint8_t M6, std::uint8_t M7, std::uint8_t M8);

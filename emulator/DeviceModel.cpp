@@ -207,9 +207,11 @@ zemu::Answer DeviceModel::System(const Unit& r) {
     case 0x2D:
       return Reply(0x24, 0x2E, QByteArray(reinterpret_cast<const char*>(dateTimeBcd.data()), 4));
     case 0x2F:
-      for (int i = 0; i < 4; ++i) dateTimeBcd[i] = At(r.data, i);
-      return Byte(0x24, 0x30, 0x00);
+      if (dateTimeWriteResult == 0)
+        for (int i = 0; i < 4; ++i) dateTimeBcd[i] = At(r.data, i);
+      return Byte(0x24, 0x30, dateTimeWriteResult);
     case 0x31: {
+      RestartRfps();
       zemu::Answer a = AcceptOnly();
       a.restartAfter = true;
       return a;
@@ -240,6 +242,7 @@ zemu::Answer DeviceModel::System(const Unit& r) {
     case 0x40: {
       QByteArray data;
       data.append('\0').append(Ch(linkSystemResult));
+      RestartRfps();
       zemu::Answer a = Reply(0x24, 0x41, data);
       a.restartAfter = true;
       return a;

@@ -69,7 +69,9 @@ class DeviceModel {
     double hoursPerSecond = 60.0;
     std::uint16_t f4 = 0, f6 = 0;
   };
-  // An RFP: its data and its events (by event number, the value bytes).
+  // An RFP: its data and its events (by event number, the value bytes: 58
+  // the frequency hopping mode, any byte, unknown ones such as 1 or 6
+  // included; 15 the slot mode in effect).
   struct Rfp {
     bool installed = true;
     std::uint8_t status = 0;  // 0 normal, 2 link down, 3 no PCS
@@ -77,7 +79,14 @@ class DeviceModel {
     QByteArray partNo = "SW123456";  // eight characters
     QByteArray pcs = "PCS1";
     std::map<std::uint32_t, QByteArray> events;
+    // The status of this RFP's event answers (0 done, 2 read error, ...);
+    // an RFP that is not installed answers 1.
+    std::uint8_t eventStatus = 0;
+    // A slot mode (event 15) written since the last restart: the RFP takes
+    // it when the controller restarts; reads give the mode in effect.
+    std::optional<QByteArray> pendingSlotMode;
   };
+  static constexpr std::uint32_t SlotModeEvent = 15;
   struct PhoneEntry {
     QByteArray name, firm, number;
   };
@@ -217,6 +226,9 @@ class DeviceModel {
   // the request's key, so that a read by position gives the local number.
   bool nicFoundByLocalNo = false;
   std::uint8_t clip = 0x0A;
+  // The result byte of a date-and-time write (24 2F); a non-zero one leaves
+  // the date and time unchanged.
+  std::uint8_t dateTimeWriteResult = 0;
   // The smaller model's ring delay in 20 ms units, as the last command-mode
   // line "Y n" set it; -1 until one came.
   int ringerDelay = -1;
@@ -264,6 +276,8 @@ class DeviceModel {
 
  private:
   bool SmallSystemLayout() const { return layout == Layout::Small; }
+  // A restart the controller was asked for: the RFPs take their pending slot modes.
+  void RestartRfps();
   zemu::Answer Own(const Unit& r);
   zemu::Answer System(const Unit& r);
   zemu::Answer Cards(const Unit& r);

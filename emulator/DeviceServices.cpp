@@ -203,6 +203,11 @@ Answer DeviceModel::PhoneBook(const Unit& r) {
 
 // ---- RFPs ----
 
+void DeviceModel::RestartRfps() {
+  for (auto& [n, rfp] : rfps)
+    if (rfp.pendingSlotMode) rfp.events[SlotModeEvent] = *std::exchange(rfp.pendingSlotMode, std::nullopt);
+}
+
 Answer DeviceModel::Rfps(const Unit& r) {
   const int n = At(r.data, 0);
   const auto it = rfps.find(n);
@@ -219,6 +224,7 @@ Answer DeviceModel::Rfps(const Unit& r) {
       const std::uint32_t event = LongAt(r.data, 2);
       QByteArray d = QByteArray{1, Ch(wrongRfpEcho.value_or(n))} + Ch(count) + Long(event);
       if (!rfp) return Reply(0x28, r.cmd + 1, d + Ch(1));
+      if (rfp->eventStatus != 0) return Reply(0x28, r.cmd + 1, d + Ch(rfp->eventStatus));
       const auto ev = rfp->events.find(event);
       const QByteArray values = (ev == rfp->events.end() ? QByteArray() : ev->second).leftJustified(count, '\0', true);
       return Reply(0x28, r.cmd + 1, d + Ch(0) + values);
@@ -229,7 +235,11 @@ Answer DeviceModel::Rfps(const Unit& r) {
       const std::uint32_t event = LongAt(r.data, 2);
       const QByteArray d = QByteArray{1, Ch(wrongRfpEcho.value_or(n))} + Ch(count) + Long(event);
       if (!rfp) return Reply(0x28, r.cmd + 1, d + Ch(1));
-      rfp->events[event] = r.data.mid(6, count);
+      if (rfp->eventStatus != 0) return Reply(0x28, r.cmd + 1, d + Ch(rfp->eventStatus));
+      if (event == SlotModeEvent)
+        rfp->pendingSlotMode = r.data.mid(6, count);
+      else
+        rfp->events[event] = r.data.mid(6, count);
       return Reply(0x28, r.cmd + 1, d + Ch(0));
     }
     case 0x2A: {  // the RFP flash load: eight masks, then raw blocks

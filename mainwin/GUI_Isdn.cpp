@@ -2,9 +2,7 @@
 // grid of the card's user positions, reading, creating, editing and deleting
 // users one by one or all at once, and sorting the grid by a heading.
 #include <QApplication>
-#include <QEvent>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QShortcut>
 #include <QTabBar>
 #include <algorithm>
@@ -46,22 +44,6 @@ bool AsciiCaseLess(const QString& A, const QString& B) {
                                       [&](QChar x, QChar y) { return fold(x) < fold(y); });
 }
 
-// Sends the grid's presses to the page.
-class TGridPress : public QObject {
- public:
-  TGridPress(QObject* parent, std::function<void(int, int)> press) : QObject(parent), FPress(std::move(press)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress) {
-      const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-      FPress(p.x(), p.y());
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void(int, int)> FPress;
-};
-
 // The page's controls off, STOP on, for the lifetime of a loop; the
 // hourglass too.
 class TNicLoop {
@@ -100,8 +82,9 @@ void TForm1::BuildIsdnPage() {
   const int widths[NicColumns] = {28, 96, 56, 64, 106, 44, 80, 84, 40};
   for (int col = 0; col < NicColumns; ++col) ISDNUserGrid->SetColWidths(col, widths[col]);
   ISDNUserGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ISDNUserGrid->viewport()->installEventFilter(
-      new TGridPress(ISDNUserGrid, [this](int x, int y) { ISDNUserGridMouseDown(x, y); }));
+  ISDNUserGrid->OnMouseDown = [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+    ISDNUserGridMouseDown(x, y);
+  };
   ISDNUserGrid->OnSelectCell = [this](int col, int row, bool&) { ISDNUserGridSelectCell(col, row); };
 
   GetUserBtn = plat::PlacedButton(page, "GetUserBtn", "Read All Users", 8, 188, 120);

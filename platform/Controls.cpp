@@ -164,6 +164,18 @@ void TLabel::SetAutoSize(bool on) {
   if (on) adjustSize();
 }
 
+void TLabel::SetColor(const QColor& color) {
+  setAutoFillBackground(color.isValid());
+  QPalette p = palette();
+  if (color.isValid()) p.setColor(QPalette::Window, color);
+  setPalette(p);
+}
+
+void TLabel::SetWordWrap(bool on) {
+  if (on) FAutoSize = false;
+  setWordWrap(on);
+}
+
 void TLabel::changeEvent(QEvent* e) {
   TControl<QLabel>::changeEvent(e);
   if (e->type() == QEvent::FontChange && FAutoSize) adjustSize();
@@ -213,13 +225,19 @@ TEdit::TEdit(QWidget* parent, const QString& name, const QString& text) : TContr
 }
 
 void TEdit::SetText(const QString& text) {
-  WithFlag(FFromCode, [&] { setText(text); });
+  WithFlag(FFromCode, [&] { setText(FCharCase == TEditCharCase::ecUpperCase ? text.toUpper() : text); });
   FLastText = this->text();
+}
+
+void TEdit::SetCharCase(TEditCharCase charCase) {
+  FCharCase = charCase;
+  if (charCase == TEditCharCase::ecUpperCase && text() != text().toUpper()) SetText(text());
 }
 
 void TEdit::SetMaxLength(int length) { FMaxLength = std::max(0, length); }
 
 QValidator::State TEdit::LimitEdit(QString& input, int& pos) const {
+  if (FCharCase == TEditCharCase::ecUpperCase) input = input.toUpper();
   const qsizetype before = FLastText.size();
   if (FFromCode || FMaxLength == 0 || input.size() <= FMaxLength || input.size() <= before)
     return QValidator::Acceptable;
@@ -850,6 +868,20 @@ void TStringGrid::SetRowSelect(bool on) {
   // What is selected now follows the new rule.
   if (currentRow() >= 0 && currentColumn() >= 0)
     WithFlag(FMoving, [this] { SelectCurrent(currentRow(), currentColumn()); });
+}
+
+void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
+  col = columnAt(x);
+  row = rowAt(y);
+}
+
+bool TStringGrid::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::MouseButtonPress && OnMouseDown) {
+    const auto* press = static_cast<QMouseEvent*>(e);
+    const QPoint p = press->position().toPoint();
+    OnMouseDown(press->button(), press->modifiers(), p.x(), p.y());
+  }
+  return TControl<QTableWidget>::viewportEvent(e);
 }
 
 // ----------------------------------------------------------- TDateTimePicker

@@ -138,6 +138,11 @@ class TLabel : public TControl<QLabel> {
   void SetCaption(const QString& caption);
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool on);
+  // The ground behind the text; an invalid colour makes the label transparent.
+  void SetColor(const QColor& color);
+  // Long captions break at word boundaries within the label's width (AutoSize
+  // is then switched off, so the width set stays).
+  void SetWordWrap(bool on);
 
  protected:
   // An auto-sized label follows a change of its font.
@@ -161,8 +166,11 @@ class TButton : public TControl<QPushButton> {
   int ModalResult = 0;  // non-zero: pressing it sets the owning form's modal result
 };
 
+enum class TEditCharCase { ecNormal, ecUpperCase };
+
 // A one-line edit. OnChange fires on every change of the text, from code too.
 // PasswordChar not null shows the text masked. MaxLength 0: no limit.
+// CharCase ecUpperCase turns every letter typed, pasted or set into upper case.
 class TEdit : public TControl<QLineEdit> {
   Q_OBJECT
  public:
@@ -179,6 +187,8 @@ class TEdit : public TControl<QLineEdit> {
   void SetReadOnly(bool on) { setReadOnly(on); }
   QColor Color() const;
   void SetColor(const QColor& color);
+  TEditCharCase CharCase() const { return FCharCase; }
+  void SetCharCase(TEditCharCase charCase);
 
   std::function<void()> OnChange;
   // Key presses: the Qt key and the modifiers; setting key to 0 swallows it.
@@ -193,6 +203,7 @@ class TEdit : public TControl<QLineEdit> {
   // A user's edit that would pass MaxLength loses what is over the limit.
   QValidator::State LimitEdit(QString& input, int& pos) const;
   int FMaxLength = 0;
+  TEditCharCase FCharCase = TEditCharCase::ecNormal;
   QChar FPasswordChar;
   QString FLastText;  // the text before the edit in progress
   bool FFromCode = false;
@@ -473,9 +484,19 @@ class TStringGrid : public TControl<QTableWidget> {
   // A click chooses the whole row.
   void SetRowSelect(bool on);
 
+  // The cell under a point of the grid's cell area; -1 for a column or row
+  // where no cell lies.
+  void MouseToCell(int x, int y, int& col, int& row) const;
+
   std::function<void(int col, int row, bool& canSelect)> OnSelectCell;
   std::function<void()> OnClick;
   std::function<void()> OnDblClick;
+  // A mouse button pressed over the cell area (x, y in its coordinates),
+  // before the press moves the current cell.
+  std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)> OnMouseDown;
+
+ protected:
+  bool viewportEvent(QEvent* e) override;
 
  private:
   void MoveTo(int col, int row);
@@ -643,8 +664,12 @@ class TPopupMenu : public TMenuContainer {
   TPopupMenu(QWidget* parent, const QString& name);
   ~TPopupMenu() override;
   void AttachTo(QWidget* control);
+  // Opens the menu at a point of the screen and returns; a choice runs its
+  // item's OnClick later.
   void Popup(const QPoint& globalPos);
   QMenu* Menu() const { return FMenu.get(); }
+  int Tag() const { return FTag; }
+  void SetTag(int tag) { FTag = tag; }
   std::function<void()> OnPopup;
 
  protected:
@@ -652,6 +677,7 @@ class TPopupMenu : public TMenuContainer {
 
  private:
   std::unique_ptr<QMenu> FMenu;
+  int FTag = 0;
 };
 
 // A menu item; the caption "-" makes a separator. Items added under an item

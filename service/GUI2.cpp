@@ -43,6 +43,10 @@ TForm2::TForm2()
   BuildDiagnosticPage();
   BuildLinkSetupPage();
   BuildTransferButtons();
+  BuildClipPage();
+  BuildFreqHopPage();
+  BuildRfpManagementPage();
+  BuildDateTimeGroup();
   SetCaption("Preferences");
   SetPosition(TPosition::poScreenCenter);
   setFixedSize(715, 525);
@@ -71,6 +75,7 @@ void TForm2::FormShow() {
     tsFreqHop->SetTabVisible(false);
     tsRfpMan->SetTabVisible(false);
   }
+  ShowDateTimeGroup();
 }
 
 void TForm2::FormActivate() {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <vector>
 #include <array>
+#include <QDateTime>
+#include <functional>
 
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -213,6 +215,91 @@ class TForm2 : public TForm {
   void Button4Click();
   // ---- end of the transfer buttons ----
 
+  // ---- Clip from Pbx Decode Setup page (service/GUI2_Clip.cpp) ----
+  // The edit's colour tells the last action's outcome: white while typing,
+  // green done, red no reply, yellow not a hexadecimal number.
+  TEdit* edtClip = nullptr;
+  TButton* btnReadClip = nullptr;
+  TButton* btnWriteClip = nullptr;
+  void btnReadClipClick();
+  void btnWriteClipClick();
+  void edtClipKeyDown();
+  // ---- end of the Clip from Pbx Decode Setup page ----
+
+  // ---- Frequency Hopping (2G4) page (service/GUI2_FreqHop.cpp) ----
+  TStringGrid* sgFreqHop = nullptr;
+  TButton* btnReadFreqHop = nullptr;  // Read All
+  TPopupMenu* PopupMenuFreqHop = nullptr;  // Tag: the RFP of the row clicked
+  TMenuItem *miMode0 = nullptr, *miMode2 = nullptr, *miMode3 = nullptr, *miMode4 = nullptr, *miMode5 = nullptr;
+  TLabel *lblMode0 = nullptr, *lblMode2 = nullptr, *lblMode3 = nullptr, *lblMode4 = nullptr, *lblMode5 = nullptr,
+         *lblModeQ = nullptr, *lblHex = nullptr;
+  TLabel *lblSettingMode0 = nullptr, *lblSettingMode2 = nullptr, *lblSettingMode3 = nullptr,
+         *lblSettingMode4 = nullptr, *lblSettingMode5 = nullptr;
+  TLabel *lblNoContactToTheRfp = nullptr, *lblErrorWhileReadingData = nullptr, *lblErrorSendingEvent = nullptr,
+         *lblAware1 = nullptr, *lblAware2 = nullptr, *lblRfp = nullptr, *lblValue = nullptr;
+  // The highest RFP number of the system: 31 with a slave controller, else 15.
+  static int LastRfp();
+  void tsFreqHopShow();
+  void btnReadFreqHopClick();
+  void sgFreqHopMouseDown(Qt::MouseButton Button, int X, int Y);
+  // The menu's mode M (0, 2 to 5) chosen for the RFP in its Tag.
+  void miModeClick(int M);
+  void miMode0Click() { miModeClick(0); }
+  void miMode2Click() { miModeClick(2); }
+  void miMode3Click() { miModeClick(3); }
+  void miMode4Click() { miModeClick(4); }
+  void miMode5Click() { miModeClick(5); }
+  // The text the grid shows for RFP R's frequency hopping mode.
+  QString ReadFreqHopMode(int R);
+  // Writes mode M to RFP R; the text to show (the mode read back when done).
+  QString WriteFreqHopMode(int R, int M);
+  // True when the user agrees to a mode that is not the factory setting.
+  bool ConfirmNonFactoryMode();
+  // ---- end of the Frequency Hopping (2G4) page ----
+
+  // ---- RFP Management page (service/GUI2_RfpManagement.cpp) ----
+  TGroupBox* gbRfpCard = nullptr;
+  TButton* btnReadCard = nullptr;
+  TButton* btnWriteCard = nullptr;
+  TRadioGroup* rgCardMode = nullptr;
+  TMemo* memCard = nullptr;
+  TGroupBox* gbRfpSingle = nullptr;
+  TSpinEdit* seRfpNumber = nullptr;
+  TButton* btnReadRfp = nullptr;
+  TButton* btnWriteRfp = nullptr;
+  TRadioGroup* rgRfpMode = nullptr;
+  TButton* btnRfpManagementRestartSystem = nullptr;
+  TLabel *lblReadError = nullptr, *lblWriteError = nullptr, *lblModeNotSelected = nullptr;
+  // Memo line texts (with their leading ": ").
+  TLabel *lblEvenSlots = nullptr, *lblOddSlots = nullptr, *lblRfpDataInvalid = nullptr,
+         *lblConfirmFromDifferentRfp = nullptr, *lbl_NoContactToTheRfp = nullptr,
+         *lblErrorDoingReadingOfData = nullptr, *lblErrorUnknown = nullptr, *lblNoReplyFromCard = nullptr,
+         *lblValueWrittenToRfp = nullptr;
+  // Message box texts.
+  TLabel *lblRfpDataInvalid_ = nullptr, *lblNoReplyFromCard_ = nullptr, *lblErrorUnknown_ = nullptr,
+         *lblConfirmFromDifferentRfp_ = nullptr, *lblNoContactToTheRfp_ = nullptr,
+         *lblErrorDoingReadingOfData_ = nullptr, *lblValueWrittenToRfp_ = nullptr;
+  void tsRfpManShow();
+  void btnReadCardClick();
+  void btnWriteCardClick();
+  void btnReadRfpClick();
+  void btnWriteRfpClick();
+  // ---- end of the RFP Management page ----
+
+  // ---- Date and Time group of the Advanced Options page (service/GUI2_DateTime.cpp) ----
+  TGroupBox* gbDateTime = nullptr;
+  TButton* btnReadDateTime = nullptr;
+  TButton* btnWriteDateTime = nullptr;
+  TDateTimePicker* dtpDate = nullptr;
+  TDateTimePicker* dtpTime = nullptr;
+  // The PC's clock (the year of a date read from the controller comes from it).
+  std::function<QDateTime()> PcClock = [] { return QDateTime::currentDateTime(); };
+  // Shown on an ISDN/VoIP system only, with the PC's date and time.
+  void ShowDateTimeGroup();
+  void btnReadDateTimeClick();
+  void btnWriteDateTimeClick();
+  // ---- end of the Date and Time group ----
+
  private:
   std::vector<QPointer<TForm>> FAbove;  // windows ShowAbove made modal
   void BuildAdvancedPage();
@@ -237,6 +324,10 @@ class TForm2 : public TForm {
   void BuildDiagnosticPage();
   void BuildLinkSetupPage();
   void BuildTransferButtons();
+  void BuildClipPage();
+  void BuildFreqHopPage();
+  void BuildRfpManagementPage();
+  void BuildDateTimeGroup();
 };
 
 extern TForm2* Form2;

@@ -1,5 +1,5 @@
 // The hidden message texts of the Preferences form's later pages (logs,
-// statistics, diagnostics, CLIP, frequency hopping, RFP management), with
+// statistics, diagnostics), with
 // their built-in captions. A page that uses one of them makes it itself;
 // the labels no page has made are added once the form is built, so that a
 // language file finds every text of the form.
@@ -67,45 +67,6 @@ constexpr std::array kLaterPageTexts{
     THiddenText{"Form2Text89", "Are you sure you want to Clear the EEprom ?"},
     THiddenText{"Form2Text90", "The EEprom was Cleared. The system will now restart !"},
     THiddenText{"Form2Text91", "Shutdown in progress"},
-    // Frequency hopping and RFP management.
-    THiddenText{"lblMode0", "Mode 0: 79 Channels (2.400780-2.481664 GHz)"},
-    THiddenText{"lblMode2", "Mode 2: Channels 0-14 (2.400780-2.416128 GHz)"},
-    THiddenText{"lblMode3", "Mode 3: Channels 32-46 (2.433548-2.448908 GHz)"},
-    THiddenText{"lblMode4", "Mode 4: Channels 64-78 (2.466304-2.481664 GHz)"},
-    THiddenText{"lblMode5", "Mode 5: Channels 0-6 + 71-78 (2.400780-2.407936 + 2.473472-2.481664 GHz)"},
-    THiddenText{"lblModeQ", "Mode: Unrecognized -> "},
-    THiddenText{"lblHex", "Hex"},
-    THiddenText{"lblSettingMode0", "Setting Mode = 0"},
-    THiddenText{"lblSettingMode2", "Setting Mode = 2"},
-    THiddenText{"lblSettingMode3", "Setting Mode = 3"},
-    THiddenText{"lblSettingMode4", "Setting Mode = 4"},
-    THiddenText{"lblSettingMode5", "Setting Mode = 5"},
-    THiddenText{"lblNoContactToTheRfp", "No contact to the RFP"},
-    THiddenText{"lblErrorWhileReadingData", "Error while reading data"},
-    THiddenText{"lblErrorSendingEvent", "Error sending event"},
-    THiddenText{"lblAware1", "Please be aware that the selected mode is not a ZELK factory FCC setting."},
-    THiddenText{"lblAware2", "The number of RF channels in use are reduced, but never below 15 channels."},
-    THiddenText{"lblRfp", "RFP"},
-    THiddenText{"lblValue", "Value"},
-    THiddenText{"lblReadError", "Read Error!"},
-    THiddenText{"lblWriteError", "Write Error!"},
-    THiddenText{"lblModeNotSelected", "Mode not selected"},
-    THiddenText{"lblEvenSlots", ": Even Slots"},
-    THiddenText{"lblOddSlots", ": Odd Slots"},
-    THiddenText{"lblRfpDataInvalid", ": RFP data invalid"},
-    THiddenText{"lblConfirmFromDifferentRfp", ": Confirm from different RFP"},
-    THiddenText{"lbl_NoContactToTheRfp", ": No contact to the RFP"},
-    THiddenText{"lblErrorDoingReadingOfData", ": Error doing reading of data"},
-    THiddenText{"lblErrorUnknown", ": Error (unknown)"},
-    THiddenText{"lblNoReplyFromCard", ": No reply from card"},
-    THiddenText{"lblValueWrittenToRfp", ": Value written to RFP"},
-    THiddenText{"lblRfpDataInvalid_", "RFP data invalid"},
-    THiddenText{"lblNoReplyFromCard_", "No reply from card"},
-    THiddenText{"lblErrorUnknown_", "Error (unknown)"},
-    THiddenText{"lblConfirmFromDifferentRfp_", "Confirm from different RFP"},
-    THiddenText{"lblNoContactToTheRfp_", "No contact to the RFP"},
-    THiddenText{"lblErrorDoingReadingOfData_", "Error doing reading of data"},
-    THiddenText{"lblValueWrittenToRfp_", "Value written to RFP"},
 };
 
 }  // namespace

@@ -84,6 +84,10 @@ QString NicRead(int mode, int index, const QString& local, const QString& ipei) 
 
 TNicSelection Selection;
 
+QString EventAnswer(const TRfpEventAnswer& a) {
+  return QStringList{Dec(a.Replied), Dec(a.EchoRfp), Dec(a.Status), Dec(a.HasValue), Dec(a.Value)}.join(';');
+}
+
 QString Edit(const QString& local, const QString& newLocal, const QString& standby, const QString& ac) {
   const int r = EditNicUser(local, newLocal, standby, ac, 0, TNicEditFields{newLocal, standby, ac}, Selection);
   return Dec(r) + "|" + Selection.SelLocalNo + ";" + Selection.SelStandby + ";" + Selection.SelAcNo;
@@ -180,7 +184,18 @@ std::vector<Case> Cases() {
        "00 28 20 06 03 01 3A 00 00 00 10 1E 8C", "1:04 01 3A 00 00 00 00 00"},
       {"WriteRfpEvent", nullptr, [] { return RfpWrite(4, 15, 1); }, "00 28 22 08 04 01 0F 00 00 00 01 10 1E 67",
        "1:4,1,15,0", {}, nullptr,
-       [](const DeviceModel& m) { EXPECT_EQ(m.rfps.at(4).events.at(15), QByteArray(1, 1)); }},
+       [](const DeviceModel& m) { EXPECT_EQ(m.rfps.at(4).pendingSlotMode, QByteArray(1, 1)); }},
+      {"ReadRfpEventValue", [](DeviceModel& m) { m.rfps[4].events[58] = QByteArray(1, 3); },
+       [] { return EventAnswer(ReadRfpEventValue(4, RfpEventFreqHop)); }, "00 28 20 06 04 01 3A 00 00 00 10 1E 8D",
+       "1;4;0;1;3", {}, "28 21 08 04 01 3A 00 00 00 00 03 10 1E 93"},
+      {"ReadRfpEventValueNoContact", nullptr, [] { return EventAnswer(ReadRfpEventValue(16, RfpEventSlotMode)); },
+       "00 28 20 06 10 10 01 0F 00 00 00 10 1E 6E", "1;16;1;0;0"},
+      {"ReadRfpEventValueSilence", [](DeviceModel& m) { m.Silence(0x28, 0x20); },
+       [] { return EventAnswer(ReadRfpEventValue(4, RfpEventFreqHop)); }, "00 28 20 06 04 01 3A 00 00 00 10 1E 8D",
+       "0;0;0;0;0"},
+      {"WriteRfpEventValue", nullptr, [] { return EventAnswer(WriteRfpEventValue(4, RfpEventFreqHop, 3)); },
+       "00 28 22 08 04 01 3A 00 00 00 03 10 1E 94", "1;4;0;0;0", {}, "28 23 07 04 01 3A 00 00 00 00 10 1E 91",
+       [](const DeviceModel& m) { EXPECT_EQ(m.rfps.at(4).events.at(58), QByteArray(1, 3)); }},
       {"CreateNicUser", nullptr,
        [] { return Dec(CreateNicUser("00077 0123456", "201", "Hi", "1234", 0, 0)); },
        "00 2D 20 1E 00 00 32 30 31 00 02 00 30 30 30 37 37 20 30 31 32 33 34 35 36 00 48 69 00 31 32 33 34 00 10 1E FE",

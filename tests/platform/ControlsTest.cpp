@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "platform/Controls.h"
@@ -106,6 +107,22 @@ TEST_F(Controls, EditMaxLengthLimitsTypingAndPastingButNotTextFromCode) {
   QApplication::sendEvent(&edit, &back);
   QApplication::sendEvent(&edit, &x);
   EXPECT_EQ(edit.Text(), QStringLiteral("a12x"));
+}
+
+TEST_F(Controls, EditInUpperCaseTurnsTypedPastedAndSetLettersUp) {
+  TEdit edit(&Form, QStringLiteral("edtClip"));
+  edit.SetText(QStringLiteral("ab"));
+  edit.SetCharCase(TEditCharCase::ecUpperCase);
+  EXPECT_EQ(edit.Text(), QStringLiteral("AB"));
+  edit.SetText(QStringLiteral("0a"));
+  EXPECT_EQ(edit.Text(), QStringLiteral("0A"));
+  edit.SetMaxLength(3);
+  QKeyEvent f(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+  QApplication::sendEvent(&edit, &f);
+  EXPECT_EQ(edit.Text(), QStringLiteral("0AF"));
+  edit.SetText(QString());
+  edit.insert(QStringLiteral("c1d"));
+  EXPECT_EQ(edit.Text(), QStringLiteral("C1D"));
 }
 
 TEST_F(Controls, ComboBoxFromCodeFiresNothingAndAddingSelectsNothing) {
@@ -299,6 +316,31 @@ TEST_F(Controls, GridRowFromCodeAsksSelectCellAndFiresOnClick) {
   grid.SetRow(0);  // a fixed row cannot be chosen
   grid.SetRowCount(2);
   EXPECT_TRUE(Events.empty());
+}
+
+TEST_F(Controls, GridPressTellsButtonAndPointAndTheCellUnderIt) {
+  TStringGrid grid(&Form, QStringLiteral("sgFreqHop"));
+  grid.SetColCount(2);
+  grid.SetRowCount(4);
+  grid.SetDefaultRowHeight(20);
+  grid.SetColWidths(0, 40);
+  grid.SetColWidths(1, 100);
+  grid.resize(200, 200);
+  std::vector<std::tuple<Qt::MouseButton, int, int>> presses;
+  grid.OnMouseDown = [&](Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+    int col = 0, row = 0;
+    grid.MouseToCell(x, y, col, row);
+    presses.emplace_back(button, col, row);
+  };
+  const auto press = [&](Qt::MouseButton button, QPoint at) {
+    QMouseEvent e(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), button, button, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &e);
+  };
+  press(Qt::RightButton, {50, 45});
+  press(Qt::LeftButton, {10, 5});
+  press(Qt::RightButton, {50, 150});  // below the last row
+  EXPECT_EQ(presses, (std::vector<std::tuple<Qt::MouseButton, int, int>>{
+                         {Qt::RightButton, 1, 2}, {Qt::LeftButton, 0, 0}, {Qt::RightButton, 1, -1}}));
 }
 
 TEST_F(Controls, GridWithoutFixedCellsStartsAtTheFirstCellAndSelectsWholeRows) {

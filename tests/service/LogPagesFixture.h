@@ -1,7 +1,7 @@
 #pragma once
-// The Preferences form's System Statistics and Call Statistic pages against
-// the controller emulator: the form opened from the menu on a page, what it
-// sent and what it showed.
+// Pages of the Preferences form (the System Statistics and Call Statistic
+// pages, the RFP and CLIP settings) against the controller emulator: the form
+// opened from the menu on a page, what it sent and what it showed.
 #include <functional>
 
 #include "emulator/DeviceKinds.h"
