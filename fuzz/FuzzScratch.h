@@ -44,4 +44,18 @@ inline QString WriteInput(const QString& name, const std::uint8_t* data, std::si
   return path;
 }
 
+// Makes the folder current while it lives, then goes back to the folder the
+// run started in, where libFuzzer writes its -jobs logs (and its findings
+// when no -artifact_prefix is given).
+class TInFolder {
+ public:
+  explicit TInFolder(const QString& folder) : FOld(QDir::currentPath()) { QDir::setCurrent(folder); }
+  ~TInFolder() { QDir::setCurrent(FOld); }
+  TInFolder(const TInFolder&) = delete;
+  TInFolder& operator=(const TInFolder&) = delete;
+
+ private:
+  QString FOld;
+};
+
 }  // namespace fuzzsupport

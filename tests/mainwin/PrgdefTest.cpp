@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <ranges>
 
 #include "mainwin/Prgdef.h"
@@ -66,4 +67,22 @@ TEST(ShippedDefinition, SwitchesEveryPageOnAndHasValidLists) {
   for (const char* section : {"Ringing", "AlarmType", "Statistic"})
     EXPECT_FALSE(ReadValueList(ini, section, false).isEmpty()) << section;
   EXPECT_NE(ini.ReadString("MODEM", "TONE", "Unknown"), "Unknown");
+}
+
+// A program definition over 16 MB is not read into memory: the connect names
+// it in a message and goes on with every switch off.
+class HugeDefinition : public mainwintest::MainWindowFixture {};
+
+TEST_F(HugeDefinition, IsRefusedWithAMessageNamingIt) {
+  {
+    QFile file(ProgramDefinitionPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(17 * 1024 * 1024));
+  }
+  ConnectWindow();
+  const QStringList texts = MessageTexts();
+  const bool named = std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+    return t.contains(ProgramDefinitionPath()) && t.contains("16 MB");
+  });
+  EXPECT_TRUE(named) << texts.join('|').toStdString();
 }

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <climits>
 
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -201,7 +203,11 @@ TEST_F(IniFile, FailedWriteLeavesTheOldFile) {
 TEST_F(IniFile, AnUpdateWritesTheFileOnce) {
   WriteRaw(Path, "[USER]\r\nPort=COM1\r\nMode=DIRECT\r\n[Q]\r\na=1\r\n");
   TIniFile ini(Path);
-  const auto inode = [&] { return QFileInfo(Path).fileId(); };
+  const auto inode = [&] {
+    struct stat st {};
+    ::stat(QFile::encodeName(Path).constData(), &st);
+    return st.st_ino;
+  };
   const auto before = inode();
   ASSERT_TRUE(ini.BeginUpdate());
   ASSERT_TRUE(ini.WriteString("USER", "Port", "COM3"));
