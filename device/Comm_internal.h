@@ -5,6 +5,7 @@
 #include <cstdint>
 
 enum class TRxFrameKind;
+enum class TWorkingWindows;
 
 namespace comm {
 
@@ -50,6 +51,10 @@ void RequestPoll();
 // The System Message window after a restart or a carrier change: "Connection
 // Established to ZOLT", "Awaiting Restart Command !".
 void ShowSystemMessage();
+
+// Closes the working windows through the installed link events, with
+// LinkClosingWindows() set meanwhile.
+void CloseWorkingWindows(TWorkingWindows Which);
 
 // The standard consumers of the engine (Comm_streams.cpp).
 int StandardDialerText(const std::uint8_t* bytes, int count);

@@ -15,6 +15,7 @@
 #include "platform/Application.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/FlagGuard.h"
 #include "platform/Pump.h"
 
 // ---------------------------------------------------------------------------
@@ -401,15 +402,31 @@ int SendDataTrunc() {
   return n;
 }
 
-int SendLine(const QString& S) {
+namespace {
+
+int WriteLine(const QString& S, bool wipe) {
   Link.DataReceived = false;
-  const QByteArray text = plat::ToCp1252(S);
-  if (text.size() + 1 > SendBufSize) return SendLineTooLong;
+  QByteArray text = plat::ToCp1252(S);
+  if (text.size() + 1 > SendBufSize) {
+    if (wipe) text.fill('\0');
+    return SendLineTooLong;
+  }
   std::copy(text.begin(), text.end(), Link.SendBuf.begin());
   Link.SendBuf[text.size()] = 0x0D;
   Link.SendLen = static_cast<int>(text.size()) + 1;
-  return comm::WritePort(Link.SendBuf.data(), Link.SendLen);
+  const int n = comm::WritePort(Link.SendBuf.data(), Link.SendLen);
+  if (wipe) {
+    text.fill('\0');
+    Link.SendBuf.fill(0);
+  }
+  return n;
 }
+
+}  // namespace
+
+int SendLine(const QString& S) { return WriteLine(S, false); }
+
+int SendSecretLine(const QString& S) { return WriteLine(S, true); }
 
 int SendBlockWaitAck(const std::uint8_t* Buf, int Count) {
   if (AnotherWaitRuns()) return BlockWriteFailed;
@@ -602,11 +619,26 @@ void DebugMonitorLine(const QString& Text, bool EndOfLine) {
 // ---------------------------------------------------------------------------
 // Carrier change
 
+namespace {
+bool gClosingWindows = false;
+}  // namespace
+
+bool LinkClosingWindows() { return gClosingWindows; }
+
+namespace comm {
+
+void CloseWorkingWindows(TWorkingWindows Which) {
+  const plat::TFlagGuard closing(gClosingWindows);
+  Events().CloseWorkingWindows(Which);
+}
+
+}  // namespace comm
+
 void VAComRlsd() {
   ILinkEvents& events = Events();
   events.ResetIsdnPage();
   events.HideWelcomeWindow();
-  events.CloseWorkingWindows(TWorkingWindows::CarrierOrder);
+  comm::CloseWorkingWindows(TWorkingWindows::CarrierOrder);
   if (ModemMode) return;
   events.StopTransferTimer();
   events.ShowWelcomePage();
