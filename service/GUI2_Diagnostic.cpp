@@ -14,7 +14,7 @@ void TForm2::BuildDiagnosticPage() {
   Button24 = plat::PlacedButton(TabSheet7, "Button24", "RFP Diagnostic [16-31]", 8, 40, 240);
   Button25 = plat::PlacedButton(TabSheet7, "Button25", "RFP PCS Version", 8, 72, 240);
   lblNoCommandMode = plat::HiddenLabel(this, "lblNoCommandMode",
-                                       "The ZOLT did not enter its command mode. Nothing more was sent.");
+                                       "The ZOLT did not enter its command mode. The function was not carried out.");
   Button23->OnClick = [this] { Button23Click(); };
   Button24->OnClick = [this] { Button24Click(); };
   Button25->OnClick = [this] { Button25Click(); };

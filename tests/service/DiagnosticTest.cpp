@@ -149,7 +149,7 @@ TEST_F(DiagnosticTest, ARefusedEntrySendsNothingMoreAndShowsNoWindow) {
       EXPECT_FALSE(Link.CommandMode);
       EXPECT_TRUE(CheckTimer->Enabled());
     });
-    EXPECT_EQ(Text(MessageTexts()), Text(QStringList{"The ZOLT did not enter its command mode. Nothing more was sent."}));
+    EXPECT_EQ(Text(MessageTexts()), Text(QStringList{"The ZOLT did not enter its command mode. The function was not carried out."}));
     Model.ClearOverrides();
     Model.silentLines.clear();
   }

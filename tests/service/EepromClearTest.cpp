@@ -172,7 +172,7 @@ TEST_F(EepromClearTest, ARefusedCommandModeSendsNothingMore) {
   Clear(&TForm2::Button28);
   EXPECT_EQ(ClearWire().filter(QRegularExpression("^(line|default|2)")), QStringList{"20 20"});
   EXPECT_EQ(Text(MessageTexts()), Text(QStringList{"Are you sure you want to Clear the EEprom ?",
-                                         "The ZOLT did not enter its command mode. Nothing more was sent."}));
+                                         "The ZOLT did not enter its command mode. The function was not carried out."}));
   EXPECT_TRUE(CheckTimer->Enabled());
 }
 
