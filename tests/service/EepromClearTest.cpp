@@ -231,6 +231,19 @@ TEST_F(EepromClearTest, TheCodeNeverReachesTheLogTheTraceOrTheMemo) {
   EXPECT_EQ(std::count(Link.SendBuf.begin(), Link.SendBuf.end(), std::uint8_t('7')), 0);
 }
 
+TEST_F(EepromClearTest, AWrongCodeIsRefusedByTheControllerAndShowsMaskedInTheMemo) {
+  SetEraseCode(QStringLiteral("EraseCode= 1234 \n"));  // blanks around a value do not count
+  Connect();
+  if (Form10) Form10->Memo1->Clear();
+  Clear(&TForm2::Button28);
+  EXPECT_EQ(Model.eepromClears, 0);
+  EXPECT_TRUE(Wire().contains("line 1234"));
+  const QString memo = Form10->Memo1->Lines().Text();
+  EXPECT_TRUE(memo.contains("code:****")) << memo.toStdString();
+  EXPECT_TRUE(memo.contains("Wrong code, EEPROM not cleared"));
+  EXPECT_FALSE(memo.contains("1234"));
+}
+
 // The echo mask over the pieces of command-mode text as the engine hands them
 // on: a piece that continues a line comes with CmdLineOpen set.
 TEST(SecretEchoMaskTest, EchoesOfTheCodeShowMaskedHoweverTheTextIsSplit) {
