@@ -115,6 +115,8 @@ TCmdLineHandler MaskedLines(const QString& Secret, TCmdLineHandler Out) {
 TEepromClearEnd ClearEeprom(TEepromUnit Unit, const QString& EraseCode, const TCmdLineHandler& Lines,
                             const TFormPause& Pause) {
   if (!IsEraseCode(EraseCode)) return TEepromClearEnd::NoEraseCode;
+  // Whatever carries the code while the clear runs is logged and traced masked.
+  const TLoggedSecret secret(EraseCode);
   if (SmallSystem) Unit = TEepromUnit::Master;
   switch (Enter(Unit, MaskedLines(EraseCode, Lines))) {
     case TCommandModeResult::Answered:

@@ -21,6 +21,8 @@ void MarkPortLost(const QString& reason);
 // engine shows it after it has handled the whole read; elsewhere it is shown
 // at once); later failures of the same log are not shown again.
 void LogLine(const QString& fileText, const QString& traceText);
+// Text with the secrets that TLoggedSecret holds masked.
+QString MaskLoggedSecrets(QString text);
 // Shows a kept log failure that was not shown yet.
 void ReportLogError();
 // The receive engine is handling a read.

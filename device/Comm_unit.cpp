@@ -7,6 +7,7 @@
 #include <QTime>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "device/Comm_internal.h"
 #include "device/DeviceTexts.h"
@@ -221,7 +222,7 @@ int WritePort(const std::uint8_t* bytes, int count) {
 
 void LogLine(const QString& fileText, const QString& traceText) {
   if (!LogEnabled) return;
-  if (ProtocolLog && ProtocolLog->IsOpen() && !ProtocolLog->WriteLine(fileText)) {
+  if (ProtocolLog && ProtocolLog->IsOpen() && !ProtocolLog->WriteLine(MaskLoggedSecrets(fileText))) {
     // The log is switched off until it is enabled again (the next opening
     // of the port); the link goes on.
     if (!gLogErrorReported && gLogError.isEmpty())
@@ -606,9 +607,38 @@ std::uint8_t HexToByte(const QString& S) {
   return 0;
 }
 
+namespace {
+// The forms of the secrets held by TLoggedSecret, each with its mask.
+std::vector<std::pair<QString, QString>> gLoggedSecrets;
+}  // namespace
+
+TLoggedSecret::TLoggedSecret(const QString& Secret) {
+  const QByteArray bytes = plat::ToCp1252(Secret);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+  const int n = static_cast<int>(bytes.size());
+  gLoggedSecrets.emplace_back(Secret, QStringLiteral("****"));
+  // The byte lists end with a blank; the masked list keeps one.
+  gLoggedSecrets.emplace_back(comm::DecBytes(p, n).trimmed(), QStringLiteral("****"));
+  gLoggedSecrets.emplace_back(comm::HexBytes(p, n).trimmed(), QStringLiteral("****"));
+}
+
+TLoggedSecret::~TLoggedSecret() {
+  for (int k = 0; k < 3 && !gLoggedSecrets.empty(); ++k) gLoggedSecrets.pop_back();
+}
+
+namespace comm {
+
+QString MaskLoggedSecrets(QString text) {
+  for (const auto& [form, mask] : gLoggedSecrets)
+    if (!form.isEmpty()) text.replace(form, mask, Qt::CaseInsensitive);
+  return text;
+}
+
+}  // namespace comm
+
 void DebugMonitorLine(const QString& Text, bool EndOfLine) {
   if (!TraceSink || !TraceSink->TraceActive()) return;
-  DebugPendingLine += Text + QLatin1Char(' ');
+  DebugPendingLine += comm::MaskLoggedSecrets(Text) + QLatin1Char(' ');
   if (!EndOfLine) return;
   ++DebugLineCount;
   const QString line = QString::number(DebugLineCount) + QLatin1Char('\t') + DebugPendingLine;

@@ -308,6 +308,18 @@ std::uint8_t HexToByte(const QString& S);
 // EndOfLine adds the numbered line.
 void DebugMonitorLine(const QString& Text, bool EndOfLine);
 
+// While it lives, every protocol-log and trace line shows Secret as "****":
+// as text and as the decimal and hexadecimal byte lists the lines use (a
+// dropped piece of text or a frame that carries it). The EEPROM clear holds
+// its erase code so.
+class TLoggedSecret {
+ public:
+  explicit TLoggedSecret(const QString& Secret);
+  ~TLoggedSecret();
+  TLoggedSecret(const TLoggedSecret&) = delete;
+  TLoggedSecret& operator=(const TLoggedSecret&) = delete;
+};
+
 // True while a controller restart or a carrier change closes the working
 // windows: a window closed then leaves the link alone (no way back to the
 // default mode, no focus step).
