@@ -58,7 +58,8 @@ void AppendDiagnosticText(const QString& Line) {
   TMemoLines& lines = Form10->Memo1->Lines();
   if (Link.CmdLineOpen) {
     if (lines.Count() == 0) {
-      lines.Add(Line);
+      // The memo was emptied under an open line: the piece starts a line.
+      if (!Line.isEmpty()) lines.Add(Line);
       return;
     }
     const int last = lines.Count() - 1;
