@@ -211,17 +211,16 @@ namespace {
 
 int EnterTextMode(const TBuild& build, TCmdLineHandler LineHandler) {
   TCommandGuard guard;
-  if (!guard) return 1;
-  if (!Build(build)) return 1;
+  if (!guard) return -1;
+  if (!Build(build)) return -1;
   Link.EnterCmdMode = true;
   std::array<std::uint8_t, WaitBufSize> buf{};
   const bool ok = WaitReply(buf.data(), WaitBufSize);
   Link.EnterCmdMode = false;
-  if (ok && Link.LastWaitEnd == TWaitEnd::CommandMode) {
-    OnCmdLine = std::move(LineHandler);
-    const std::uint8_t cr = 0x0D;
-    if (VACom) VACom->WriteBuf(&cr, 1);
-  }
+  if (!ok || Link.LastWaitEnd != TWaitEnd::CommandMode) return -1;
+  OnCmdLine = std::move(LineHandler);
+  const std::uint8_t cr = 0x0D;
+  if (VACom) VACom->WriteBuf(&cr, 1);
   return 1;
 }
 

@@ -53,8 +53,8 @@ int CheckPassword(const QString& Password);
 // 2 the controller is in text command mode, 1 protocol mode, -1 no answer,
 // CTS off or the write failed.
 int ProbeLinkMode(TCmdLineHandler LineHandler);
-// Always 1; when the controller entered command mode, OnCmdLine := LineHandler
-// and a lone CR is written.
+// 1 when the controller entered command mode: OnCmdLine := LineHandler and a
+// lone CR is written; -1 when it refused, did not answer or the link was busy.
 int EnterCommandMode(TCmdLineHandler LineHandler);
 // As EnterCommandMode for unit 1 (master) or any other value (slave).
 int EnterUnitCommandMode(TCmdLineHandler LineHandler, int Unit);

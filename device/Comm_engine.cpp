@@ -324,7 +324,7 @@ void RunRestartActions() {
   events.DeviceModelGone();  // working pages off until the reconnect
   events.StartRestartTimer();
   events.HideWelcomeWindow();
-  events.CloseWorkingWindows(TWorkingWindows::RestartOrder);
+  comm::CloseWorkingWindows(TWorkingWindows::RestartOrder);
   events.ShowWelcomePage();
   Link.CommandMode = false;
   Link.CaptureMode = false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 enum class TRxFrameKind;
+enum class TWorkingWindows;
 
 namespace comm {
 
@@ -25,6 +26,8 @@ void LogLine(const QString& fileText, const QString& traceText);
 // after the read is handled (at once outside the engine). The caller has
 // switched that file off, so each failure comes once.
 void FileWriteFailed(const QString& message);
+// Text with the secrets that TLoggedSecret holds masked.
+QString MaskLoggedSecrets(QString text);
 // Shows the kept file failures that were not shown yet.
 void ReportLogError();
 // The receive engine is handling a read.
@@ -55,6 +58,10 @@ void RequestPoll();
 // The System Message window after a restart or a carrier change: "Connection
 // Established to ZOLT", "Awaiting Restart Command !".
 void ShowSystemMessage();
+
+// Closes the working windows through the installed link events, with
+// LinkClosingWindows() set meanwhile.
+void CloseWorkingWindows(TWorkingWindows Which);
 
 // The standard consumers of the engine (Comm_streams.cpp).
 int StandardDialerText(const std::uint8_t* bytes, int count);

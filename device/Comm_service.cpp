@@ -20,9 +20,13 @@ TCommandModeResult AwaitControllerText(int TimeoutMs) {
 // Runs one of the command-mode requests and says how it ended.
 TCommandModeResult EnterWith(const std::function<int()>& enter, int TimeoutMs) {
   if (LinkBusy()) return TCommandModeResult::Busy;
-  Link.DataReceived = false;
   enter();
-  if (Link.CommandMode) return AwaitControllerText(TimeoutMs);
+  if (Link.CommandMode) {
+    // The acceptance is no answer: the controller's text follows the CR
+    // that the entry has just written.
+    Link.DataReceived = false;
+    return AwaitControllerText(TimeoutMs);
+  }
   switch (Link.LastWaitEnd) {
     case TWaitEnd::TimedOut:
     case TWaitEnd::Terminated:
@@ -52,14 +56,15 @@ TCommandModeResult EnterUnitTextCommandMode(TCmdLineHandler LineHandler, int Uni
   return EnterWith([&] { return EnterUnitCommandMode(std::move(LineHandler), Unit); }, TimeoutMs);
 }
 
-TCommandModeResult SendCommandLine(const QString& Line, int TimeoutMs) {
+TCommandModeResult SendCommandLine(const QString& Line, int TimeoutMs, TLineSecrecy Secrecy) {
   TCommandGuard guard;
   if (!guard) return TCommandModeResult::Busy;
-  if (SendLine(Line) <= 0) return TCommandModeResult::WriteFailed;
+  const int written = Secrecy == TLineSecrecy::Secret ? SendSecretLine(Line) : SendLine(Line);
+  if (written <= 0) return TCommandModeResult::WriteFailed;
   return AwaitControllerText(TimeoutMs);
 }
 
-bool ReturnToDefaultMode(const std::function<void()>& BeforeLeaving) {
+bool ReturnToDefaultMode(const std::function<void()>& Settle) {
   // The controller's echo of the text is not command-mode text any more.
   Link.CmdLinesOff = true;
   TMsg text;
@@ -67,7 +72,7 @@ bool ReturnToDefaultMode(const std::function<void()>& BeforeLeaving) {
   Link.DataReceived = false;
   const bool written = WriteRaw(text.FFrame.data(), text.FLength);
   const bool answered = written && plat::WaitUntil([] { return Link.DataReceived; }, DefaultModeAnswerTimeout);
-  if (BeforeLeaving) BeforeLeaving();
+  if (Settle) Settle();
   Link.RcvCount = 0;
   Link.CommandMode = false;
   Link.CmdLinesOff = false;

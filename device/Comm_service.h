@@ -44,17 +44,19 @@ TCommandModeResult EnterTextCommandMode(TCmdLineHandler LineHandler, int Timeout
 TCommandModeResult EnterUnitTextCommandMode(TCmdLineHandler LineHandler, int Unit, int TimeoutMs);
 
 // Writes Line and CR (SendLine) and waits at most TimeoutMs for the
-// controller's first answer to it. The link is held meanwhile.
-TCommandModeResult SendCommandLine(const QString& Line, int TimeoutMs);
+// controller's first answer to it. The link is held meanwhile. A Secret line
+// goes through SendSecretLine (its buffers are wiped once written).
+enum class TLineSecrecy { Plain, Secret };
+TCommandModeResult SendCommandLine(const QString& Line, int TimeoutMs, TLineSecrecy Secrecy = TLineSecrecy::Plain);
 
 // Takes the controller from its text command mode back to the framed
 // protocol: the default-mode text, the controller's first answer (waited for
 // at most DefaultModeAnswerTimeout), then the PC leaves command mode and
-// polls. False when the controller did not answer. BeforeLeaving, when
-// given, runs after the answer (or the deadline), before the PC leaves
-// command mode (a window's pause while the controller settles).
+// polls. False when the controller did not answer. Settle, when given, runs
+// after the answer (or its deadline) while the controller's text is still
+// dropped, before the PC leaves command mode.
 constexpr int DefaultModeAnswerTimeout = 10000;
-bool ReturnToDefaultMode(const std::function<void()>& BeforeLeaving = {});
+bool ReturnToDefaultMode(const std::function<void()>& Settle = {});
 
 // ---------------------------------------------------------------------------
 // Raw-acknowledge block loop (flash download, EEPROM restore, RFP code load)

@@ -7,6 +7,7 @@
 #include <QTime>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "device/Comm_internal.h"
 #include "device/DeviceTexts.h"
@@ -15,6 +16,7 @@
 #include "platform/Application.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/FlagGuard.h"
 #include "platform/Pump.h"
 
 // ---------------------------------------------------------------------------
@@ -217,7 +219,7 @@ int WritePort(const std::uint8_t* bytes, int count) {
 
 void LogLine(const QString& fileText, const QString& traceText) {
   if (!LogEnabled) return;
-  if (ProtocolLog && ProtocolLog->IsOpen() && !ProtocolLog->WriteLine(fileText)) {
+  if (ProtocolLog && ProtocolLog->IsOpen() && !ProtocolLog->WriteLine(MaskLoggedSecrets(fileText))) {
     // The log is switched off until it is enabled again (the next opening
     // of the port); the link goes on.
     const QString reason = ProtocolLog->LastError();
@@ -399,15 +401,31 @@ int SendDataTrunc() {
   return n;
 }
 
-int SendLine(const QString& S) {
+namespace {
+
+int WriteLine(const QString& S, bool wipe) {
   Link.DataReceived = false;
-  const QByteArray text = plat::ToCp1252(S);
-  if (text.size() + 1 > SendBufSize) return SendLineTooLong;
+  QByteArray text = plat::ToCp1252(S);
+  if (text.size() + 1 > SendBufSize) {
+    if (wipe) text.fill('\0');
+    return SendLineTooLong;
+  }
   std::copy(text.begin(), text.end(), Link.SendBuf.begin());
   Link.SendBuf[text.size()] = 0x0D;
   Link.SendLen = static_cast<int>(text.size()) + 1;
-  return comm::WritePort(Link.SendBuf.data(), Link.SendLen);
+  const int n = comm::WritePort(Link.SendBuf.data(), Link.SendLen);
+  if (wipe) {
+    text.fill('\0');
+    Link.SendBuf.fill(0);
+  }
+  return n;
 }
+
+}  // namespace
+
+int SendLine(const QString& S) { return WriteLine(S, false); }
+
+int SendSecretLine(const QString& S) { return WriteLine(S, true); }
 
 int SendBlockWaitAck(const std::uint8_t* Buf, int Count) {
   if (AnotherWaitRuns()) return BlockWriteFailed;
@@ -587,9 +605,38 @@ std::uint8_t HexToByte(const QString& S) {
   return 0;
 }
 
+namespace {
+// The forms of the secrets held by TLoggedSecret, each with its mask.
+std::vector<std::pair<QString, QString>> gLoggedSecrets;
+}  // namespace
+
+TLoggedSecret::TLoggedSecret(const QString& Secret) {
+  const QByteArray bytes = plat::ToCp1252(Secret);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+  const int n = static_cast<int>(bytes.size());
+  gLoggedSecrets.emplace_back(Secret, QStringLiteral("****"));
+  // The byte lists end with a blank; the masked list keeps one.
+  gLoggedSecrets.emplace_back(comm::DecBytes(p, n).trimmed(), QStringLiteral("****"));
+  gLoggedSecrets.emplace_back(comm::HexBytes(p, n).trimmed(), QStringLiteral("****"));
+}
+
+TLoggedSecret::~TLoggedSecret() {
+  for (int k = 0; k < 3 && !gLoggedSecrets.empty(); ++k) gLoggedSecrets.pop_back();
+}
+
+namespace comm {
+
+QString MaskLoggedSecrets(QString text) {
+  for (const auto& [form, mask] : gLoggedSecrets)
+    if (!form.isEmpty()) text.replace(form, mask, Qt::CaseInsensitive);
+  return text;
+}
+
+}  // namespace comm
+
 void DebugMonitorLine(const QString& Text, bool EndOfLine) {
   if (!TraceSink || !TraceSink->TraceActive()) return;
-  DebugPendingLine += Text + QLatin1Char(' ');
+  DebugPendingLine += comm::MaskLoggedSecrets(Text) + QLatin1Char(' ');
   if (!EndOfLine) return;
   ++DebugLineCount;
   const QString line = QString::number(DebugLineCount) + QLatin1Char('\t') + DebugPendingLine;
@@ -600,11 +647,26 @@ void DebugMonitorLine(const QString& Text, bool EndOfLine) {
 // ---------------------------------------------------------------------------
 // Carrier change
 
+namespace {
+bool gClosingWindows = false;
+}  // namespace
+
+bool LinkClosingWindows() { return gClosingWindows; }
+
+namespace comm {
+
+void CloseWorkingWindows(TWorkingWindows Which) {
+  const plat::TFlagGuard closing(gClosingWindows);
+  Events().CloseWorkingWindows(Which);
+}
+
+}  // namespace comm
+
 void VAComRlsd() {
   ILinkEvents& events = Events();
   events.ResetIsdnPage();
   events.HideWelcomeWindow();
-  events.CloseWorkingWindows(TWorkingWindows::CarrierOrder);
+  comm::CloseWorkingWindows(TWorkingWindows::CarrierOrder);
   if (ModemMode) return;
   events.StopTransferTimer();
   events.ShowWelcomePage();

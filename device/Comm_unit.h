@@ -261,6 +261,10 @@ int SendDataTrunc();  // 10 1B, logged
 // does not fit SendBuf with its CR (more than 255 characters) is not written.
 constexpr int SendLineTooLong = -2;
 int SendLine(const QString& S);
+// As SendLine for a line that holds a secret (the EEPROM erase code): like
+// every command line it reaches neither the protocol log nor the trace, and
+// SendBuf and the line's copies are wiped once it has been written.
+int SendSecretLine(const QString& S);
 
 // Writes Count bytes unframed and waits for the controller's bare ACK or NAK
 // (raw-acknowledge mode).
@@ -303,6 +307,23 @@ std::uint8_t HexToByte(const QString& S);
 // Collects Text (and a blank) for the trace window while it is active; at
 // EndOfLine adds the numbered line.
 void DebugMonitorLine(const QString& Text, bool EndOfLine);
+
+// While it lives, every protocol-log and trace line shows Secret as "****":
+// as text and as the decimal and hexadecimal byte lists the lines use (a
+// dropped piece of text or a frame that carries it). The EEPROM clear holds
+// its erase code so.
+class TLoggedSecret {
+ public:
+  explicit TLoggedSecret(const QString& Secret);
+  ~TLoggedSecret();
+  TLoggedSecret(const TLoggedSecret&) = delete;
+  TLoggedSecret& operator=(const TLoggedSecret&) = delete;
+};
+
+// True while a controller restart or a carrier change closes the working
+// windows: a window closed then leaves the link alone (no way back to the
+// default mode, no focus step).
+bool LinkClosingWindows();
 
 // ---------------------------------------------------------------------------
 // Port events

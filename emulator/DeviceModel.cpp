@@ -124,6 +124,51 @@ void DeviceModel::Attach(Emulator& emulator) {
 
 QByteArray DeviceModel::CommandLine(const QByteArray& line) {
   const QByteArray prompt = "\r\n>";
+  if (silentLines.count(line)) return {};
+  if (eraseCodeAwaited) {
+    eraseCodeAwaited = false;
+    if (line != eraseCode) return line + "\r\nWrong code, EEPROM not cleared" + prompt;
+    ++eepromClears;
+    eeprom.clear();
+    return line + "\r\nEEPROM cleared" + prompt;
+  }
+  // The RFPs of the unit in command mode, one line each.
+  const auto rfpLines = [this](const std::function<QByteArray(const Rfp&)>& text) {
+    QByteArray out;
+    const int first = commandUnit == 2 ? 16 : 0;
+    for (int r = first; r < first + 16; ++r) {
+      const auto it = rfps.find(r);
+      if (it == rfps.end()) continue;
+      out += "\r\nRFP " + QByteArray::number(r).rightJustified(2, '0') + ": " + text(it->second);
+    }
+    return out;
+  };
+  struct TLine {
+    const char* text;
+    std::function<QByteArray()> answer;
+  };
+  const std::vector<TLine> table{
+      {"t", [&] {
+         return "\r\nRFP diagnostics" + rfpLines([](const Rfp& r) {
+                  return "status " + QByteArray::number(r.status) + " sync " + QByteArray::number(r.sync);
+                }) + prompt;
+       }},
+      {"v", [&] { return "\r\nRFP PCS versions" + rfpLines([](const Rfp& r) { return r.pcs; }) + prompt; }},
+      {"E", [&] {
+         eraseCodeAwaited = true;
+         return QByteArray("\r\nErase EEPROM, code:");
+       }},
+      {"R1", [&] {
+         unitRestarts.push_back(1);
+         return QByteArray("\r\nUnit 1 restart") + prompt;
+       }},
+      {"R2", [&] {
+         unitRestarts.push_back(2);
+         return QByteArray("\r\nUnit 2 restart") + prompt;
+       }},
+  };
+  for (const TLine& entry : table)
+    if (line == entry.text) return entry.answer();
   if (!line.startsWith("Y ")) return prompt;
   bool ok = false;
   const int n = line.mid(2).trimmed().toInt(&ok);
@@ -149,6 +194,12 @@ zemu::Answer DeviceModel::Respond(const Unit& request, const std::function<void(
 zemu::Answer DeviceModel::Own(const Unit& r) {
   switch (r.cls) {
     case 0x20:
+      if (r.cmd == 0x20 || r.cmd == 0x4C) {
+        // Command mode: the plain request, or "ZOLT no. n go in Command mode".
+        const qsizetype no = r.data.indexOf("no. ");
+        commandUnit = r.cmd == 0x4C && no >= 0 ? At(r.data, int(no) + 4) - '0' : 0;
+        eraseCodeAwaited = false;
+      }
       if (r.cmd == 0x22) {
         // Login: the password up to its 00 (a long one has none).
         const QByteArray given = r.data.left(r.data.indexOf('\0') < 0 ? r.data.size() : r.data.indexOf('\0'));

@@ -232,6 +232,18 @@ class DeviceModel {
   // The smaller model's ring delay in 20 ms units, as the last command-mode
   // line "Y n" set it; -1 until one came.
   int ringerDelay = -1;
+  // Command-mode diagnostics and EEPROM clear. "t" lists the RFPs of the unit
+  // the command mode was entered for (16-31 for unit 2), "v" their PCS
+  // versions; "E" asks for the erase code, and the next line is checked
+  // against eraseCode (echoed, then "EEPROM cleared" or a refusal); "R1" and
+  // "R2" restart a unit (recorded). A line in silentLines gets no answer
+  // ("" is the lone CR after the entry).
+  QByteArray eraseCode = "4711";
+  int commandUnit = 0;             // 0 plain entry, 1 or 2 the unit's entry
+  bool eraseCodeAwaited = false;
+  int eepromClears = 0;            // erases done with the right code
+  std::vector<int> unitRestarts;   // units "R1" / "R2" restarted, in order
+  std::set<QByteArray> silentLines;
 
   // ---- Per-request behaviour (by class and command) ----
   // 00 06, then 10 17 status instead of the reply.

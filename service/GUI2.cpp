@@ -42,6 +42,7 @@ TForm2::TForm2()
   BuildSystemStatisticsPage();
   BuildDiagnosticPage();
   BuildLinkSetupPage();
+  BuildEepromClear();
   BuildTransferButtons();
   BuildClipPage();
   BuildFreqHopPage();

@@ -15,6 +15,9 @@
 #include "platform/Forms.h"
 #include "platform/Timer.h"
 
+enum class TDiagnostic;
+enum class TEepromUnit;
+
 class TForm2 : public TForm {
   Q_OBJECT
  public:
@@ -192,13 +195,37 @@ class TForm2 : public TForm {
   // ---- end of the Call Statistic page ----
 
   // ---- Diagnostic page (service/GUI2_Diagnostic.cpp) ----
+  TButton* Button23 = nullptr;  // RFP Diagnostic [0-15]
   TButton* Button24 = nullptr;  // RFP Diagnostic [16-31]
   TButton* Button25 = nullptr;  // RFP PCS Version
+  TLabel* lblNoCommandMode = nullptr;
+  void Button23Click();
+  void Button24Click();
+  void Button25Click();
   // ---- end of the Diagnostic page ----
 
   // ---- Link Setup page (service/GUI2_LinkSetup.cpp) ----
   TMemo* Memo1 = nullptr;
+  TLabel *Label26 = nullptr, *Label27 = nullptr, *Label28 = nullptr;
+  TButton* Button26 = nullptr;  // OK
+  TButton* Button27 = nullptr;  // Assign as link system
+  void Button26Click();
+  void Button27Click();
   // ---- end of the Link Setup page ----
+
+  // ---- EEPROM clears on Advanced Options (service/GUI2_EepromClear.cpp) ----
+  TLabel *Form2Text89 = nullptr, *Form2Text90 = nullptr, *Form2Text91 = nullptr;
+  TLabel* lblEraseCodeMissing = nullptr;
+  TLabel* lblNoAnswerClearStopped = nullptr;
+  void Button28Click();
+  void Button29Click();
+  // The controller restarts: the main window's Welcome page comes back, this
+  // form closes and the main window shows.
+  void ReturnToWelcomePage();
+  // In modem mode (where no carrier change follows the restart) the System
+  // Message window tells that the restart is awaited.
+  void ShowAwaitingRestart();
+  // ---- end of the EEPROM clears ----
 
   // ---- EEPROM backup, restore and flash download (service/GUI2_Transfer.cpp) ----
   TButton* Button2 = nullptr;  // Backup EEPROM Data to PC
@@ -322,7 +349,10 @@ class TForm2 : public TForm {
   void DownloadLog(int Kind);
   void SetLogPageEnabled(bool On);
   void BuildDiagnosticPage();
+  void RunDiagnostic(TDiagnostic Which);
   void BuildLinkSetupPage();
+  void BuildEepromClear();
+  void ClearEepromOf(TEepromUnit Unit);
   void BuildTransferButtons();
   void BuildClipPage();
   void BuildFreqHopPage();

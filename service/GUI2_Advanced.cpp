@@ -149,18 +149,8 @@ void TForm2::Button6Click() {
     TranslatedShowMessage(Form2Text1->Caption());
     return;
   }
-  if (Form1) {
-    Form1->TabSheet1->SetTabVisible(true);
-    Form1->TabSheet1->SetEnabled(true);
-  }
-  Close();
-  if (Form1) Form1->Show();
-  if (ModemMode && STD_Mesg && !STD_Mesg->Visible()) {
-    STD_Mesg->Show();
-    STD_Mesg->Label1->SetCaption(Form2Text16->Caption());
-    STD_Mesg->Label2->SetCaption(Form2Text17->Caption());
-    STD_Mesg->Label3->SetCaption(QString());
-  }
+  ReturnToWelcomePage();
+  ShowAwaitingRestart();
 }
 
 void TForm2::Button30Click() {

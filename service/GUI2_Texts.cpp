@@ -63,10 +63,6 @@ constexpr std::array kLaterPageTexts{
     THiddenText{"Form2Text69", "Please Select a new Statistic"},
     THiddenText{"Form2Text70", "Error in Communication to ZOLT"},
     THiddenText{"Form2Text71", "Counters are Reset"},
-    // Diagnostics and the EEPROM clear.
-    THiddenText{"Form2Text89", "Are you sure you want to Clear the EEprom ?"},
-    THiddenText{"Form2Text90", "The EEprom was Cleared. The system will now restart !"},
-    THiddenText{"Form2Text91", "Shutdown in progress"},
 };
 
 }  // namespace

@@ -39,7 +39,9 @@ void AppendCommandPiece(TMemoLines& Lines, const QString& Line) {
     Lines.Add(joined);
     return;
   }
-  if (Link.CmdLineOpen || !Line.isEmpty()) Lines.Add(Line);
+  // An empty piece starts no line, also where the memo was emptied under an
+  // open line.
+  if (!Line.isEmpty()) Lines.Add(Line);
 }
 
 void AppendTerminalText(const QString& Line) {

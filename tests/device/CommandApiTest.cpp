@@ -661,7 +661,7 @@ TEST_F(CommandApi, ConsoleModes) {
   // A refused entry installs nothing.
   OnCmdLine = nullptr;
   Model.Silence(0x20, 0x20);
-  EXPECT_EQ(EnterCommandMode([](const QString&) {}), 1);
+  EXPECT_EQ(EnterCommandMode([](const QString&) {}), -1);
   EXPECT_FALSE(OnCmdLine);
   EXPECT_FALSE(Link.EnterCmdMode);
 }

@@ -412,6 +412,28 @@ TEST_F(LoggedLinkTest, ProtocolLogIsTruncatedAtEachOpen) {
   EXPECT_EQ(LogFile(), QByteArray());
 }
 
+TEST_F(LoggedLinkTest, ASecretHeldIsLoggedAndTracedMaskedInEachForm) {
+  // A frame with a wrong sum whose data carry "4711": logged in decimal, traced in hex.
+  const QByteArray frame = QByteArray::fromHex("0323210434373131101e00");
+  {
+    const TLoggedSecret secret(QStringLiteral("4711"));
+    Feed(frame);
+    DebugMonitorLine(QStringLiteral("echo 4711"), true);
+  }
+  const QByteArray masked = LogFile();
+  const QString traced = Trace.lines.join('\n');
+  EXPECT_TRUE(masked.contains("--> 3 35 33 4 **** 16 30 0  wrong sum from ZOLT")) << masked.toStdString();
+  EXPECT_TRUE(traced.contains("03 23 21 04 **** 10 1E 00")) << traced.toStdString();
+  EXPECT_TRUE(traced.contains("echo ****"));
+  for (const char* form : {"4711", "52 55 49 49", "34 37 31 31"}) {
+    EXPECT_FALSE(masked.contains(form)) << form;
+    EXPECT_FALSE(traced.contains(QLatin1String(form))) << form;
+  }
+  // Once the holder is gone the bytes are logged as they are.
+  Feed(frame);
+  EXPECT_TRUE(LogFile().contains("--> 3 35 33 4 52 55 49 49 16 30 0  wrong sum from ZOLT"));
+}
+
 TEST_F(LinkTest, NoProtocolLogWithoutLogEnabled) {
   SendAck0();
   EXPECT_FALSE(QFile::exists(QDir(Folder()).filePath(QStringLiteral("Wheeee.txt"))));
