@@ -178,6 +178,15 @@ class EmulatorThread : public QThread {
   QString FPath;
 };
 
+// What a page may take, measured against the link doing the same kind of
+// work: the link's time per request times the page's requests, plus 10 %;
+// with a line rate the page's own floor times the link's ratio to its floor,
+// plus 10 % (the page's requests may carry more bytes than the link's).
+inline double PageBudgetMs(const Figures& link, double linkFloorMs, const Figures& page, double pageFloorMs) {
+  if (linkFloorMs > 0 && pageFloorMs > 0) return link.wallMs / linkFloorMs * pageFloorMs * 1.1;
+  return link.PerRequest() * page.requests * 1.1;
+}
+
 // One line of figures: requests, wall, program CPU, and with a line rate the
 // floor and the wall's ratio to it, per request.
 inline void PrintFigures(const char* what, const Figures& f, double floorMs) {

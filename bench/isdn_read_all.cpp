@@ -106,11 +106,12 @@ int main(int argc, char** argv) {
   controller.quit();
   controller.wait();
 
-  const double budgetMs = link.PerRequest() * page.requests * 1.1;
+  const double linkFloorMs = controller.FloorMs(link), pageFloorMs = controller.FloorMs(page);
+  const double budgetMs = bench::PageBudgetMs(link, linkFloorMs, page, pageFloorMs);
   std::printf("%d rounds; %d reads without all %d users\n", rounds, failures, Positions);
-  bench::PrintFigures("connect", link, controller.FloorMs(link));
-  bench::PrintFigures("read all", page, controller.FloorMs(page));
-  std::printf("read all wall %.1f ms, budget %.1f ms (connect per request x requests + 10 %%): %s\n", page.wallMs,
+  bench::PrintFigures("connect", link, linkFloorMs);
+  bench::PrintFigures("read all", page, pageFloorMs);
+  std::printf("read all wall %.1f ms, budget %.1f ms (as the connect per request or to its floor, + 10 %%): %s\n", page.wallMs,
               budgetMs, page.wallMs <= budgetMs ? "within" : "OVER");
   FreeForms();
   return failures == 0 && page.wallMs <= budgetMs ? 0 : 1;

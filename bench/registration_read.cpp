@@ -96,11 +96,12 @@ int main(int argc, char** argv) {
   controller.quit();
   controller.wait();
 
-  const double budgetMs = link.PerRequest() * page.requests * 1.1;
+  const double linkFloorMs = controller.FloorMs(link), pageFloorMs = controller.FloorMs(page);
+  const double budgetMs = bench::PageBudgetMs(link, linkFloorMs, page, pageFloorMs);
   std::printf("%d rounds; %d cards shown without all their users\n", rounds, failures);
-  bench::PrintFigures("link", link, controller.FloorMs(link));
-  bench::PrintFigures("page", page, controller.FloorMs(page));
-  std::printf("page wall %.1f ms, budget %.1f ms (link per request x page requests + 10 %%): %s\n", page.wallMs,
+  bench::PrintFigures("link", link, linkFloorMs);
+  bench::PrintFigures("page", page, pageFloorMs);
+  std::printf("page wall %.1f ms, budget %.1f ms (as the link per request or to its floor, + 10 %%): %s\n", page.wallMs,
               budgetMs, page.wallMs <= budgetMs ? "within" : "OVER");
   FreeForms();
   return failures == 0 && page.wallMs <= budgetMs ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "emulator/MicroTimer.h"
 
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@
 namespace zemu {
 
 MicroTimer::MicroTimer(std::function<void()> onTimeout) : m_onTimeout(std::move(onTimeout)) {
+  // The kernel may let a timer of this thread run late by its slack (50 us
+  // by default), a tenth of a byte's time at 19200 baud, at every unit.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   m_fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (m_fd < 0) throw std::runtime_error(std::string("timerfd_create: ") + std::strerror(errno));
   m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);

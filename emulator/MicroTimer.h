@@ -2,7 +2,8 @@
 // A single-shot timer to the microsecond: a timerfd on the steady clock read
 // through a socket notifier. The event loop's own timers count whole
 // milliseconds, which is coarser than a byte at 19200 baud (0.52 ms); the
-// line's pace needs the finer step.
+// line's pace needs the finer step. The thread that creates one has its
+// timer slack set to the least.
 #include <QSocketNotifier>
 #include <QtGlobal>
 #include <functional>
