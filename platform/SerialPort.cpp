@@ -12,9 +12,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
-
 #include <cerrno>
+#include <cstring>
 
 #include <grp.h>
 #include <poll.h>
