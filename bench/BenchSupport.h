@@ -8,10 +8,15 @@
 #include <QThread>
 #include <QElapsedTimer>
 #include <QWaitCondition>
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <functional>
+#include <utility>
+#include <vector>
 
+#include "device/Comm_unit.h"
 #include "emulator/Emulator.h"
 
 namespace bench {
@@ -22,17 +27,27 @@ inline double CpuSeconds(clockid_t clock) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+// The steady clock that both threads read (QElapsedTimer's clock), in microseconds.
+inline qint64 SteadyUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<qint64>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 // Requests, wall and program CPU time of a measured run (summed over rounds
-// with Add).
+// with Add), and the stretches of the steady clock it ran in.
 struct Figures {
   int requests = 0;
   double wallMs = 0;
   double cpuMs = 0;
+  std::vector<std::pair<qint64, qint64>> spans;
   double PerRequest() const { return requests ? wallMs / requests : 0; }
+  double CpuPerRequest() const { return requests ? cpuMs / requests : 0; }
   void Add(const Figures& f) {
     requests += f.requests;
     wallMs += f.wallMs;
     cpuMs += f.cpuMs;
+    spans.insert(spans.end(), f.spans.begin(), f.spans.end());
   }
 };
 
@@ -42,13 +57,60 @@ Figures Measure(std::atomic<int>& requestCount, Run run) {
   const int before = requestCount.load();
   QElapsedTimer wall;
   wall.start();
+  const qint64 from = SteadyUs();
   const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   run();
   Figures f;
   f.cpuMs = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
   f.wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+  f.spans.emplace_back(from, SteadyUs());
   f.requests = requestCount.load() - before;
   return f;
+}
+
+// One unit on the line as the emulator saw it: a unit it read from the PC
+// or a write of its own, its size on the wire and the steady time its last
+// byte had crossed the line.
+struct LineUnit {
+  bool fromPc = false;
+  zemu::UnitKind kind = zemu::UnitKind::Junk;  // of a unit from the PC
+  qsizetype bytes = 0;
+  qint64 endUs = 0;
+};
+
+// The fixed delay before a unit may start once the unit it answers has
+// arrived: the one-shot poll's 5 ms before an ENQ '1' of the PC, the
+// emulator's answer delay (none in the benchmarks) before the controller's.
+// previousFromPc is the PC's unit before it (nullptr: none).
+using DelayRule = std::function<double(const LineUnit& unit, const LineUnit* previousFromPc)>;
+
+inline double StandardDelayMs(const LineUnit& unit, const LineUnit* /*previousFromPc*/) {
+  return unit.fromPc && unit.kind == zemu::UnitKind::Poll ? EnqTimerInterval : 0.0;
+}
+
+// The protocol's floor over the units that ended within [fromUs, toUs]: the
+// time the same units need when each side answers the other's last unit at
+// once (after the fixed delay of the rule) and every byte takes its time on
+// the line, baud / 10 bytes per second (8N1), one line each way. So a unit
+// that the PC writes while its own fixed delay runs (the 10 17 00 before the
+// next poll) costs no time of its own. Milliseconds.
+inline double LineFloorMs(const std::vector<LineUnit>& units, qint64 fromUs, qint64 toUs, int baud,
+                          const DelayRule& delay) {
+  const double bytesPerMs = baud / 10.0 / 1000.0;
+  double lastEnd[2] = {0, 0};   // per side: when its last unit had crossed the line
+  double lineFree[2] = {0, 0};  // per side: when its line is free again
+  double end = 0;
+  const LineUnit* previousFromPc = nullptr;
+  for (const LineUnit& u : units) {
+    if (u.endUs <= fromUs || u.endUs > toUs) continue;
+    const int side = u.fromPc ? 1 : 0;
+    const double start = std::max(lastEnd[1 - side] + delay(u, previousFromPc), lineFree[side]);
+    const double finish = start + (bytesPerMs > 0 ? static_cast<double>(u.bytes) / bytesPerMs : 0.0);
+    lastEnd[side] = lineFree[side] = finish;
+    end = std::max(end, finish);
+    if (u.fromPc) previousFromPc = &u;
+  }
+  return end;
 }
 
 // Setup runs in the emulator's thread before it serves (a device model to
@@ -60,9 +122,17 @@ class EmulatorThread : public QThread {
   explicit EmulatorThread(Setup setup = {}) : FSetup(std::move(setup)) {}
   // Before start: pace the emulator at this line rate (0: no limit).
   void SetLineRate(int baud) { FBaud = baud; }
-  // After the thread ended: the bytes that crossed the line each way.
-  qint64 BytesFromPc() const { return FFromPc; }
-  qint64 BytesToPc() const { return FToPc; }
+  int LineRate() const { return FBaud; }
+  // After the thread ended: the units that crossed the line, in the order
+  // they ended, and the protocol's floor of measured figures (0 without a
+  // line rate).
+  const std::vector<LineUnit>& LineUnits() const { return FUnits; }
+  double FloorMs(const Figures& f, const DelayRule& delay = StandardDelayMs) const {
+    if (FBaud <= 0) return 0;
+    double sum = 0;
+    for (const auto& [from, to] : f.spans) sum += LineFloorMs(FUnits, from, to, FBaud, delay);
+    return sum;
+  }
 
   QString WaitForPath() {
     QMutexLocker lock(&FMutex);
@@ -73,6 +143,7 @@ class EmulatorThread : public QThread {
  protected:
   void run() override {
     zemu::Emulator emulator;
+    const qint64 epochUs = SteadyUs() - emulator.NowUs();
     emulator.SetReplyDelayMs(0);
     emulator.SetByteGapMs(0);
     emulator.SetChunking(zemu::Chunking::UnitPerWrite);
@@ -89,23 +160,41 @@ class EmulatorThread : public QThread {
       FSetup(emulator, serve);
     else
       serve();
-    FFromPc = emulator.Received().size();
-    FToPc = emulator.Sent().size();
+    FBaud = emulator.LineRate();  // the setup may have set its own
+    for (const zemu::Unit& u : emulator.Units())
+      FUnits.push_back(LineUnit{true, u.kind, u.wire.size(), epochUs + u.atUs});
+    for (const zemu::WriteRecord& w : emulator.Writes())
+      FUnits.push_back(LineUnit{false, zemu::UnitKind::Junk, w.bytes.size(), epochUs + w.atUs});
+    std::stable_sort(FUnits.begin(), FUnits.end(),
+                     [](const LineUnit& a, const LineUnit& b) { return a.endUs < b.endUs; });
   }
 
  private:
   Setup FSetup;
   int FBaud = 0;
-  qint64 FFromPc = 0, FToPc = 0;
+  std::vector<LineUnit> FUnits;
   QMutex FMutex;
   QWaitCondition FReady;
   QString FPath;
 };
 
-// The protocol's floor: every byte each way at the line rate (baud / 10
-// bytes per second, 8N1) plus the fixed delays, in milliseconds.
-inline double FloorMs(qint64 bytes, int baud, double fixedMs) {
-  return baud > 0 ? static_cast<double>(bytes) * 1000.0 / (baud / 10.0) + fixedMs : fixedMs;
+// What a page may take, measured against the link doing the same kind of
+// work: the link's time per request times the page's requests, plus 10 %;
+// with a line rate the page's own floor times the link's ratio to its floor,
+// plus 10 % (the page's requests may carry more bytes than the link's).
+inline double PageBudgetMs(const Figures& link, double linkFloorMs, const Figures& page, double pageFloorMs) {
+  if (linkFloorMs > 0 && pageFloorMs > 0) return link.wallMs / linkFloorMs * pageFloorMs * 1.1;
+  return link.PerRequest() * page.requests * 1.1;
+}
+
+// One line of figures: requests, wall, program CPU, and with a line rate the
+// floor and the wall's ratio to it, per request.
+inline void PrintFigures(const char* what, const Figures& f, double floorMs) {
+  std::printf("%s: %d requests, wall per request %.3f ms, program CPU per request %.3f ms", what, f.requests,
+              f.PerRequest(), f.CpuPerRequest());
+  if (floorMs > 0 && f.requests > 0)
+    std::printf(", floor per request %.3f ms, wall / floor %.3f", floorMs / f.requests, f.wallMs / floorMs);
+  std::printf("\n");
 }
 
 }  // namespace bench

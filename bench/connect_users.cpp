@@ -2,8 +2,9 @@
 // the users of every card read line by line (as the Registration page reads a
 // card), against the controller emulator (zero answer delay) in a thread of
 // its own. Prints the wall and program CPU time of the whole run and per
-// request. Run by hand:
-//   bench_connect_users [rounds]
+// request; with a baud rate the emulator paces the line and the wall time is
+// set against the protocol's floor. Run by hand:
+//   bench_connect_users [rounds [baud]]
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
@@ -30,38 +31,34 @@ int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int baud = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
   CreateForms();
   plat::ScriptedDialogs dialogs;  // any box is answered at once and counted
 
   std::atomic<int> requestCount{0};
   // The controller: a master with its slave, every card full.
   bench::EmulatorThread controller(bench::FullMasterSlave(requestCount));
+  controller.SetLineRate(baud);
   controller.start();
   OpenLink(controller.WaitForPath());
 
   int failures = 0;
   int users = 0;
-  QElapsedTimer wall;
-  wall.start();
-  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  for (int round = 0; round < rounds; ++round) {
-    if (Connect(round == 0) != ConnectDone) ++failures;
-    const TIWUCard* card0 = ZoltSystem ? ZoltSystem->Card(0) : nullptr;
-    users = bench::ReadRemainingUsers() + (card0 && card0->FUsersLoaded ? IwuLineCount : 0);
-  }
-  const double cpu = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
-  const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+  const bench::Figures f = bench::Measure(requestCount, [&] {
+    for (int round = 0; round < rounds; ++round) {
+      if (Connect(round == 0) != ConnectDone) ++failures;
+      const TIWUCard* card0 = ZoltSystem ? ZoltSystem->Card(0) : nullptr;
+      users = bench::ReadRemainingUsers() + (card0 && card0->FUsersLoaded ? IwuLineCount : 0);
+    }
+  });
   CloseLink();
   controller.quit();
   controller.wait();
-  const int requests = requestCount.load();
   FreeForms();
 
   std::printf("%d rounds (connect + all users of 16 cards), %d failed, %d users in the last, %zu dialogs\n",
               rounds, failures, users, dialogs.Records().size());
-  std::printf("%d requests in all (%d per round)\n", requests, requests / rounds);
-  std::printf("wall per round:          %.1f ms\n", wallMs / rounds);
-  std::printf("wall per request:        %.3f ms\n", wallMs / requests);
-  std::printf("program CPU per request: %.3f ms\n", cpu * 1000.0 / requests);
+  std::printf("wall per round: %.1f ms\n", f.wallMs / rounds);
+  bench::PrintFigures("connect and users", f, controller.FloorMs(f));
   return failures == 0 && users == IwuCardSlots * IwuLineCount ? 0 : 1;
 }

@@ -1,9 +1,10 @@
 // A flash download of a 512 KiB qzm image through the whole program path
 // (the request's handshake, the pause before the blocks, the raw-acknowledge
 // packet loop, the end sequence) against the controller emulator, which
-// checks every block. Prints the wall time and the line's floor: every framed
-// byte and every answer at 1920 bytes/s (19200 baud, 10 bits a byte), plus
-// the request's handshake and the 1000 ms pause. With "auto" it measures the
+// checks every block. Prints the wall and program CPU time and the line's
+// floor (bench::LineFloorMs): every byte each way at 1920 bytes/s (19200
+// baud, 10 bits a byte), plus the enquiry delays of the request's handshake
+// and the 1000 ms pause before the first block. With "auto" it measures the
 // automatic download that the controller asks for from its text command mode
 // instead (LF DLE 05, the 5 s start, the 6 s pause, the ACK, the blocks in
 // 200-byte pieces 25 ms apart, the end sequence); its floor adds the pauses
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -28,10 +30,15 @@
 
 namespace {
 
-constexpr int LineBytesPerSecond = 1920;
 constexpr int PauseBeforeBlocksMs = 1000;
-// 05 32, 06, the request 00 24 2C 00 10 1E 50, 00 06.
-constexpr int HandshakeBytes = 2 + 1 + 7 + 2;
+
+// The pause comes before the first block of the transfer.
+double FlashDelayMs(const bench::LineUnit& unit, const bench::LineUnit* previousFromPc) {
+  if (unit.fromPc && unit.kind == zemu::UnitKind::RawBlock &&
+      !(previousFromPc && previousFromPc->kind == zemu::UnitKind::RawBlock))
+    return PauseBeforeBlocksMs;
+  return bench::StandardDelayMs(unit, previousFromPc);
+}
 
 TQzmFile Image(int Bytes, int RecordSize) {
   TQzmFile file;
@@ -151,33 +158,29 @@ int main(int argc, char** argv) {
   SendEnq();
   plat::WaitFor(50);
 
-  long long framed = 0;
-  for (const TQzmRecord& r : file.Records) framed += FramedSize(r);
-  const long long lineBytes = HandshakeBytes + framed + static_cast<long long>(file.Records.size()) + 3;
-  const double floorMs = 1000.0 * static_cast<double>(lineBytes) / LineBytesPerSecond + PauseBeforeBlocksMs;
-
-  QElapsedTimer wall;
-  wall.start();
-  bool ok = RequestFlashDownload() == 0;
-  TRawTransferResult result = TRawTransferResult::Busy;
-  if (ok) {
-    BeginRawTransfer();
-    PreciseDelay(PauseBeforeBlocksMs);
-    result = SendQzmRecords(file, {});
-    ok = result == TRawTransferResult::Acked && WriteFlashDownloadEnd();
-  }
-  LeaveRawAckMode();
-  const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+  bool ok = false;
+  std::atomic<int> blocks{0};
+  const bench::Figures f = bench::Measure(blocks, [&] {
+    ok = RequestFlashDownload() == 0;
+    TRawTransferResult result = TRawTransferResult::Busy;
+    if (ok) {
+      BeginRawTransfer();
+      PreciseDelay(PauseBeforeBlocksMs);
+      result = SendQzmRecords(file, [&blocks](int) { ++blocks; });
+      ok = result == TRawTransferResult::Acked && WriteFlashDownloadEnd();
+    }
+    LeaveRawAckMode();
+  });
   plat::WaitFor(100);
   CloseLink();
   controller.quit();
   controller.wait();
 
+  const double floorMs = controller.FloorMs(f, FlashDelayMs);
   std::printf("%d KiB in %zu records of up to %d bytes: %s, %zu acknowledged by the controller\n", kib,
               file.Records.size(), recordSize, ok ? "sent" : "FAILED", acked);
-  std::printf("line bytes (framed, answers, handshake, end): %lld\n", lineBytes);
-  std::printf("wall time: %.1f ms\n", wallMs);
-  std::printf("floor at 1920 bytes/s + %d ms pause: %.1f ms (wall / floor = %.3f)\n", PauseBeforeBlocksMs, floorMs,
-              wallMs / floorMs);
+  std::printf("wall time: %.1f ms, program CPU %.1f ms\n", f.wallMs, f.cpuMs);
+  std::printf("floor at %d baud with the %d ms pause: %.1f ms (wall / floor = %.3f)\n", controller.LineRate(),
+              PauseBeforeBlocksMs, floorMs, floorMs > 0 ? f.wallMs / floorMs : 0.0);
   return ok ? 0 : 1;
 }

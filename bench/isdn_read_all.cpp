@@ -3,8 +3,9 @@
 // controller. Read All may take no longer than the connect's time per
 // request times its own number of requests, plus 10 %. The controller
 // emulator answers at once in a thread of its own.
-// Run by hand:
-//   bench_isdn_read_all [rounds]
+// With a baud rate the emulator paces the line and both are also set against
+// the protocol's floor. Run by hand:
+//   bench_isdn_read_all [rounds [baud]]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,12 +70,14 @@ int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int baud = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
   plat::SetAppPath(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../zolt-admin")).absolutePath());
   CreateForms();
   plat::ScriptedDialogs dialogs;
 
   std::atomic<int> requestCount{0};
   bench::EmulatorThread controller(FullIsdnCard(requestCount));
+  controller.SetLineRate(baud);
   controller.start();
   OpenLink(controller.WaitForPath());
 
@@ -103,13 +106,12 @@ int main(int argc, char** argv) {
   controller.quit();
   controller.wait();
 
-  const double budgetMs = link.PerRequest() * page.requests * 1.1;
+  const double linkFloorMs = controller.FloorMs(link), pageFloorMs = controller.FloorMs(page);
+  const double budgetMs = bench::PageBudgetMs(link, linkFloorMs, page, pageFloorMs);
   std::printf("%d rounds; %d reads without all %d users\n", rounds, failures, Positions);
-  std::printf("connect: %d requests, wall per request %.3f ms, program CPU per request %.3f ms\n", link.requests,
-              link.PerRequest(), link.requests ? link.cpuMs / link.requests : 0.0);
-  std::printf("read all: %d requests, wall per request %.3f ms, program CPU per request %.3f ms\n", page.requests,
-              page.PerRequest(), page.requests ? page.cpuMs / page.requests : 0.0);
-  std::printf("read all wall %.1f ms, budget %.1f ms (connect per request x requests + 10 %%): %s\n", page.wallMs,
+  bench::PrintFigures("connect", link, linkFloorMs);
+  bench::PrintFigures("read all", page, pageFloorMs);
+  std::printf("read all wall %.1f ms, budget %.1f ms (as the connect per request or to its floor, + 10 %%): %s\n", page.wallMs,
               budgetMs, page.wallMs <= budgetMs ? "within" : "OVER");
   FreeForms();
   return failures == 0 && page.wallMs <= budgetMs ? 0 : 1;

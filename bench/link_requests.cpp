@@ -4,14 +4,17 @@
 // GUI thread's CPU time is the program's alone. Run by hand:
 //   bench_link_requests [count [baud]]
 // With a baud rate the emulator paces the line (19200: 1920 bytes/s) and the
-// wall time is set against the protocol's floor: every byte each way at the
-// line rate plus the 2 x 5 ms enquiry delays of each request.
+// wall time is set against the protocol's floor (bench::LineFloorMs): every
+// byte each way at the line rate plus the 2 x 5 ms enquiry delays of each
+// request, of which the 10 17 00 that the PC writes at the start of one
+// costs nothing.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -37,30 +40,21 @@ int main(int argc, char** argv) {
 
   std::array<std::uint8_t, 257> reply{};
   int failures = 0;
-  QElapsedTimer wall;
-  wall.start();
-  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  for (int i = 0; i < count; ++i) {
-    TCommandGuard guard;
-    BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
-    if (!WaitReply(reply.data(), static_cast<int>(reply.size()))) ++failures;
-  }
-  const double cpu = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
-  const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+  std::atomic<int> requests{0};
+  const bench::Figures f = bench::Measure(requests, [&] {
+    for (int i = 0; i < count; ++i) {
+      TCommandGuard guard;
+      BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
+      if (!WaitReply(reply.data(), static_cast<int>(reply.size()))) ++failures;
+      ++requests;
+    }
+  });
   CloseLink();
   controller.quit();
   controller.wait();
 
-  std::printf("%d requests, %d failed\n", count, failures);
-  std::printf("program CPU per request: %.3f ms\n", cpu * 1000.0 / count);
-  std::printf("wall per request:        %.3f ms (the protocol itself waits 2 x 5 ms per request)\n",
-              wallMs / count);
-  if (baud > 0) {
-    const qint64 bytes = controller.BytesFromPc() + controller.BytesToPc();
-    const double floorMs = bench::FloorMs(bytes, baud, 10.0 * count);
-    std::printf("line %d baud: %lld bytes (%lld from the PC, %lld to it)\n", baud, static_cast<long long>(bytes),
-                static_cast<long long>(controller.BytesFromPc()), static_cast<long long>(controller.BytesToPc()));
-    std::printf("floor per request:       %.3f ms; wall / floor %.3f\n", floorMs / count, wallMs / floorMs);
-  }
+  std::printf("%d requests at %s, %d failed\n", count,
+              baud > 0 ? qPrintable(QStringLiteral("%1 baud").arg(baud)) : "no line rate", failures);
+  bench::PrintFigures("exchange-code reads", f, controller.FloorMs(f));
   return failures == 0 ? 0 : 1;
 }

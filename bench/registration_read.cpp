@@ -3,8 +3,9 @@
 // reading the same lines right after a connect. The page may take no longer
 // than the link's time per request times its own number of requests, plus
 // 10 %. The controller emulator answers at once in a thread of its own.
-// Run by hand:
-//   bench_registration_read [rounds]
+// With a baud rate the emulator paces the line and both are also set against
+// the protocol's floor. Run by hand:
+//   bench_registration_read [rounds [baud]]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int baud = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
   // The shipped program folder holds the program definition the window reads.
   plat::SetAppPath(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../zolt-admin")).absolutePath());
   CreateForms();
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
 
   std::atomic<int> requestCount{0};
   bench::EmulatorThread controller(bench::FullMasterSlave(requestCount));
+  controller.SetLineRate(baud);
   controller.start();
   OpenLink(controller.WaitForPath());
 
@@ -93,13 +96,12 @@ int main(int argc, char** argv) {
   controller.quit();
   controller.wait();
 
-  const double budgetMs = link.PerRequest() * page.requests * 1.1;
+  const double linkFloorMs = controller.FloorMs(link), pageFloorMs = controller.FloorMs(page);
+  const double budgetMs = bench::PageBudgetMs(link, linkFloorMs, page, pageFloorMs);
   std::printf("%d rounds; %d cards shown without all their users\n", rounds, failures);
-  std::printf("link: %d requests, wall per request %.3f ms, program CPU per request %.3f ms\n", link.requests,
-              link.PerRequest(), link.requests ? link.cpuMs / link.requests : 0.0);
-  std::printf("page: %d requests, wall per request %.3f ms, program CPU per request %.3f ms\n", page.requests,
-              page.PerRequest(), page.requests ? page.cpuMs / page.requests : 0.0);
-  std::printf("page wall %.1f ms, budget %.1f ms (link per request x page requests + 10 %%): %s\n", page.wallMs,
+  bench::PrintFigures("link", link, linkFloorMs);
+  bench::PrintFigures("page", page, pageFloorMs);
+  std::printf("page wall %.1f ms, budget %.1f ms (as the link per request or to its floor, + 10 %%): %s\n", page.wallMs,
               budgetMs, page.wallMs <= budgetMs ? "within" : "OVER");
   FreeForms();
   return failures == 0 && page.wallMs <= budgetMs ? 0 : 1;

@@ -207,6 +207,7 @@ bool WriteFrame(TMsg& msg) {
     comm::TraceLine(QStringLiteral("<-- write failed"));
     return false;
   }
+  if (!LogEnabled) return true;  // the lines are not even formatted
   // Login and password requests: only sequence, class, command and L.
   const int shown = IsSecretRequest(msg) ? std::min(4, msg.FLength) : msg.FLength;
   comm::LogLine(QStringLiteral("<-- ") + comm::DecBytes(msg.FFrame.data(), shown) + QStringLiteral(" to ZOLT"),
@@ -218,8 +219,9 @@ bool WriteFrame(TMsg& msg) {
 // Main-path units
 
 void OnNak(std::uint8_t code) {
-  comm::LogLine(QStringLiteral("-->$15 $%1 from ZOLT").arg(code, 2, 10, QLatin1Char('0')),
-                QStringLiteral("-->15 %1 from ZOLT").arg(ByteToHex(code)));
+  if (LogEnabled)
+    comm::LogLine(QStringLiteral("-->$15 $%1 from ZOLT").arg(code, 2, 10, QLatin1Char('0')),
+                  QStringLiteral("-->15 %1 from ZOLT").arg(ByteToHex(code)));
   switch (code) {
     case 0x02:
       SendDataTrunc();
@@ -302,7 +304,9 @@ void OnEtb(std::uint8_t x, bool closesOtherFrame) {
     E.Poll = true;
     return;
   }
-  comm::LogLine(QStringLiteral("--> 16 23 %1 From ZOLT").arg(x), QStringLiteral("--> 10 17 %1 From ZOLT").arg(ByteToHex(x)));
+  if (LogEnabled)
+    comm::LogLine(QStringLiteral("--> 16 23 %1 From ZOLT").arg(x),
+                  QStringLiteral("--> 10 17 %1 From ZOLT").arg(ByteToHex(x)));
   if (x == 0) {
     E.Poll = true;
     // The end of an earlier exchange that comes while a request still waits
@@ -338,25 +342,23 @@ void OnUnannouncedRestart() {
   Events().StartRestartTimer();
 }
 
+// The reply's log lines and acknowledgement, without taking the frame as a reply.
+void LogAndAckUnsolicited() {
+  const std::uint8_t seq = Link.RcvBuf[1];
+  if (LogEnabled)
+    comm::LogLine(QStringLiteral("--> ") + comm::DecBytes(Link.RcvBuf.data() + 1, Link.RcvCount) + QStringLiteral(" from ZOLT"),
+                  QStringLiteral("--> ") + comm::HexBytes(Link.RcvBuf.data() + 1, Link.RcvCount) + QStringLiteral(" from ZOLT"));
+  WriteAck(seq);
+  if (LogEnabled)
+    comm::LogLine(QStringLiteral("<-- %1 6 ACK To ZOLT").arg(seq), QStringLiteral("<-- %1 06 ACK To ZOLT").arg(ByteToHex(seq)));
+}
+
 // A matched reply (or the PP menu release): copied, logged, acknowledged.
 void TakeAsReply() {
   Link.ReplyReady = true;
   std::copy_n(Link.RcvBuf.begin() + 1, Link.RcvCount, Link.ReplyBuf.begin() + 1);
   Link.ReplyLen = Link.RcvCount;
-  comm::LogLine(QStringLiteral("--> ") + comm::DecBytes(Link.RcvBuf.data() + 1, Link.RcvCount) + QStringLiteral(" from ZOLT"),
-                QStringLiteral("--> ") + comm::HexBytes(Link.RcvBuf.data() + 1, Link.RcvCount) + QStringLiteral(" from ZOLT"));
-  const std::uint8_t seq = Link.RcvBuf[1];
-  WriteAck(seq);
-  comm::LogLine(QStringLiteral("<-- %1 6 ACK To ZOLT").arg(seq), QStringLiteral("<-- %1 06 ACK To ZOLT").arg(ByteToHex(seq)));
-}
-
-// The reply's log lines and acknowledgement, without taking the frame as a reply.
-void LogAndAckUnsolicited() {
-  comm::LogLine(QStringLiteral("--> ") + comm::DecBytes(Link.RcvBuf.data() + 1, Link.RcvCount) + QStringLiteral(" from ZOLT"),
-                QStringLiteral("--> ") + comm::HexBytes(Link.RcvBuf.data() + 1, Link.RcvCount) + QStringLiteral(" from ZOLT"));
-  const std::uint8_t seq = Link.RcvBuf[1];
-  WriteAck(seq);
-  comm::LogLine(QStringLiteral("<-- %1 6 ACK To ZOLT").arg(seq), QStringLiteral("<-- %1 06 ACK To ZOLT").arg(ByteToHex(seq)));
+  LogAndAckUnsolicited();
 }
 
 bool UnsolicitedKind(std::uint8_t cls, std::uint8_t cmd, TRxFrameKind& kind) {

@@ -67,6 +67,7 @@ Answer DefaultAnswer(const Unit& request) {
 Emulator::Emulator()
     : m_pty(std::make_unique<Pty>()),
       m_recogniser([this](Unit u) { OnUnit(std::move(u)); }),
+      m_inboundTimer([this] { DeliverArrived(); }),
       m_handler(DefaultAnswer),
       m_textHandler([](const QByteArray&) { return QByteArray("\r\n>"); }) {
   m_clock.start();
@@ -77,9 +78,6 @@ Emulator::Emulator()
   m_bootTimer.setSingleShot(true);
   m_bootTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_bootTimer, &QTimer::timeout, [this] { OnBootTimer(); });
-  m_inboundTimer.setSingleShot(true);
-  m_inboundTimer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&m_inboundTimer, &QTimer::timeout, [this] { DeliverArrived(); });
   m_delayedRestart.setSingleShot(true);
   m_delayedRestart.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_delayedRestart, &QTimer::timeout, [this] { Restart(); });
@@ -215,8 +213,7 @@ void Emulator::DeliverArrived() {
     OnArrived(bytes);
   }
   if (m_inbound.empty()) return;
-  const qint64 waitUs = m_inbound.front().atUs - now;
-  m_inboundTimer.start(static_cast<int>((waitUs + 999) / 1000));
+  m_inboundTimer.StartIn(m_inbound.front().atUs - now);
 }
 
 void Emulator::OnArrived(QByteArray bytes) {

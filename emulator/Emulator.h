@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "emulator/MicroTimer.h"
 #include "emulator/Modem.h"
 #include "emulator/Recogniser.h"
 #include "emulator/Sender.h"
@@ -219,7 +220,7 @@ class Emulator {
   };
   std::deque<Inbound> m_inbound;
   qint64 m_inLineFreeUs = 0;
-  QTimer m_inboundTimer;
+  MicroTimer m_inboundTimer;
 
   RequestHandler m_handler;
   TextHandler m_textHandler;

@@ -10,10 +10,7 @@ qint64 LineTimeUs(qsizetype bytes, int bytesPerSecond) {
   return bytesPerSecond > 0 ? static_cast<qint64>(bytes) * 1000000 / bytesPerSecond : 0;
 }
 
-Sender::Sender(Pty& pty, const QElapsedTimer& clock) : m_pty(pty), m_clock(clock) {
-  m_timer.setSingleShot(true);
-  m_timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&m_timer, &QTimer::timeout, [this] { OnTimer(); });
+Sender::Sender(Pty& pty, const QElapsedTimer& clock) : m_pty(pty), m_clock(clock), m_timer([this] { OnTimer(); }) {
   m_writable = std::make_unique<QSocketNotifier>(pty.MasterFd(), QSocketNotifier::Write);
   m_writable->setEnabled(false);
   QObject::connect(m_writable.get(), &QSocketNotifier::activated, [this] { OnWritable(); });
@@ -46,7 +43,7 @@ void Sender::WriteNow(const QByteArray& bytes) {
 
 void Sender::Clear() {
   m_queue.clear();
-  m_timer.stop();
+  m_timer.Stop();
 }
 
 bool Sender::HasQueued(int tag) const {
@@ -62,11 +59,10 @@ qint64 Sender::ReadyUs() const {
 
 void Sender::Arm() {
   if (m_queue.empty()) {
-    m_timer.stop();
+    m_timer.Stop();
     return;
   }
-  const qint64 waitUs = std::max<qint64>(0, ReadyUs() - NowUs());
-  m_timer.start(static_cast<int>((waitUs + 999) / 1000));
+  m_timer.StartIn(ReadyUs() - NowUs());
 }
 
 void Sender::OnTimer() {

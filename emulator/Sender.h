@@ -4,10 +4,11 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <deque>
 #include <memory>
 #include <vector>
+
+#include "emulator/MicroTimer.h"
 
 namespace zemu {
 
@@ -81,7 +82,7 @@ class Sender {
   int m_lineRate = 0;
   qint64 m_lineFreeUs = 0;  // the line has carried everything written until then
   std::deque<Item> m_queue;
-  QTimer m_timer;
+  MicroTimer m_timer;  // the line's pace is finer than the event loop's milliseconds
   QByteArray m_stalled;  // the rest of a write the pty did not take
   std::unique_ptr<QSocketNotifier> m_writable;
   std::vector<WriteRecord> m_writes;

@@ -32,9 +32,10 @@ int RemainingMs(const QDeadlineTimer& deadline) {
 }
 
 // Blocks until at least one event has been processed; the wake-up timer
-// bounds the block at the deadline.
+// bounds the block at the deadline. It is armed once for the deadline, not
+// at every batch (each start registers a timer anew).
 void ProcessOneBatch(QTimer& wake, const QDeadlineTimer& deadline) {
-  if (!deadline.isForever()) wake.start(std::max(1, RemainingMs(deadline)));
+  if (!deadline.isForever() && !wake.isActive()) wake.start(std::max(1, RemainingMs(deadline)));
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Pump.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -11,9 +12,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <grp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,9 +123,11 @@ struct TVaComm::Impl {
     TotalArrived += static_cast<quint64>(bytes.size());
   }
 
-  // Moves what the driver has buffered into the held bytes.
+  // Moves what the port has read from the device into the held bytes. The
+  // port goes on reading while the handler runs (it only does not signal
+  // then), so this also runs whenever the held bytes are asked for.
   void DrainPort() {
-    if (Port && Port->isOpen()) Hold(Port->readAll());
+    if (Port && Port->isOpen() && Port->bytesAvailable() > 0) Hold(Port->readAll());
   }
 
   // Calls the handler with the held bytes unless it is already running.
@@ -130,8 +135,8 @@ struct TVaComm::Impl {
   // loop, but only when the handler read something or new bytes came in,
   // so a handler that leaves its bytes unread is not called in a loop.
   void Deliver() {
-    if (InHandler) return;
     DrainPort();
+    if (InHandler) return;
     if (Held.isEmpty() || !Owner.OnRxChar) return;
     const quint64 arrivedBefore = TotalArrived;
     const quint64 readBefore = TotalRead;
@@ -210,6 +215,8 @@ TVaComm::TVaComm(QObject* parent) : QObject(parent), FImpl(std::make_unique<Impl
 
 TVaComm::~TVaComm() {
   FImpl->CarrierPoll.stop();
+  // The handler may run inside the port's own signal: the port goes later.
+  if (FImpl->InHandler) FImpl->Reset();
   if (FImpl->Port) {
     FImpl->Port->disconnect(this);
     FImpl->Port->close();
@@ -254,12 +261,9 @@ void TVaComm::Open() {
     throw plat::ESerialError(text);
   }
   port->clearError();
-  connect(port.get(), &QSerialPort::readyRead, this, [this] {
-    FImpl->DrainPort();
-    // Delivered from the event loop, outside the port's own signal, so a
-    // nested loop inside the handler keeps receiving.
-    FImpl->ScheduleDelivery();
-  });
+  // Delivered at once, in the event-loop turn that read the bytes; bytes
+  // that come while the handler runs are delivered after it returns.
+  connect(port.get(), &QSerialPort::readyRead, this, [this] { FImpl->Deliver(); });
   connect(port.get(), &QSerialPort::errorOccurred, this,
           [this](QSerialPort::SerialPortError error) { FImpl->OnPortError(error); });
   d.Port = std::move(port);
@@ -300,20 +304,52 @@ int TVaComm::WriteBuf(const void* data, int count) {
     return count;
   }
   QSerialPort& port = *d.Port;
-  if (port.write(bytes, count) != count) return -1;
+  // Straight to the device while nothing waits in the port's own queue: its
+  // queue would cost the event loop two turns a write (a write notifier
+  // switched on and off again).
+  const int done = port.bytesToWrite() > 0 ? 0 : WriteToDevice(static_cast<int>(port.handle()), bytes, count);
+  if (done == count) return count;
+  return QueueWrite(port, bytes + done, count - done) ? count : -1;
+}
+
+// Writes what the device takes within kWriteWaitMs; the count written. It
+// stops early at an error, which the port's own write then reports.
+int TVaComm::WriteToDevice(int fd, const char* bytes, int count) {
+  int done = 0;
+  const QDeadlineTimer deadline(kWriteWaitMs);
+  while (done < count) {
+    const ssize_t n = ::write(fd, bytes + done, static_cast<size_t>(count - done));
+    if (n > 0) {
+      done += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+    // The line is full: wait for room.
+    pollfd p{fd, POLLOUT, 0};
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+      break;
+  }
+  return done;
+}
+
+// The port's own write: what it cannot write now (CTS off, a full line)
+// goes out from the event loop; only a real error is a failed write.
+bool TVaComm::QueueWrite(QSerialPort& port, const char* bytes, int count) {
+  if (port.write(bytes, count) != count) return false;
   port.flush();
-  // What is still queued (CTS off, a slow line) goes out from the event
-  // loop; only a real error is a failed write.
   if (port.bytesToWrite() > 0 && !port.waitForBytesWritten(kWriteWaitMs) &&
       port.error() != QSerialPort::TimeoutError && port.error() != QSerialPort::NoError)
-    return -1;
+    return false;
   if (port.error() == QSerialPort::TimeoutError) port.clearError();
-  return count;
+  return true;
 }
 
 int TVaComm::ReadBuf(void* data, int max) {
   Impl& d = *FImpl;
   if (max <= 0 || !data) return 0;
+  d.DrainPort();
   const int n = static_cast<int>(std::min<qsizetype>(max, d.Held.size()));
   if (n == 0) return 0;
   std::memcpy(data, d.Held.constData(), static_cast<size_t>(n));
@@ -322,7 +358,10 @@ int TVaComm::ReadBuf(void* data, int max) {
   return n;
 }
 
-int TVaComm::ReadBufUsed() const { return static_cast<int>(FImpl->Held.size()); }
+int TVaComm::ReadBufUsed() const {
+  FImpl->DrainPort();
+  return static_cast<int>(FImpl->Held.size());
+}
 
 std::vector<TVaComm::TDtrChange> TVaComm::TakeDtrChanges() { return std::exchange(FImpl->DtrChanges, {}); }
 

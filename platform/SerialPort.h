@@ -103,5 +103,7 @@ class TVaComm : public QObject {
 
   struct Impl;
  private:
+  static int WriteToDevice(int fd, const char* bytes, int count);
+  static bool QueueWrite(QSerialPort& port, const char* bytes, int count);
   std::unique_ptr<Impl> FImpl;
 };

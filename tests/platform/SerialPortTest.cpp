@@ -3,10 +3,12 @@
 // events, and the fake mode used by the byte-level link tests.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/Dialogs.h"
@@ -137,6 +139,39 @@ TEST_F(SerialPortPty, AllByteValuesPassBothWaysUntranslated) {
   ASSERT_TRUE(WaitReceived(rx, 256));
   EXPECT_EQ(rx.all, bytes);
   EXPECT_EQ(port.ReadBufUsed(), 0);
+}
+
+// A write goes straight to the device and an answer reaches the handler in
+// the event-loop turn that read it: one wake-up per exchange, not one more
+// for the write and one for a queued delivery.
+TEST_F(SerialPortPty, AnExchangeWakesTheEventLoopOnceForTheAnswer) {
+  RxRecorder rx;
+  rx.Attach(port);
+  plat::ProcessMessages();
+  int turns = 0;
+  const QMetaObject::Connection counting = QObject::connect(
+      QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&turns] { ++turns; });
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(port.WriteText(QByteArray("\x05\x31")), 2);
+    EXPECT_EQ(pty.ReadExactly(2), QByteArray("\x05\x31"));
+    ASSERT_TRUE(pty.Write(QByteArray("\x15\x03")));
+    ASSERT_TRUE(WaitReceived(rx, 2 * (i + 1)));
+  }
+  QObject::disconnect(counting);
+  EXPECT_EQ(rx.all, QByteArray("\x15\x03").repeated(5));
+  EXPECT_LE(turns, 5 + 2);  // a stray wake-up is no fault; two per exchange is
+}
+
+// More than the device buffer holds: the write takes it whole and the bytes
+// arrive in order.
+TEST_F(SerialPortPty, AWriteLargerThanTheDeviceBufferArrivesWhole) {
+  QByteArray bytes;
+  while (bytes.size() < 256 * 1024) bytes += AllByteValues();
+  QByteArray got;
+  std::thread device([&] { got = pty.ReadExactly(static_cast<int>(bytes.size()), 5000); });
+  EXPECT_EQ(port.WriteText(bytes), bytes.size());
+  device.join();
+  EXPECT_EQ(got, bytes);
 }
 
 TEST_F(SerialPortPty, DeviceWithoutModemLinesReadsCtsAndCarrierOn) {
