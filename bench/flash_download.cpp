@@ -31,6 +31,7 @@
 namespace {
 
 constexpr int PauseBeforeBlocksMs = 1000;
+constexpr int LineBytesPerSecond = 1920;  // 19200 baud, 10 bits a byte
 
 // The pause comes before the first block of the transfer.
 double FlashDelayMs(const bench::LineUnit& unit, const bench::LineUnit* previousFromPc) {
