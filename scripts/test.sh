@@ -6,39 +6,20 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 
-# Sanitizer run: memory faults and undefined behaviour anywhere in the
-# program's code fail the run. Every test program runs under ASan and UBSan,
-# the programs side by side (each prints its output when it ends).
+# Sanitizer run: memory faults, leaks and undefined behaviour anywhere in the
+# program's code fail the run. Every test program runs under ASan and UBSan.
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=ON >/dev/null
 sanitized=(test_platform test_device test_emulator test_wiring test_frame test_mainwin test_service)
 cmake --build "$top/build-asan" -j"$(nproc)" --target "${sanitized[@]}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-logs=$(mktemp -d)
-pids=()
+# One after the other: the window tests' scaled deadlines do not stand seven
+# sanitized programs competing for the cores.
 for t in "${sanitized[@]}"; do
-  ( cd "$top/build-asan/tests" && "./$t" --gtest_brief=1 >"$logs/$t.log" 2>&1 ) &
-  pids+=($!)
+  echo "== $t under ASan/UBSan"
+  ( cd "$top/build-asan/tests" && "./$t" --gtest_brief=1 )
 done
-failed=()
-for i in "${!sanitized[@]}"; do
-  t=${sanitized[$i]}
-  status=0
-  wait "${pids[$i]}" || status=$?
-  echo "== $t under ASan/UBSan (exit $status)"
-  if [ "$status" -ne 0 ]; then
-    cat "$logs/$t.log"
-    failed+=("$t")
-  else
-    tail -n 3 "$logs/$t.log"
-  fi
-done
-rm -rf "$logs"
-if [ ${#failed[@]} -ne 0 ]; then
-  echo "failed under the sanitizers: ${failed[*]}"
-  exit 1
-fi
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 cd "$top/build"
