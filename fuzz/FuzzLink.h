@@ -49,9 +49,6 @@ inline void InitLink(int* argc, char*** argv) {
   });
 }
 
-// The scratch folder; make it current while an input runs (TInFolder).
-inline QString LinkScratch() { return LinkRun().dir->path(); }
-
 // Runs wait (a call that waits on the link) with during run from its event
 // loop once it waits; the timer goes with the call, so nothing of the input
 // runs after it.
@@ -63,10 +60,24 @@ inline void DuringWait(const std::function<void()>& during, const std::function<
   wait();
 }
 
-// Shows the messages the input left and forgets them.
-inline void EndLinkInput() {
-  plat::ProcessMessages();
-  LinkRun().dialogs->ClearRecords();
-}
+// One input on the link: the scratch folder is current and the link freshly
+// opened with the standard consumers; at its end the messages the input left
+// are shown and forgotten.
+class TLinkInput {
+ public:
+  TLinkInput() : FFolder(LinkRun().dir->path()) {
+    OpenLink(QStringLiteral("COM1"));
+    InstallRxConsumers();
+  }
+  ~TLinkInput() {
+    plat::ProcessMessages();
+    LinkRun().dialogs->ClearRecords();
+  }
+  TLinkInput(const TLinkInput&) = delete;
+  TLinkInput& operator=(const TLinkInput&) = delete;
+
+ private:
+  TInFolder FFolder;
+};
 
 }  // namespace fuzzsupport

@@ -82,10 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  // The files the link creates (captures, logs) go to the scratch folder.
-  const fuzzsupport::TInFolder scratch(fuzzsupport::LinkScratch());
-  OpenLink(QStringLiteral("COM1"));
-  InstallRxConsumers();
+  const fuzzsupport::TLinkInput input;  // the files the link creates go to the scratch folder
   const std::uint8_t seq = data[1];
   const std::uint8_t length = data[2];
   const QByteArray replyData(reinterpret_cast<const char*>(data + 3), static_cast<int>(std::min<std::size_t>(size - 3, 255)));
@@ -102,6 +99,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<TCall>& calls = Calls();
   fuzzsupport::DuringWait(answer, calls[data[0] % calls.size()]);
   VACom->TakeWritten();
-  fuzzsupport::EndLinkInput();
   return 0;
 }

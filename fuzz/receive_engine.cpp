@@ -102,10 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  // The files the link creates (captures, logs) go to the scratch folder.
-  const fuzzsupport::TInFolder scratch(fuzzsupport::LinkScratch());
-  OpenLink(QStringLiteral("COM1"));
-  InstallRxConsumers();
+  const fuzzsupport::TLinkInput input;  // the files the link creates go to the scratch folder
   OnCmdLine = [](const QString&) {};
   OnEventFrame = [](const std::uint8_t*, int) {};
   // The phone book's entry parser, as its window installs it.
@@ -117,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     Feed(data + 3, size - 3);
   }
-  fuzzsupport::EndLinkInput();  // the engine's deferred messages
+  plat::ProcessMessages();  // the engine's deferred messages
   DiagLogFile.Close();
   DiagLogFileRef = nullptr;
   Link.DiagLogDone = Streams.DiagLogFailed = Link.DiagLogFinished = false;

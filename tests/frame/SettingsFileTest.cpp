@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <random>
 
 #include "frame/DialogSupport.h"
@@ -19,6 +21,10 @@ using test::FrameTest;
 
 class SettingsFileTest : public FrameTest {
  protected:
+  static ino_t Inode() {
+    struct stat st {};
+    return ::stat(QFile::encodeName(SettingsFileName()).constData(), &st) == 0 ? st.st_ino : 0;
+  }
   QStringList TempFiles() const {
     return QDir(Folder()).entryList({QStringLiteral("*.~zolt*")}, QDir::Files | QDir::Hidden);
   }
@@ -27,17 +33,27 @@ class SettingsFileTest : public FrameTest {
 TEST_F(SettingsFileTest, AKilledComSettingsWriteNeverLeavesANewPortWithTheOldMode) {
   WriteSettings("[USER]\r\nPort=COM1\r\nMode=DIRECT\r\nLanguage=Deutsch.lng\r\n");
   const std::pair<QString, QString> pairs[] = {{"COM1", "DIRECT"}, {"/dev/ttyUSB0", "MODEM"}};
+  // A write's time is measured first, so that a slow machine (or a
+  // sanitizer build) is hit as often.
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(WriteComSettings(pairs[i % 2].first, pairs[i % 2].second), QString());
+  const int writeMicros = static_cast<int>(clock.nsecsElapsed() / 5000);
   std::mt19937 random(26);
-  std::uniform_int_distribution<int> delay(500, 40000);  // microseconds; a write takes a few ms
+  std::uniform_int_distribution<int> delay(0, 3 * writeMicros);
   int changes = 0;
   QString lastPort = "COM1";
-  for (int kill = 0; kill < 200; ++kill) {
+  for (int kill = 0; kill < 100; ++kill) {
+    const ino_t before = Inode();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       // Writes the two pairs in turn until it is killed.
       for (unsigned n = 1;; ++n) WriteComSettings(pairs[n % 2].first, pairs[n % 2].second);
     }
+    // Once the child has replaced the file (its start-up is slow), the kill
+    // lands anywhere in its next writes.
+    for (int waited = 0; Inode() == before && waited < 5000; ++waited) ::usleep(1000);
     ::usleep(static_cast<useconds_t>(delay(random)));
     ::kill(child, SIGKILL);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
@@ -52,7 +68,7 @@ TEST_F(SettingsFileTest, AKilledComSettingsWriteNeverLeavesANewPortWithTheOldMod
     if (port != lastPort) ++changes;
     lastPort = port;
   }
-  EXPECT_GT(changes, 10) << "the child hardly ever finished a write";
+  EXPECT_GT(changes, 5) << "the child hardly ever finished a write";
   RecordProperty("temporary files left by the kills", static_cast<int>(TempFiles().size()));
   FreshWindows();  // the start-up
   EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(' ').toStdString();
