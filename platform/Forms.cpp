@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -50,7 +51,10 @@ QWidget* plat::OwnerWindow(const QWidget* except) {
 namespace {
 
 // The frame a window manager (or the platform) puts around a shown window.
+// The native window's figures: a widget's own copy of its frame can lag
+// behind a window manager that framed it after a move (openbox).
 QMargins FrameMargins(const QWidget& window) {
+  if (const QWindow* native = window.windowHandle(); native && window.isVisible()) return native->frameMargins();
   const QRect frame = window.frameGeometry(), inner = window.geometry();
   return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
           frame.bottom() - inner.bottom()};
@@ -58,14 +62,21 @@ QMargins FrameMargins(const QWidget& window) {
 
 }  // namespace
 
+QRect plat::FrameRect(const QWidget& window) {
+  if (const QWindow* native = window.windowHandle(); native && window.isVisible()) return native->frameGeometry();
+  return window.frameGeometry();
+}
+
 QPoint plat::CentredPlace(const QWidget& window, const QWidget* over) {
   const QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  // A window not shown yet has no frame: it gets the one its owner has.
+  // A window not shown yet has no frame: it gets the one its owner (or the
+  // window the user is on) has.
   QMargins frame = FrameMargins(window);
-  if (frame.isNull() && over) frame = FrameMargins(*over);
+  if (const QWidget* framed = over ? over : OwnerWindow(&window); frame.isNull() && framed)
+    frame = FrameMargins(*framed);
   QRect placed(QPoint(0, 0), window.size().grownBy(frame));
-  placed.moveCenter((over ? over->frameGeometry() : area).center());
+  placed.moveCenter((over ? plat::FrameRect(*over) : area).center());
   // Never partly off screen: the top-left corner stays visible first.
   placed.moveRight(std::min(placed.right(), area.right()));
   placed.moveBottom(std::min(placed.bottom(), area.bottom()));
