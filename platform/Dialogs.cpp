@@ -164,7 +164,7 @@ int ShowMessageBox(const MessageBoxRequest& request) {
   return WithActivationReturned([&request] {
     if (gScript) return ScriptedMessage(*gScript, request);
     if (Terminated()) return request.escapeResult;
-    MessageDialog dialog(request, QApplication::activeWindow());
+    MessageDialog dialog(request, OwnerWindow());
     return RunModalDialog(dialog, request.escapeResult);
   });
 }
@@ -197,7 +197,7 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request) {
                         : request.save          ? QStringLiteral("Save As")
                                                 : QStringLiteral("Open");
   const QString folder = request.initialDir.isEmpty() ? QDir::currentPath() : ResolvePath(request.initialDir);
-  QFileDialog dialog(QApplication::activeWindow(), title, folder);
+  QFileDialog dialog(OwnerWindow(), title, folder);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -1,11 +1,12 @@
 #include "platform/Forms.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHideEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -33,17 +34,56 @@ void BringToBack(TForm* form) {
   order.append(form);
 }
 
-// The window another one belongs to: the visible window the user was on last.
-const TForm* OwnerOf(const TForm* form) {
+}  // namespace
+
+TForm* plat::FocusForm() { return gFocusForm && gFocusForm->isVisible() ? gFocusForm.data() : nullptr; }
+
+QWidget* plat::OwnerWindow(const QWidget* except) {
+  const auto usable = [except](QWidget* w) { return w && w != except && w->isVisible(); };
+  if (QWidget* active = QApplication::activeWindow(); usable(active)) return active;
+  if (TForm* focus = FocusForm(); usable(focus)) return focus;
   const QList<QPointer<TForm>>& order = ShownOrder();
   for (auto it = order.crbegin(); it != order.crend(); ++it)
-    if (*it && *it != form && (*it)->isVisible()) return *it;
+    if (usable(*it)) return *it;
   return nullptr;
+}
+
+namespace {
+
+// The frame a window manager (or the platform) puts around a shown window.
+// The native window's figures: a widget's own copy of its frame can lag
+// behind a window manager that framed it after a move (openbox).
+QMargins FrameMargins(const QWidget& window) {
+  if (const QWindow* native = window.windowHandle(); native && window.isVisible()) return native->frameMargins();
+  const QRect frame = window.frameGeometry(), inner = window.geometry();
+  return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+          frame.bottom() - inner.bottom()};
 }
 
 }  // namespace
 
-TForm* plat::FocusForm() { return gFocusForm && gFocusForm->isVisible() ? gFocusForm.data() : nullptr; }
+QRect plat::FrameRect(const QWidget& window) {
+  if (const QWindow* native = window.windowHandle(); native && window.isVisible()) return native->frameGeometry();
+  return window.frameGeometry();
+}
+
+QPoint plat::CentredPlace(const QWidget& window, const QWidget* over) {
+  const QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  // A window not shown yet has no frame: it gets the one its owner (or the
+  // window the user is on) has.
+  QMargins frame = FrameMargins(window);
+  if (const QWidget* framed = over ? over : OwnerWindow(&window); frame.isNull() && framed)
+    frame = FrameMargins(*framed);
+  QRect placed(QPoint(0, 0), window.size().grownBy(frame));
+  placed.moveCenter((over ? plat::FrameRect(*over) : area).center());
+  // Never partly off screen: the top-left corner stays visible first.
+  placed.moveRight(std::min(placed.right(), area.right()));
+  placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+  placed.moveLeft(std::max(placed.left(), area.left()));
+  placed.moveTop(std::max(placed.top(), area.top()));
+  return placed.topLeft();
+}
 
 void plat::ReturnActivation(const QPointer<TForm>& Owner) {
   if (!ActivationFollowsShow() || !Owner || !Owner->isVisible()) return;
@@ -61,18 +101,8 @@ TForm::~TForm() = default;
 void TForm::Created() { FormCreate(); }
 
 QPoint TForm::PlacedAt() const {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  const TForm* owner = FPosition == TPosition::poOwnerFormCenter ? OwnerOf(this) : nullptr;
-  const QRect over = owner ? owner->frameGeometry() : area;
-  QRect placed(QPoint(0, 0), frameGeometry().size().expandedTo(size()));
-  placed.moveCenter(over.center());
-  // Never partly off screen: the top-left corner stays visible first.
-  placed.moveRight(std::min(placed.right(), area.right()));
-  placed.moveBottom(std::min(placed.bottom(), area.bottom()));
-  placed.moveLeft(std::max(placed.left(), area.left()));
-  placed.moveTop(std::max(placed.top(), area.top()));
-  return placed.topLeft();
+  const QWidget* owner = FPosition == TPosition::poOwnerFormCenter ? plat::OwnerWindow(this) : nullptr;
+  return plat::CentredPlace(*this, owner);
 }
 
 void TForm::Place() {

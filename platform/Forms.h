@@ -90,6 +90,16 @@ namespace plat {
 
 // The form that has the focus among the program's windows, or null.
 TForm* FocusForm();
+// The window a new window or dialog belongs to: the active window, else the
+// visible form the user was on last; never `except` itself; null when none.
+QWidget* OwnerWindow(const QWidget* except = nullptr);
+// A shown window's place on the screen with its window manager's frame (the
+// native window's figures, which a widget's own copy can lag behind).
+QRect FrameRect(const QWidget& window);
+// Where (the top-left corner of its frame) `window` opens centred over `over`
+// (its frame), or centred on the screen's work area when `over` is null;
+// either way wholly on the screen as far as it fits.
+QPoint CentredPlace(const QWidget& window, const QWidget* over);
 // Gives the focus back to Owner after a dialog shown over it (a message box,
 // a file dialog, a modal form) has closed. A window manager does that itself;
 // the offscreen platform activates nothing, so there the form sees its

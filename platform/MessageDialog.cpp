@@ -4,10 +4,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QStyle>
 
 #include "platform/Controls.h"
+#include "platform/Forms.h"
 #include "platform/ModalLoop.h"
 
 namespace plat {
@@ -85,6 +87,13 @@ int RunModalDialog(QDialog& dialog, int endedResult) {
     loop.Quit();
   });
   dialog.setWindowModality(Qt::ApplicationModal);
+  // Centred over the window it belongs to and on screen, as every window opens.
+  // Its size is known once its layout has run.
+  dialog.ensurePolished();
+  if (dialog.layout()) dialog.layout()->activate();
+  if (!dialog.testAttribute(Qt::WA_Resized)) dialog.adjustSize();
+  const QWidget* owner = dialog.parentWidget();
+  dialog.move(CentredPlace(dialog, owner ? owner->window() : nullptr));
   dialog.show();
   dialog.raise();
   dialog.activateWindow();

@@ -27,8 +27,8 @@ class MessageDialog : public QDialog {
   int FEscapeResult;
 };
 
-// Shows the dialog application-modally in a nested loop (timers keep running)
-// until it finishes; returns its result, or endedResult when the program
+// Shows the dialog application-modally in a nested loop (timers keep running),
+// centred over the window it belongs to (its parent), until it finishes; returns its result, or endedResult when the program
 // terminates first.
 int RunModalDialog(QDialog& dialog, int endedResult);
 

@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <stdexcept>
 
 #include "platform/Dialogs.h"
@@ -122,6 +125,40 @@ TEST(MessageBox, TerminateEndsItWithTheEscapeResult) {
   plat::ResetTerminated();
   EXPECT_EQ(result, 2);
   EXPECT_TRUE(left);
+}
+
+// A box opens centred over the window it belongs to (the one the user is on),
+// as that window's dialog, and wholly on screen wherever that window stands.
+TEST(MessageBox, OpensCentredOverItsOwnerAndOnScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  TForm owner(QStringLiteral("Owner"));
+  owner.resize(420, 300);
+  const struct {
+    const char* where;
+    QPoint at;
+    bool centred;  // the owner leaves room for a centred box
+  } cases[] = {{"off centre", screen.topLeft() + QPoint(40, 30), true},
+               {"bottom-right corner", screen.bottomRight() - QPoint(60, 40), false},
+               {"above the top-left corner", screen.topLeft() - QPoint(300, 250), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    owner.move(c.at);
+    owner.Show();
+    QRect box;
+    const QWindow* transientParent = nullptr;
+    WhenBoxShown([&](plat::MessageDialog& shown) {
+      box = shown.frameGeometry();
+      transientParent = shown.windowHandle()->transientParent();
+      shown.reject();
+    });
+    plat::ShowMessageBox(YesNoCancelHelp());
+    EXPECT_TRUE(screen.contains(box)) << box.x() << "," << box.y();
+    EXPECT_EQ(transientParent, owner.windowHandle());
+    if (c.centred) {
+      EXPECT_LE((box.center() - owner.frameGeometry().center()).manhattanLength(), 1);
+    }
+    owner.Hide();
+  }
 }
 
 TEST(ScriptedDialogsTest, AnswersInOrderAndRecordsEachBox) {

@@ -1,0 +1,109 @@
+// Test main of the desktop window tests: the program's windows on a real X
+// server with a window manager. Xvfb picks a free display itself
+// (-displayfd), openbox manages it, and the application object connects to it
+// through the xcb platform. Where either tool is missing or does not start,
+// the application runs offscreen and every test skips with the reason.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "frame/ProgramBlock.h"
+#include "frame/Upstart.h"
+#include "platform/Application.h"
+#include "tests/desktop/Desktop.h"
+
+namespace {
+
+QString gSkipReason;
+
+// A child process stopped (and waited for) when the desktop ends.
+struct TChild {
+  std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+  ~TChild() {
+    if (process->state() == QProcess::NotRunning) return;
+    process->terminate();
+    if (!process->waitForFinished(3000)) process->kill();
+    process->waitForFinished(3000);
+  }
+};
+
+// The first output line of the process that `accept` takes, read until the
+// deadline passes or the process ends; empty when none came.
+QByteArray LineOf(QProcess& process, const std::function<bool(const QByteArray&)>& accept, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  if (!process.waitForStarted(timeoutMs)) return QByteArray();
+  while (clock.elapsed() < timeoutMs) {
+    while (process.canReadLine()) {
+      const QByteArray line = process.readLine().trimmed();
+      if (accept(line)) return line;
+    }
+    if (process.state() != QProcess::Running) break;
+    process.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - clock.elapsed())));
+  }
+  return QByteArray();
+}
+
+class TDesktop {
+ public:
+  // Starts Xvfb and openbox and points DISPLAY at them; false with the reason.
+  bool Start(QString& reason) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (xvfb.isEmpty()) return Fail(reason, QStringLiteral("Xvfb is not installed"));
+    if (openbox.isEmpty()) return Fail(reason, QStringLiteral("openbox is not installed"));
+
+    FServer.process->setProcessChannelMode(QProcess::SeparateChannels);
+    FServer.process->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                  QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                  QStringLiteral("tcp")});
+    const QByteArray display = LineOf(*FServer.process, [](const QByteArray& line) { return !line.isEmpty(); }, 15000);
+    if (display.isEmpty()) return Fail(reason, QStringLiteral("Xvfb did not start"));
+    qputenv("DISPLAY", ":" + display);
+
+    // openbox runs its start-up command once it manages the screen.
+    FManager.process->setProcessChannelMode(QProcess::MergedChannels);
+    FManager.process->start(openbox, {QStringLiteral("--startup"), QStringLiteral("echo managing")});
+    if (LineOf(*FManager.process, [](const QByteArray& line) { return line == "managing"; }, 15000).isEmpty())
+      return Fail(reason, QStringLiteral("openbox did not start"));
+    return true;
+  }
+
+ private:
+  static bool Fail(QString& reason, const QString& why) {
+    reason = why;
+    return false;
+  }
+  // The window manager stops before its server (members end in reverse order).
+  TChild FServer;
+  TChild FManager;
+};
+
+}  // namespace
+
+const QString& testsupport::DesktopSkipReason() { return gSkipReason; }
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  TDesktop desktop;
+  const bool listing = ::testing::GTEST_FLAG(list_tests);
+  if (listing || !desktop.Start(gSkipReason)) {
+    if (gSkipReason.isEmpty()) gSkipReason = QStringLiteral("only listing the tests");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  } else {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  }
+  TApplication app(argc, argv);
+  CreateForms();
+  // The welcome window's start timer stays off: the tests open the windows themselves.
+  if (Form3) Form3->Timer1->SetEnabled(false);
+  const int result = RUN_ALL_TESTS();
+  FreeForms();
+  return result;
+}
