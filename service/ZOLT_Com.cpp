@@ -39,9 +39,8 @@ void AppendCommandPiece(TMemoLines& Lines, const QString& Line) {
     Lines.Add(joined);
     return;
   }
-  // An empty piece starts no line, also where the memo was emptied under an
-  // open line.
-  if (!Line.isEmpty()) Lines.Add(Line);
+  // An open line in an emptied memo becomes its first line, even when empty.
+  if (Link.CmdLineOpen || !Line.isEmpty()) Lines.Add(Line);
 }
 
 void AppendTerminalText(const QString& Line) {

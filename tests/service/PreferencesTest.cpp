@@ -591,7 +591,7 @@ TEST(AppendDiagnosticTextTest, PiecesLinesAndEmptyMemo) {
       {"a line after an ended one", {"a"}, false, "b", {"a", "b"}},
       {"an empty line is dropped", {"a"}, false, "", {"a"}},
       {"an open line with an empty memo", {}, true, "x", {"x"}},
-      {"an empty piece of an open line into an empty memo", {}, true, "", {}},
+      {"an empty piece of an open line into an empty memo", {}, true, "", {""}},
       {"a line into an empty memo", {}, false, "y", {"y"}},
   };
   for (const Case& c : cases) {
