@@ -632,6 +632,9 @@ TPageControl::TPageControl(QWidget* parent, const QString& name)
   FStack->setFrameStyle(QFrame::StyledPanel);
   FStack->addWidget(FNoPage);
   FTabBar->setDrawBase(false);
+  // Tabs that do not fit scroll with the bar's arrows; their texts stay whole.
+  FTabBar->setElideMode(Qt::ElideNone);
+  FTabBar->setUsesScrollButtons(true);
   connect(FTabBar, &QTabBar::currentChanged, this, [this](int index) {
     if (!FUpdatingTabs) TabClicked(index);
   });

@@ -2,8 +2,6 @@
 // labels the pages share.
 #include "service/GUI2.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "device/ZOLT_Classes.h"
 #include "platform/Placement.h"
@@ -70,8 +68,6 @@ void TForm2::setVisible(bool visible) {
 }
 
 void TForm2::FormShow() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   if (SmallSystem) {
     tsFreqHop->SetTabVisible(false);
     tsRfpMan->SetTabVisible(false);
