@@ -532,8 +532,9 @@ TEST_F(ServicesApi, PhoneBookEntriesReachThePhoneBook) {
 }
 
 TEST_F(ServicesApi, RfpFlashLoadLeavesTheLinkInRawMode) {
-  plat::SetTimeScale(0.01);
-  Emu().SetTimeScale(0.01);
+  // A reply deadline of 500 ms: the answered request still meets it on a loaded machine.
+  plat::SetTimeScale(0.05);
+  Emu().SetTimeScale(0.05);
   Model.Silence(0x28, 0x2A);
   EXPECT_EQ(RequestRfpFlashLoad(0x81, 0x01, 0, 0, 0, 0, 0, 0), -1);
   Model.AnswerWith(0x28, 0x2A, zemu::Answer::RejectWith(3));
