@@ -1,6 +1,7 @@
 // The impedance setup window against the controller emulator, opened from the
 // main window's menu as the smaller model's user does. With
 // ZOLT_SCREENSHOT_DIR set, the window is also saved there as a picture.
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "service/Unit16.h"
@@ -68,8 +69,9 @@ TEST_F(ImpedanceTest, WritesSendTheirByteAndReadItBack) {
     QString message;
     QString bits;
   };
-  const auto only = [](std::initializer_list<int> lines) {
-    return [lines](TForm16& w) {
+  // The lines are copied: an initializer list's array ends with the call's expression.
+  const auto only = [](std::initializer_list<int> chosen) {
+    return [lines = std::vector<int>(chosen)](TForm16& w) {
       for (TCheckBox* box : {w.CheckBox1, w.CheckBox2, w.CheckBox3, w.CheckBox4, w.CheckBox5, w.CheckBox6,
                              w.CheckBox7, w.CheckBox8})
         box->SetChecked(false);
