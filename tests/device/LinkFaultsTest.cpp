@@ -42,6 +42,10 @@ constexpr std::size_t NormalPolling = 8;
 
 TEST_F(LinkFaults, StrayBytesAndJunkLeaveTheLinkPolling) {
   Connected();
+  // The text settle time scaled to 60 ms: a loaded or sanitized run's pauses
+  // in the flood stay below it, as a real line's do below 300 ms.
+  plat::SetTimeScale(0.2);
+  Emu().SetTimeScale(0.2);
   ASSERT_GE(PollsAfterTwoSeconds(), NormalPolling) << "the idle link polls";
   for (const char stray : {' ', '\n'}) {
     SCOPED_TRACE(int(stray));
