@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <utility>
@@ -18,8 +19,27 @@
 
 #include "device/Comm_unit.h"
 #include "emulator/Emulator.h"
+#include "platform/Application.h"
 
 namespace bench {
+
+// A benchmark's application, on the headless platform unless another one is asked for.
+class HeadlessApp {
+ public:
+  HeadlessApp(int& argc, char** argv) : FApp((UseOffscreen(), argc), argv) {}
+
+ private:
+  static void UseOffscreen() {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  TApplication FApp;
+};
+
+// Command-line argument Index as a whole number of at least Min; Fallback
+// when it is not given.
+inline int IntArg(int argc, char** argv, int Index, int Fallback, int Min) {
+  return argc > Index ? std::max(Min, std::atoi(argv[Index])) : Fallback;
+}
 
 inline double CpuSeconds(clockid_t clock) {
   timespec ts{};

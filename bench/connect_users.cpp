@@ -28,10 +28,9 @@
 
 
 int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const int baud = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
+  bench::HeadlessApp app(argc, argv);
+  const int rounds = bench::IntArg(argc, argv, 1, 5, 1);
+  const int baud = bench::IntArg(argc, argv, 2, 0, 0);
   CreateForms();
   plat::ScriptedDialogs dialogs;  // any box is answered at once and counted
 

@@ -138,9 +138,8 @@ int RunAutomatic(const TQzmFile& file, int kib, int recordSize) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TApplication app(argc, argv);
-  const int kib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 512;
+  bench::HeadlessApp app(argc, argv);
+  const int kib = bench::IntArg(argc, argv, 1, 512, 1);
   const int recordSize = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 4000) : 4000;
   const TQzmFile file = Image(kib * 1024, recordSize);
   if (argc > 3 && QByteArray(argv[3]) == "auto") return RunAutomatic(file, kib, recordSize);

@@ -30,10 +30,9 @@ std::pair<double, double> ThreadUserSystemMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TApplication app(argc, argv);
-  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-  const int baud = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
+  bench::HeadlessApp app(argc, argv);
+  const int seconds = bench::IntArg(argc, argv, 1, 10, 1);
+  const int baud = bench::IntArg(argc, argv, 2, 0, 0);
 
   std::atomic<int> polls{0};
   bench::EmulatorThread controller([&polls](zemu::Emulator& emulator, const std::function<void()>& serve) {

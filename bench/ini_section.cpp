@@ -8,11 +8,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bench/BenchSupport.h"
 #include "platform/IniFile.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int keys = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+  const int keys = bench::IntArg(argc, argv, 1, 100000, 1);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("prgdef.ini"));
   QByteArray text = "[Features]\r\n";

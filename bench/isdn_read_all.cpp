@@ -6,8 +6,6 @@
 // With a baud rate the emulator paces the line and both are also set against
 // the protocol's floor. Run by hand:
 //   bench_isdn_read_all [rounds [baud]]
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
@@ -26,7 +24,6 @@
 #include "mainwin/GUI.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "platform/Paths.h"
 
 namespace {
 
@@ -67,11 +64,10 @@ int UsersShown() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const int baud = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
-  plat::SetAppPath(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../zolt-admin")).absolutePath());
+  bench::HeadlessApp app(argc, argv);
+  const int rounds = bench::IntArg(argc, argv, 1, 3, 1);
+  const int baud = bench::IntArg(argc, argv, 2, 0, 0);
+  bench::UseShippedProgramFolder();
   CreateForms();
   plat::ScriptedDialogs dialogs;
 

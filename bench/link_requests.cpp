@@ -26,10 +26,9 @@
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TApplication app(argc, argv);
-  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
-  const int baud = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
+  bench::HeadlessApp app(argc, argv);
+  const int count = bench::IntArg(argc, argv, 1, 1000, 1);
+  const int baud = bench::IntArg(argc, argv, 2, 0, 0);
 
   bench::EmulatorThread controller;
   controller.SetLineRate(baud);

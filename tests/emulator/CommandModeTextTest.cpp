@@ -25,7 +25,7 @@ TEST(CommandModeText, GreetingLineEndsFlashRequestAndItsBlocks) {
   emu.EnterTextMode("\r\n>");
   EXPECT_EQ(Hex(pc.Take(3)), "0D 0A 3E");
   EXPECT_EQ(emu.LinkMode(), zemu::Recogniser::Mode::Text);
-  for (const QByteArray end : {QByteArray("\r\n"), QByteArray("\n")}) {
+  for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n")}) {
     emu.SetTextLineEnd(end);
     pc.ClearChunks();
     pc.Write("Y 5\r");
