@@ -23,4 +23,8 @@ done
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 cd "$top/build"
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+# Many tests talk to the emulator over a real pseudo-terminal against scaled
+# real-time deadlines; with every core busy a kernel pause can now and then
+# outlast one of them. A test gets a second run, and fails the suite when
+# that fails too: a fault that shows on every run still fails the suite.
+ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2

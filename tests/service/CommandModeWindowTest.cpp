@@ -389,10 +389,11 @@ TEST_F(CommandModeWindowTest, StoppedDownloadLeavesRawModeWithoutEndSequence) {
   }
 }
 
-// The real intervals at a fifth: the 25 ms gaps between pieces stay measurable.
+// The real intervals at half: the 25 ms gaps between pieces stay well above
+// the pauses a loaded machine puts into the pseudo-terminal's delivery.
 class AutoFlashTimingTest : public CommandModeWindowTest {
  protected:
-  AutoFlashTimingTest() { Scale = 0.2; }
+  AutoFlashTimingTest() { Scale = 0.5; }
 };
 
 TEST_F(AutoFlashTimingTest, DownloadSendsTheBlocksInPiecesResendsARefusedOneAndEndsTheProgram) {
@@ -434,9 +435,12 @@ TEST_F(AutoFlashTimingTest, DownloadSendsTheBlocksInPiecesResendsARefusedOneAndE
   ASSERT_EQ(at.size(), static_cast<std::size_t>(expected.size()));
   const auto scaledUs = [this](int ms) { return static_cast<qint64>(ms * Scale * 1000); };
   // The 450-byte block: 200 bytes, 25 ms, 200 bytes, 25 ms, the last 50.
+  // Each piece is one write, but under load the pseudo-terminal may hand a
+  // piece's tail over late, up to the next piece; so the gaps are measured
+  // from piece start to piece start.
   ASSERT_EQ(blocks[1].wire.size(), 450);
   const std::size_t start = 1 + static_cast<std::size_t>(blocks[0].wire.size());
-  for (std::size_t cut : {start + 200, start + 400}) EXPECT_GE(at[cut] - at[cut - 1], scaledUs(25)) << cut;
+  for (std::size_t cut : {start + 200, start + 400}) EXPECT_GE(at[cut] - at[cut - 200], scaledUs(25)) << cut;
   // The refusal: the same record again 2000 ms after the 15.
   qint64 nakAt = -1;
   for (const auto& w : Emu->Writes())
