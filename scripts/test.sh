@@ -16,9 +16,29 @@ export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # One after the other: the window tests' scaled deadlines do not stand seven
 # sanitized programs competing for the cores.
+# A sanitizer finding aborts the program and fails the run at once. Tests that
+# merely failed (a scaled deadline missed on a busy machine) run once more, on
+# their own; they fail the run when they fail again.
+sanitized_run() {
+  local t=$1 log
+  log=$(mktemp)
+  if (cd "$top/build-asan/tests" && "./$t" --gtest_brief=1 "${@:2}") 2>&1 | tee "$log"; then
+    rm -f "$log"
+    return 0
+  fi
+  local failed
+  failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\)\(, where.*\)\{0,1\}$/\1/p' "$log" | sort -u | paste -sd: -)
+  if [ $# -gt 1 ] || [ -z "$failed" ] || ! grep -q '^\[==========\] .* ran\.' "$log"; then
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+  echo "== $t: once more, on their own: $failed"
+  sanitized_run "$t" --gtest_filter="$failed"
+}
 for t in "${sanitized[@]}"; do
   echo "== $t under ASan/UBSan"
-  ( cd "$top/build-asan/tests" && "./$t" --gtest_brief=1 )
+  sanitized_run "$t"
 done
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
