@@ -27,7 +27,7 @@ sanitized_run() {
     return 0
   fi
   local failed
-  failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\)\(, where.*\)\{0,1\}$/\1/p' "$log" | sort -u | paste -sd: -)
+  failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\)\(, where .*\| ([0-9]* ms)\)\{0,1\}$/\1/p' "$log" | sort -u | paste -sd: -)
   if [ $# -gt 1 ] || [ -z "$failed" ] || ! grep -q '^\[==========\] .* ran\.' "$log"; then
     rm -f "$log"
     return 1
