@@ -135,6 +135,19 @@ void EndTransaction() {
   Link.RcvCount = 0;
 }
 
+// Requests go out at the controller's answer to a poll, and each answer
+// brings the next poll; a controller that fell silent ends that chain. The
+// keep-alive tick starts it again, but forms switch the tick off around their
+// own traffic: then a time-out polls once itself, or every request after it
+// would wait for a go-ahead that never comes. In command mode and in the raw
+// transfer modes the controller is not polled.
+void RestartPollingAfterSilence() {
+  if (!Link.RcvTimedOut || plat::Terminated() || Link.PortLost) return;
+  if (CheckTimer && CheckTimer->Enabled()) return;
+  if (Link.CommandMode || Link.RawAckMode || Link.RawAckWait) return;
+  if (EnqTimer) EnqTimer->SetEnabled(true);
+}
+
 // Pumps until done() or the reply timer fires; the timer's own tick and the
 // pump's deadline both end it.
 void PumpWithReplyTimer(const std::function<bool()>& done) {
@@ -146,6 +159,7 @@ void PumpWithReplyTimer(const std::function<bool()>& done) {
   const bool ended = plat::WaitUntil([&] { return done() || Link.RcvTimedOut; }, RcvTimerInterval);
   if (!ended && !plat::Terminated()) Link.RcvTimedOut = true;
   if (RcvTimer) RcvTimer->SetEnabled(false);
+  RestartPollingAfterSilence();
 }
 
 bool ReplyComplete() { return Link.ReplyReady && Link.ReplyLen >= 4 && Link.ReplyLen == Link.ReplyBuf[4] + 7; }

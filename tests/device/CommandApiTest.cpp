@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "device/Comm_service.h"
 #include "device/Comm_unit.h"
 #include "device/NumberConverting.h"
 #include "device/ZOLT_Classes.h"
@@ -512,6 +513,23 @@ TEST_F(CommandApi, LoginFailures) {
   Emu().SetSilent(true);
   Settle(50);
   EXPECT_EQ(CheckPassword("secret"), -1);
+}
+
+TEST_F(CommandApi, ARequestAfterASilenceGoesOutWhileTheKeepAliveIsOff) {
+  // A form's own traffic with the keep-alive off: one request goes
+  // unanswered, and the next still goes out and gets its reply.
+  Model.statusLevel = 2;
+  for (const bool keepAlive : {false, true}) {
+    SCOPED_TRACE(keepAlive);
+    std::unique_ptr<TKeepAlivePause> pause;
+    if (!keepAlive) pause = std::make_unique<TKeepAlivePause>();
+    Model.Silence(0x25, 0x20);
+    EXPECT_EQ(ReadStatusMessageLevel(), -1);
+    Model.Normal(0x25, 0x20);
+    Emu().ClearLog();
+    EXPECT_EQ(ReadStatusMessageLevel(), 2);
+    EXPECT_EQ(RequestCount(), 1u);
+  }
 }
 
 TEST_F(CommandApi, OneCommandAtATime) {
