@@ -138,10 +138,11 @@ inline double LineFloorMs(const std::vector<LineUnit>& units, qint64 fromUs, qin
 // Where the wall time above the floor went, summed over the units that
 // ended within [fromUs, toUs], in milliseconds: the PC's answers (from the
 // controller's unit on the line to the emulator's read of the answer, less
-// the fixed delay: the program's wake-up, handling and write, and the pty),
-// the emulator's reads (its pace of the PC's bytes ending later than the
-// line would) and the emulator's answers (its writes later than the line
-// would allow after the unit they answer).
+// the fixed delay: the program's wake-up, handling and write, the pty and
+// the emulator's own wake-up to read it), the emulator's reads (its pace of
+// the PC's bytes ending later than the line would) and the emulator's
+// answers (its writes later than the line would allow after the unit they
+// answer).
 struct Excess {
   double pcMs = 0;
   double pcAfterDelayMs = 0;  // of it, the answers that follow a fixed delay (the enquiry timer's polls)

@@ -65,10 +65,11 @@ int main(int argc, char** argv) {
   const auto bare0 = bench::ThreadUserSystemMs();
   const bench::Figures b = bench::Measure(polls, [&] {
     const qint64 end = bench::SteadyUs() + static_cast<qint64>(seconds) * 1000000;
+    bare.Flush();  // the answer to the program's last poll
     bare.Take(0);
     while (bare.IsOpen() && bench::SteadyUs() < end) {
       bare.DelayFromLastRead(EnqTimerInterval);
-      if (!bare.Write(QByteArray("\x05\x31", 2)) || bare.Take(2).size() < 2) break;
+      if (!bare.Write(QByteArray("\x05\x31", 2)) || bare.Take(2) != QByteArray("\x15\x03", 2)) break;
     }
   });
   const auto bare1 = bench::ThreadUserSystemMs();
