@@ -228,18 +228,33 @@ void Emulator::OnArrived(QByteArray bytes, qint64 readUs) {
     bytes = m_modem->Feed(bytes);
     if (bytes.isEmpty()) return;
   }
+  // Paced bytes read together crossed the line one after another: each
+  // arrived a byte's line time before the next, so a unit that shares a
+  // read with later bytes arrived when its own last byte had crossed.
+  const qint64 lastByteUs = m_arrivedUs;
+  const bool paced = lastByteUs >= 0 && m_lineBaud > 0 && !m_modem;
+  const auto arrive = [&](qsizetype i) {
+    if (paced) m_arrivedUs = lastByteUs - LineTimeUs(bytes.size() - 1 - i, m_lineBaud / 10);
+  };
   if (m_captureWrites.empty()) {
-    m_recogniser.Feed(bytes);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+      arrive(i);
+      m_recogniser.Feed(bytes[i]);
+    }
+    m_arrivedUs = lastByteUs;
     return;
   }
   // A capture runs: each 00 06 lets the next write go.
-  for (char b : bytes) {
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char b = bytes[i];
+    arrive(i);
     if (m_captureZeroSeen && b == 0x06 && !m_captureWrites.empty()) {
       Respond(m_captureWrites.front());
       m_captureWrites.pop_front();
     }
     m_captureZeroSeen = b == 0x00;
   }
+  m_arrivedUs = lastByteUs;
 }
 
 void Emulator::SendCapture(const QList<QByteArray>& writes) {

@@ -235,6 +235,20 @@ TEST_F(InProcess, LineRateAnswersCountFromTheArrivalNotTheLateHandling) {
   EXPECT_LT(answered - busyTo, 20'000);   // not another 20 ms after the late handling
 }
 
+// Units read together crossed the line one after the other: each arrived
+// when its own last byte had, not when the read's last byte had.
+TEST_F(InProcess, LineRateUnitsOfOneReadArriveEachAtItsOwnEnd) {
+  ASSERT_TRUE(pc.IsOpen());
+  emu.SetReplyDelayMs(0);
+  emu.SetLineRate(1000);  // 10 ms a byte
+  pc.Write(FromHex("05 31 05 31 05 31"));
+  ASSERT_TRUE(PumpUntil([&] { return emu.CountOf(UnitKind::Poll) == 3; }, 3000));
+  ASSERT_EQ(emu.Arrivals().size(), 1u) << "the emulator read the polls in several reads";
+  const qint64 readUs = emu.Arrivals()[0].readUs;
+  ASSERT_EQ(emu.Units().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(emu.Units()[i].atUs, readUs + 20'000 * (i + 1)) << i;
+}
+
 TEST(StandaloneProgramOptions, RefusesAnInvalidBaudWithAMessage) {
   QProcess proc;
   proc.start(QStringLiteral(ZOLT_EMULATOR_EXE), {"--baud", "fast"});
