@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,7 @@ struct LineUnit {
   zemu::UnitKind kind = zemu::UnitKind::Junk;  // of a unit from the PC
   qsizetype bytes = 0;
   qint64 endUs = 0;
+  qint64 readUs = 0;  // of a unit from the PC: when the emulator read its last byte from the pty
 };
 
 // The fixed delay before a unit may start once the unit it answers has
@@ -133,6 +135,59 @@ inline double LineFloorMs(const std::vector<LineUnit>& units, qint64 fromUs, qin
   return end;
 }
 
+// Where the wall time above the floor went, summed over the units that
+// ended within [fromUs, toUs], in milliseconds: the PC's answers (from the
+// controller's unit on the line to the emulator's read of the answer, less
+// the fixed delay: the program's wake-up, handling and write, the pty and
+// the emulator's own wake-up to read it), the emulator's reads (its pace of
+// the PC's bytes ending later than the line would) and the emulator's
+// answers (its writes later than the line would allow after the unit they
+// answer).
+struct Excess {
+  double pcMs = 0;
+  double pcAfterDelayMs = 0;  // of it, the answers that follow a fixed delay (the enquiry timer's polls)
+  double emulatorReadMs = 0;
+  double emulatorAnswerMs = 0;
+  void Add(const Excess& e) {
+    pcMs += e.pcMs;
+    pcAfterDelayMs += e.pcAfterDelayMs;
+    emulatorReadMs += e.emulatorReadMs;
+    emulatorAnswerMs += e.emulatorAnswerMs;
+  }
+};
+
+inline Excess LineExcess(const std::vector<LineUnit>& units, qint64 fromUs, qint64 toUs, int baud,
+                         const DelayRule& delay) {
+  Excess e;
+  if (baud <= 0) return e;
+  const double usPerByte = 10.0 * 1e6 / baud;
+  const LineUnit* last[2] = {nullptr, nullptr};  // per side: its last unit
+  const LineUnit* previousFromPc = nullptr;
+  for (const LineUnit& u : units) {
+    if (u.endUs <= fromUs || u.endUs > toUs) continue;
+    const int side = u.fromPc ? 1 : 0;
+    const double lineUs = static_cast<double>(u.bytes) * usPerByte;
+    const LineUnit* other = last[1 - side];
+    const double ownFree = last[side] ? static_cast<double>(last[side]->endUs) : 0.0;
+    if (u.fromPc) {
+      if (other && u.readUs > other->endUs) {
+        const double fixed = delay(u, previousFromPc);
+        const double late = std::max(0.0, (u.readUs - other->endUs) / 1000.0 - fixed);
+        e.pcMs += late;
+        if (fixed > 0) e.pcAfterDelayMs += late;
+      }
+      e.emulatorReadMs += std::max(0.0, (u.endUs - std::max<double>(u.readUs, ownFree) - lineUs) / 1000.0);
+    } else if (other && u.endUs > other->endUs) {
+      e.emulatorAnswerMs += std::max(
+          0.0, (u.endUs - std::max<double>(other->endUs + delay(u, previousFromPc) * 1000.0, ownFree) - lineUs) /
+                   1000.0);
+    }
+    last[side] = &u;
+    if (u.fromPc) previousFromPc = &u;
+  }
+  return e;
+}
+
 // Setup runs in the emulator's thread before it serves (a device model to
 // attach, an observer to install); whatever it creates must live as long as
 // its arguments, so it gets a place to keep it alive: the thread's event loop.
@@ -151,6 +206,11 @@ class EmulatorThread : public QThread {
     if (FBaud <= 0) return 0;
     double sum = 0;
     for (const auto& [from, to] : f.spans) sum += LineFloorMs(FUnits, from, to, FBaud, delay);
+    return sum;
+  }
+  Excess ExcessMs(const Figures& f, const DelayRule& delay = StandardDelayMs) const {
+    Excess sum;
+    for (const auto& [from, to] : f.spans) sum.Add(LineExcess(FUnits, from, to, FBaud, delay));
     return sum;
   }
 
@@ -181,8 +241,15 @@ class EmulatorThread : public QThread {
     else
       serve();
     FBaud = emulator.LineRate();  // the setup may have set its own
-    for (const zemu::Unit& u : emulator.Units())
-      FUnits.push_back(LineUnit{true, u.kind, u.wire.size(), epochUs + u.atUs});
+    // A unit's last byte came in the last read handed on by then.
+    const auto& arrivals = emulator.Arrivals();
+    auto arrival = arrivals.begin();
+    for (const zemu::Unit& u : emulator.Units()) {
+      while (arrival != arrivals.end() && std::next(arrival) != arrivals.end() && std::next(arrival)->atUs <= u.atUs)
+        ++arrival;
+      const qint64 readUs = arrival != arrivals.end() ? arrival->readUs : u.atUs;
+      FUnits.push_back(LineUnit{true, u.kind, u.wire.size(), epochUs + u.atUs, epochUs + readUs});
+    }
     for (const zemu::WriteRecord& w : emulator.Writes())
       FUnits.push_back(LineUnit{false, zemu::UnitKind::Junk, w.bytes.size(), epochUs + w.atUs});
     std::stable_sort(FUnits.begin(), FUnits.end(),
@@ -215,6 +282,16 @@ inline void PrintFigures(const char* what, const Figures& f, double floorMs) {
   if (floorMs > 0 && f.requests > 0)
     std::printf(", floor per request %.3f ms, wall / floor %.3f", floorMs / f.requests, f.wallMs / floorMs);
   std::printf("\n");
+}
+
+// Where the time above the floor went, per request.
+inline void PrintExcess(const Figures& f, const Excess& e) {
+  if (f.requests <= 0) return;
+  std::printf(
+      "  above the floor per request: PC answers %.3f ms (%.3f ms of it after the fixed delays), emulator reads %.3f "
+      "ms, emulator answers %.3f ms\n",
+      e.pcMs / f.requests, e.pcAfterDelayMs / f.requests, e.emulatorReadMs / f.requests,
+      e.emulatorAnswerMs / f.requests);
 }
 
 }  // namespace bench

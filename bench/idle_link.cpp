@@ -6,11 +6,11 @@
 //   bench_idle_link [seconds [baud]]
 #include <QAbstractEventDispatcher>
 #include <QObject>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
 
+#include "bench/BareClient.h"
 #include "bench/BenchSupport.h"
 #include "device/Comm_unit.h"
 #include "emulator/Emulator.h"
@@ -19,12 +19,14 @@
 
 namespace {
 
-// The calling thread's user and system CPU time, in milliseconds.
-std::pair<double, double> ThreadUserSystemMs() {
-  rusage use{};
-  getrusage(RUSAGE_THREAD, &use);
-  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-  return {ms(use.ru_utime), ms(use.ru_stime)};
+void PrintCpu(const char* what, const bench::Figures& f, std::pair<double, double> from,
+              std::pair<double, double> to) {
+  const double perSecond = f.wallMs > 0 ? f.requests * 1000.0 / f.wallMs : 0;
+  const double perCycle = f.requests ? 1.0 / f.requests : 0.0;
+  std::printf("%s: %d polls, %.1f polls/s; CPU %.2f %% of a core, %.1f us per poll cycle (user %.1f us, system %.1f us)\n",
+              what, f.requests, perSecond, f.wallMs > 0 ? 100.0 * f.cpuMs / f.wallMs : 0.0,
+              1000.0 * f.cpuMs * perCycle, 1000.0 * (to.first - from.first) * perCycle,
+              1000.0 * (to.second - from.second) * perCycle);
 }
 
 }  // namespace
@@ -51,21 +53,33 @@ int main(int argc, char** argv) {
   int turns = 0;
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                    [&turns] { ++turns; });
-  const auto [user0, system0] = ThreadUserSystemMs();
+  const auto use0 = bench::ThreadUserSystemMs();
   const bench::Figures f = bench::Measure(polls, [seconds] { plat::WaitFor(seconds * 1000); });
-  const auto [user1, system1] = ThreadUserSystemMs();
+  const auto use1 = bench::ThreadUserSystemMs();
+  const QString path = VACom ? TVaComm::MapDeviceName(VACom->DeviceName) : QString();
   CloseLink();
+
+  // The same cycle with nothing but its four system calls: write 05 31,
+  // poll() until the answer, read() it, sleep the enquiry delay.
+  bench::BareClient bare(path);
+  const auto bare0 = bench::ThreadUserSystemMs();
+  const bench::Figures b = bench::Measure(polls, [&] {
+    const qint64 end = bench::SteadyUs() + static_cast<qint64>(seconds) * 1000000;
+    bare.Flush();  // the answer to the program's last poll
+    bare.Take(0);
+    while (bare.IsOpen() && bench::SteadyUs() < end) {
+      bare.DelayFromLastRead(EnqTimerInterval);
+      if (!bare.Write(QByteArray("\x05\x31", 2)) || bare.Take(2) != QByteArray("\x15\x03", 2)) break;
+    }
+  });
+  const auto bare1 = bench::ThreadUserSystemMs();
   controller.quit();
   controller.wait();
 
-  const double perSecond = f.wallMs > 0 ? f.requests * 1000.0 / f.wallMs : 0;
-  std::printf("idle link for %d s at %s: %d polls, %.1f polls/s\n", seconds,
-              baud > 0 ? qPrintable(QStringLiteral("%1 baud").arg(baud)) : "no line rate", f.requests, perSecond);
-  std::printf("program CPU: %.2f %% of a core, %.1f us per poll cycle; %.2f event-loop wake-ups per poll cycle\n",
-              f.wallMs > 0 ? 100.0 * f.cpuMs / f.wallMs : 0.0, f.requests ? 1000.0 * f.cpuMs / f.requests : 0.0,
-              f.requests ? static_cast<double>(turns) / f.requests : 0.0);
-  std::printf("of it in the program itself %.1f us, in the system %.1f us per poll cycle\n",
-              f.requests ? 1000.0 * (user1 - user0) / f.requests : 0.0,
-              f.requests ? 1000.0 * (system1 - system0) / f.requests : 0.0);
+  std::printf("idle link for %d s at %s\n", seconds,
+              baud > 0 ? qPrintable(QStringLiteral("%1 baud").arg(baud)) : "no line rate");
+  PrintCpu("program", f, use0, use1);
+  std::printf("  %.2f event-loop wake-ups per poll cycle\n", f.requests ? static_cast<double>(turns) / f.requests : 0.0);
+  PrintCpu("bare system calls", b, bare0, bare1);
   return f.requests > 0 ? 0 : 1;
 }

@@ -7,7 +7,8 @@
 // wall time is set against the protocol's floor (bench::LineFloorMs): every
 // byte each way at the line rate plus the 2 x 5 ms enquiry delays of each
 // request, of which the 10 17 00 that the PC writes at the start of one
-// costs nothing.
+// costs nothing. The same exchanges played with nothing but system calls
+// (bench::BareClient) follow in the same run, against the same emulator.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -19,11 +20,36 @@
 #include <ctime>
 #include <memory>
 
+#include "bench/BareClient.h"
 #include "bench/BenchSupport.h"
 #include "device/Comm_unit.h"
 #include "device/STD_Protocol_impl.h"
 #include "emulator/Emulator.h"
 #include "platform/Application.h"
+
+namespace {
+
+// One exchange-code read, byte for byte and delay for delay what the link
+// writes, with nothing but system calls; false when an answer is not the
+// emulator's standard one.
+bool BareRequest(bench::BareClient& pc, const QByteArray& request) {
+  const auto answered = [&pc](const QByteArray& unit, const char* answer, int size) {
+    return pc.Write(unit) && pc.Take(size) == QByteArray(answer, size);
+  };
+  pc.DelayFromLastRead(EnqTimerInterval);
+  if (!answered(QByteArray("\x05\x31", 2), "\x15\x03", 2) || !answered(QByteArray("\x05\x32", 2), "\x06", 1) ||
+      !answered(request, "\x00\x06", 2) || !pc.Write(QByteArray("\x10\x17\x00", 3)))
+    return false;
+  pc.DelayFromLastRead(EnqTimerInterval);
+  if (!pc.Write(QByteArray("\x05\x31", 2))) return false;
+  QByteArray reply = pc.Take(4);
+  if (reply.size() < 4) return false;
+  reply += pc.Take(static_cast<std::uint8_t>(reply[3]) + 7 - static_cast<int>(reply.size()));
+  const char ack[2] = {reply[0], 0x06};
+  return answered(QByteArray(ack, 2), "\x10\x17\x00", 3);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   bench::HeadlessApp app(argc, argv);
@@ -48,12 +74,30 @@ int main(int argc, char** argv) {
       ++requests;
     }
   });
+  const QString path = TVaComm::MapDeviceName(VACom->DeviceName);
   CloseLink();
+
+  TMsg request;
+  BuildReadExchangeCode(request, 0);
+  bench::BareClient bare(path);
+  bare.Flush();
+  int bareFailures = 0;
+  const bench::Figures b = bench::Measure(requests, [&] {
+    for (int i = 0; i < count && bareFailures == 0; ++i) {
+      if (!BareRequest(bare, QByteArray(reinterpret_cast<const char*>(request.FFrame.data()), request.FLength)))
+        ++bareFailures;
+      ++requests;
+    }
+  });
   controller.quit();
   controller.wait();
 
   std::printf("%d requests at %s, %d failed\n", count,
               baud > 0 ? qPrintable(QStringLiteral("%1 baud").arg(baud)) : "no line rate", failures);
   bench::PrintFigures("exchange-code reads", f, controller.FloorMs(f));
-  return failures == 0 ? 0 : 1;
+  bench::PrintExcess(f, controller.ExcessMs(f));
+  bench::PrintFigures("bare system calls", b, controller.FloorMs(b));
+  bench::PrintExcess(b, controller.ExcessMs(b));
+  if (bareFailures) std::printf("the bare exchange stopped: an answer was not the expected one\n");
+  return failures == 0 && bareFailures == 0 ? 0 : 1;
 }

@@ -197,44 +197,64 @@ void Emulator::SetLineRate(int baud) {
 void Emulator::OnReadable() {
   QByteArray bytes = m_pty->ReadAvailable();
   if (bytes.isEmpty()) return;
+  const qint64 now = NowUs();
   const int rate = m_lineBaud / 10;
-  if (rate <= 0 && m_inbound.empty()) return OnArrived(bytes);
+  if (rate <= 0 && m_inbound.empty()) return OnArrived(bytes, now);
   // The last byte arrives when the line has carried every byte before it.
-  m_inLineFreeUs = std::max(m_inLineFreeUs, NowUs()) + LineTimeUs(bytes.size(), rate);
-  m_inbound.push_back(Inbound{bytes, m_inLineFreeUs});
+  m_inLineFreeUs = std::max(m_inLineFreeUs, now) + LineTimeUs(bytes.size(), rate);
+  m_inbound.push_back(Inbound{bytes, m_inLineFreeUs, now});
   DeliverArrived();
 }
 
 void Emulator::DeliverArrived() {
   const qint64 now = NowUs();
   while (!m_inbound.empty() && (m_lineBaud == 0 || m_inbound.front().atUs <= now)) {
-    const QByteArray bytes = std::move(m_inbound.front().bytes);
+    Inbound in = std::move(m_inbound.front());
     m_inbound.pop_front();
-    OnArrived(bytes);
+    // The bytes arrived when the line had carried them, however late this
+    // turn of the event loop runs: answers count from then.
+    m_arrivedUs = in.atUs;
+    OnArrived(std::move(in.bytes), in.readUs);
+    m_arrivedUs = -1;
   }
   if (m_inbound.empty()) return;
   m_inboundTimer.StartIn(m_inbound.front().atUs - now);
 }
 
-void Emulator::OnArrived(QByteArray bytes) {
+void Emulator::OnArrived(QByteArray bytes, qint64 readUs) {
   m_received += bytes;
-  m_arrivals.push_back(Arrival{bytes, NowUs()});
+  m_arrivals.push_back(Arrival{bytes, ArrivedUs(), readUs});
   if (m_modem) {
     bytes = m_modem->Feed(bytes);
     if (bytes.isEmpty()) return;
   }
+  // Paced bytes read together crossed the line one after another: each
+  // arrived a byte's line time before the next, so a unit that shares a
+  // read with later bytes arrived when its own last byte had crossed.
+  const qint64 lastByteUs = m_arrivedUs;
+  const bool paced = lastByteUs >= 0 && m_lineBaud > 0 && !m_modem;
+  const auto arrive = [&](qsizetype i) {
+    if (paced) m_arrivedUs = lastByteUs - LineTimeUs(bytes.size() - 1 - i, m_lineBaud / 10);
+  };
   if (m_captureWrites.empty()) {
-    m_recogniser.Feed(bytes);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+      arrive(i);
+      m_recogniser.Feed(bytes[i]);
+    }
+    m_arrivedUs = lastByteUs;
     return;
   }
   // A capture runs: each 00 06 lets the next write go.
-  for (char b : bytes) {
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char b = bytes[i];
+    arrive(i);
     if (m_captureZeroSeen && b == 0x06 && !m_captureWrites.empty()) {
       Respond(m_captureWrites.front());
       m_captureWrites.pop_front();
     }
     m_captureZeroSeen = b == 0x00;
   }
+  m_arrivedUs = lastByteUs;
 }
 
 void Emulator::SendCapture(const QList<QByteArray>& writes) {
@@ -244,12 +264,14 @@ void Emulator::SendCapture(const QList<QByteArray>& writes) {
   Respond(writes.front());
 }
 
+qint64 Emulator::ArrivedUs() const { return m_arrivedUs >= 0 ? m_arrivedUs : NowUs(); }
+
 void Emulator::Respond(const QByteArray& bytes, int tag) {
-  m_sender->Queue(bytes, Scaled(m_replyDelayMs), tag);
+  m_sender->Queue(bytes, Scaled(m_replyDelayMs), tag, ArrivedUs());
 }
 
 void Emulator::OnUnit(Unit unit) {
-  unit.atUs = NowUs();
+  unit.atUs = ArrivedUs();
   m_units.push_back(unit);
   const Unit& u = unit;
   // The pause before 10 04 lasts at least its time after the PC has ended

@@ -155,10 +155,12 @@ class Emulator {
   // The log, oldest first. Times are microseconds since the emulator opened.
   const QByteArray& Received() const { return m_received; }
   const std::vector<Unit>& Units() const { return m_units; }
-  // Each read of the PC's bytes with its time, as they came off the line.
+  // Each read of the PC's bytes with its time, as they came off the line,
+  // and the time the emulator read them from the pty (before the line's pace).
   struct Arrival {
     QByteArray bytes;
     qint64 atUs = 0;
+    qint64 readUs = 0;
   };
   const std::vector<Arrival>& Arrivals() const { return m_arrivals; }
   std::vector<Unit> UnitsOf(UnitKind kind) const;
@@ -176,8 +178,11 @@ class Emulator {
   int Scaled(int ms) const;
   void ApplyByteGap();
   void OnReadable();
-  void OnArrived(QByteArray bytes);
+  void OnArrived(QByteArray bytes, qint64 readUs);
   void DeliverArrived();
+  // When the bytes being handled arrived: with a line rate the time the
+  // line had carried them, otherwise now.
+  qint64 ArrivedUs() const;
   void OnUnit(Unit unit);
   void Respond(const QByteArray& bytes, int tag = 0);
 
@@ -217,10 +222,12 @@ class Emulator {
   struct Inbound {
     QByteArray bytes;
     qint64 atUs = 0;
+    qint64 readUs = 0;
   };
   std::deque<Inbound> m_inbound;
   qint64 m_inLineFreeUs = 0;
   MicroTimer m_inboundTimer;
+  qint64 m_arrivedUs = -1;  // while paced bytes are handled: when they arrived
 
   RequestHandler m_handler;
   TextHandler m_textHandler;

@@ -18,9 +18,9 @@ Sender::Sender(Pty& pty, const QElapsedTimer& clock) : m_pty(pty), m_clock(clock
 
 Sender::~Sender() = default;
 
-void Sender::Queue(const QByteArray& unit, int delayMs, int tag) {
+void Sender::Queue(const QByteArray& unit, int delayMs, int tag, qint64 fromUs) {
   if (unit.isEmpty()) return;
-  qint64 due = NowUs() + static_cast<qint64>(std::max(0, delayMs)) * 1000;
+  qint64 due = (fromUs >= 0 ? fromUs : NowUs()) + static_cast<qint64>(std::max(0, delayMs)) * 1000;
   if (!m_queue.empty()) due = std::max(due, m_queue.back().dueUs);
   m_queue.push_back(Item{unit, due, tag, false});
   Arm();

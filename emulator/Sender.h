@@ -43,9 +43,10 @@ class Sender {
   void SetLineBytesPerSecond(int rate) { m_lineRate = rate > 0 ? rate : 0; }
   int LineBytesPerSecond() const { return m_lineRate; }
 
-  // Queues one unit to go out delayMs from now, never before the units
-  // queued earlier. A tag lets the caller ask whether the unit is still queued.
-  void Queue(const QByteArray& unit, int delayMs, int tag = 0);
+  // Queues one unit to go out delayMs from now (or from fromUs, a time of
+  // the clock), never before the units queued earlier. A tag lets the caller
+  // ask whether the unit is still queued.
+  void Queue(const QByteArray& unit, int delayMs, int tag = 0, qint64 fromUs = -1);
   // Queues several units that always go out together in one write.
   void QueueTogether(const QByteArray& bytes, int delayMs);
   // Writes at once in one write, ahead of anything queued.

@@ -209,6 +209,46 @@ TEST_F(InProcess, LineRatePacesWritesAndReads) {
   EXPECT_LT(emu.Writes()[0].atUs - again, 100'000);
 }
 
+// A unit handled late (the event loop was busy when the line had carried
+// it) still arrived when the line had carried it: the answer counts from
+// then and goes out as soon as its own bytes would have crossed the line.
+TEST_F(InProcess, LineRateAnswersCountFromTheArrivalNotTheLateHandling) {
+  ASSERT_TRUE(pc.IsOpen());
+  emu.SetReplyDelayMs(0);
+  emu.SetLineRate(1000);  // 100 bytes per second: 10 ms a byte
+  pc.Write(FromHex("05 31"));
+  emutest::PumpFor(10);  // read off the pty; on the line for 20 ms
+  const qint64 busyFrom = emu.NowUs();
+  QThread::msleep(60);  // the loop is busy while the poll arrives and long after
+  const qint64 busyTo = emu.NowUs();
+  ASSERT_TRUE(PumpUntil([&] { return !emu.Writes().empty(); }, 3000));
+
+  ASSERT_EQ(emu.Arrivals().size(), 1u);
+  ASSERT_LT(emu.Arrivals()[0].readUs, busyFrom) << "the emulator did not read the poll before the busy stretch";
+  ASSERT_EQ(emu.Units().size(), 1u);
+  const qint64 arrived = emu.Units()[0].atUs;
+  EXPECT_EQ(arrived, emu.Arrivals()[0].readUs + 20'000);
+  EXPECT_EQ(emu.Arrivals()[0].atUs, arrived);
+  const qint64 answered = emu.Writes()[0].atUs;
+  EXPECT_EQ(emu.Writes()[0].bytes, FromHex("15 03"));
+  EXPECT_GE(answered - arrived, 20'000);  // never before its bytes crossed the line
+  EXPECT_LT(answered - busyTo, 20'000);   // not another 20 ms after the late handling
+}
+
+// Units read together crossed the line one after the other: each arrived
+// when its own last byte had, not when the read's last byte had.
+TEST_F(InProcess, LineRateUnitsOfOneReadArriveEachAtItsOwnEnd) {
+  ASSERT_TRUE(pc.IsOpen());
+  emu.SetReplyDelayMs(0);
+  emu.SetLineRate(1000);  // 10 ms a byte
+  pc.Write(FromHex("05 31 05 31 05 31"));
+  ASSERT_TRUE(PumpUntil([&] { return emu.CountOf(UnitKind::Poll) == 3; }, 3000));
+  ASSERT_EQ(emu.Arrivals().size(), 1u) << "the emulator read the polls in several reads";
+  const qint64 readUs = emu.Arrivals()[0].readUs;
+  ASSERT_EQ(emu.Units().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(emu.Units()[i].atUs, readUs + 20'000 * (i + 1)) << i;
+}
+
 TEST(StandaloneProgramOptions, RefusesAnInvalidBaudWithAMessage) {
   QProcess proc;
   proc.start(QStringLiteral(ZOLT_EMULATOR_EXE), {"--baud", "fast"});
