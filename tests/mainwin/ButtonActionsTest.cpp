@@ -1,0 +1,87 @@
+// Every button and menu item of the program's windows does something when
+// pressed: it has a click handler, or a modal result that ends its modal
+// window. Walked over the windows as the program builds them, connected to
+// the controller.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QSet>
+#include <QStringList>
+#include <QTabBar>
+
+#include "frame/ProgramBlock.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "tests/mainwin/MainWindowFixture.h"
+
+using namespace mainwintest;
+
+namespace {
+
+// "Form.Component" of a component of a form.
+QString PathOf(const TForm* form, const QObject* component) {
+  return form->Name() + QLatin1Char('.') + component->objectName();
+}
+
+// Menu items that are headings over the items below them: they name a group
+// and run nothing, by design.
+const QSet<QString> MenuHeadings = {
+    QStringLiteral("Form1.QDVFunctions1"),   // "QDV Functions:" over the message database items
+    QStringLiteral("Form1.Registration1"),   // "Registration/Setup Menu Options:" over the backup file items
+};
+
+// A menu item the user can choose that has nothing to run: a separator, a
+// submenu's head or a heading is no such item.
+bool DeadMenuItem(const TForm* form, const TMenuItem* item) {
+  return item->Caption() != QLatin1String("-") && item->Count() == 0 && !item->OnClick &&
+         !MenuHeadings.contains(PathOf(form, item));
+}
+
+// Buttons of a kind the check does not know (not TButton, not a state
+// control such as a check box or radio button, not an inner part of a Qt
+// control): a new kind must be taught to the check.
+bool UnknownButton(const QAbstractButton* button) {
+  if (qobject_cast<const TButton*>(button) || qobject_cast<const QCheckBox*>(button) ||
+      qobject_cast<const QRadioButton*>(button))
+    return false;
+  // Tab scroll arrows, a grid's corner button and the menu bar's overflow
+  // arrow are parts of those Qt controls.
+  const QWidget* parent = button->parentWidget();
+  return !qobject_cast<const QTabBar*>(parent) && !qobject_cast<const QAbstractItemView*>(parent) &&
+         !qobject_cast<const QMenuBar*>(parent);
+}
+
+// Every button and menu item of the program's windows without an action,
+// as "Form.Component" with its caption.
+QStringList ButtonsWithoutAction() {
+  QStringList dead;
+  for (TForm* form : ProgramForms()) {
+    for (const TButton* button : form->findChildren<TButton*>())
+      if (!button->OnClick && button->ModalResult == 0)
+        dead << QStringLiteral("%1 button \"%2\"").arg(PathOf(form, button), button->Caption());
+    for (const TMenuItem* item : form->findChildren<TMenuItem*>())
+      if (DeadMenuItem(form, item)) dead << QStringLiteral("%1 menu item \"%2\"").arg(PathOf(form, item), item->Caption());
+    for (const QAbstractButton* button : form->findChildren<QAbstractButton*>())
+      if (UnknownButton(button))
+        dead << QStringLiteral("%1 %2 \"%3\" of a kind this check does not know")
+                    .arg(PathOf(form, button), QLatin1String(button->metaObject()->className()), button->text());
+  }
+  dead.removeDuplicates();
+  return dead;
+}
+
+class ButtonActionsTest : public MainWindowFixture {};
+
+}  // namespace
+
+TEST_F(ButtonActionsTest, EveryButtonAndMenuItemHasAnAction) {
+  Form1->AfterConstruction();
+  ConnectWindow();
+  ASSERT_FALSE(plat::Terminated());
+  const QStringList dead = ButtonsWithoutAction();
+  EXPECT_TRUE(dead.isEmpty()) << "Pressing these does nothing:\n" << dead.join(QLatin1Char('\n')).toStdString();
+}
