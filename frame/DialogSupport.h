@@ -21,6 +21,13 @@ QString PasswordRefusedText();
 // Returns an empty text when the name is acceptable, else why not.
 QString PortNameProblem(const QString& portName);
 
+// A press whose work needs the link, made while another exchange holds it
+// (the windows stay live during a wait), is refused: the user is told and
+// nothing is sent. True when refused.
+bool RefusedWhileLinkBusy();
+// Tells the user that the link was busy and the press did nothing.
+void ShowLinkBusy();
+
 // The settings file and its keys.
 QString SettingsFileName();
 inline constexpr const char* SettingsSection = "USER";

@@ -89,6 +89,8 @@ class TForm14 : public TForm {
   TLabel* FuncText15;
   TLabel* FuncText16;
   TLabel* FuncText17;
+  // A press that needs the link while another exchange holds it.
+  TLabel* lblLinkBusy;
 
  private:
   // Whether the editorial list belongs to the key the key box names.

@@ -12,8 +12,12 @@
 #include <QSet>
 #include <QStringList>
 #include <QTabBar>
+#include <QTimer>
+#include <functional>
+#include <vector>
 
 #include "frame/ProgramBlock.h"
+#include "frame/language.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "tests/mainwin/MainWindowFixture.h"
@@ -84,4 +88,67 @@ TEST_F(ButtonActionsTest, EveryButtonAndMenuItemHasAnAction) {
   ASSERT_FALSE(plat::Terminated());
   const QStringList dead = ButtonsWithoutAction();
   EXPECT_TRUE(dead.isEmpty()) << "Pressing these does nothing:\n" << dead.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// A press of a component of the program's windows.
+struct TPress {
+  const char* name;
+  std::function<void()> press;
+};
+
+template <class C>
+TPress PressOf(const char* name, C* component) {
+  return {name, [component] { component->Click(); }};
+}
+
+}  // namespace
+
+// The windows stay live while an exchange waits for the controller: a press
+// whose work needs the link then tells the user that it did nothing, and
+// sends nothing.
+TEST_F(ButtonActionsTest, PressesThatNeedTheLinkWhileItIsBusySaySo) {
+  Form1->AfterConstruction();
+  ConnectWindow();
+  ASSERT_FALSE(plat::Terminated());
+  const std::vector<TPress> presses = {
+      PressOf("Registration Create/Edit", Form1->EditBtn),
+      PressOf("Registration Delete", Form1->DelBtn),
+      PressOf("Registration Move", Form1->MoveBtn),
+      PressOf("File > Reload IWU", Form1->ReloadIWU1),
+      PressOf("File > User on Local No.", Form1->UseronLocalNo1),
+      PressOf("File > Get user with LID", Form1->GetuserwithLID1),
+      PressOf("File > Open (user backup)", Form1->Open2),
+      PressOf("File > Save (user backup)", Form1->Save2),
+      PressOf("File > Save As (user backup)", Form1->SaveAs2),
+      PressOf("ZOLT Setup Save IWU Data", Form1->Button1),
+      PressOf("ZOLT Setup Cancel Edits", Form1->Button2),
+      PressOf("ZOLT Setup Set Date/time", Form1->Button3),
+      PressOf("ZOLT Setup Ring Delay Write", Form1->btnWriteRingerDelay),
+      PressOf("ISDN/VoIP Read All Users", Form1->GetUserBtn),
+      PressOf("ISDN/VoIP Get User", Form1->Button18),
+      PressOf("ISDN/VoIP Create", Form1->Button17),
+      PressOf("ISDN/VoIP Edit", Form1->Button19),
+      PressOf("ISDN/VoIP Create All Users", Form1->btnCreateAllUsers),
+      PressOf("ISDN/VoIP Delete All Users", Form1->btnDeleteAllUsers),
+      PressOf("Preferences RFP Diagnostic", Form2->Button23),
+  };
+  for (const TPress& p : presses) {
+    SCOPED_TRACE(p.name);
+    Dialogs().ClearRecords();
+    Model.ClearRequests();
+    bool pressed = false;
+    // The press comes while the status level read waits for its reply.
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(LinkBusy());
+      p.press();
+      pressed = true;
+    });
+    EXPECT_GE(ReadStatusMessageLevel(), 0);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(MessageTexts(), QStringList{Form14->lblLinkBusy->Caption()});
+    EXPECT_EQ(Dialogs().Records().size(), 1u);
+    EXPECT_EQ(RequestCodes(), QStringList{QStringLiteral("25 20")});
+  }
 }
