@@ -133,6 +133,8 @@ TEST_F(ButtonActionsTest, PressesThatNeedTheLinkWhileItIsBusySaySo) {
       PressOf("ISDN/VoIP Create All Users", Form1->btnCreateAllUsers),
       PressOf("ISDN/VoIP Delete All Users", Form1->btnDeleteAllUsers),
       PressOf("Preferences RFP Diagnostic", Form2->Button23),
+      PressOf("Preferences Clear Master EEprom", Form2->Button28),
+      PressOf("Preferences Clear Slave EEprom", Form2->Button29),
   };
   for (const TPress& p : presses) {
     SCOPED_TRACE(p.name);
