@@ -17,7 +17,11 @@
 #include <vector>
 
 #include "frame/ProgramBlock.h"
+#include "frame/Chg_Password_GUI.h"
 #include "frame/language.h"
+#include "mainwin/Ph_Book.h"
+#include "service/Iwu_Option.h"
+#include "service/Unit16.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "tests/mainwin/MainWindowFixture.h"
@@ -135,6 +139,45 @@ TEST_F(ButtonActionsTest, PressesThatNeedTheLinkWhileItIsBusySaySo) {
       PressOf("Preferences RFP Diagnostic", Form2->Button23),
       PressOf("Preferences Clear Master EEprom", Form2->Button28),
       PressOf("Preferences Clear Slave EEprom", Form2->Button29),
+      PressOf("Preferences Set IWU Card to Default settings", Form2->Button1),
+      PressOf("Preferences Restart System", Form2->Button6),
+      PressOf("Preferences Block New Calls", Form2->Button30),
+      PressOf("Preferences Allow New Calls", Form2->Button32),
+      PressOf("Preferences Measure RFP Cable Delay (All)", Form2->Button8),
+      PressOf("Preferences Measure RFP Cable Delay (Chosen)", Form2->Button31),
+      PressOf("Preferences Get Statistic", Form2->Button15),
+      PressOf("Preferences Reset Statistics", Form2->Button17),
+      PressOf("Preferences Read Clip", Form2->btnReadClip),
+      PressOf("Preferences Write Clip", Form2->btnWriteClip),
+      PressOf("Preferences date and time Read", Form2->btnReadDateTime),
+      PressOf("Preferences date and time Write", Form2->btnWriteDateTime),
+      PressOf("Preferences frequency hopping Read All", Form2->btnReadFreqHop),
+      PressOf("Preferences frequency hopping mode", Form2->miMode2),
+      PressOf("Preferences Assign as link system", Form2->Button27),
+      PressOf("Preferences RFP management card Read", Form2->btnReadCard),
+      PressOf("Preferences RFP management card Write", Form2->btnWriteCard),
+      PressOf("Preferences RFP management RFP Read", Form2->btnReadRfp),
+      PressOf("Preferences RFP management RFP Write", Form2->btnWriteRfp),
+      PressOf("Preferences Start Log", Form2->Button9),
+      PressOf("Preferences Stop Log", Form2->Button10),
+      PressOf("Preferences Get Trafficlog ZOLT", Form2->Button11),
+      PressOf("Preferences Get Tracelog ZOLT", Form2->Button14),
+      PressOf("Preferences Backup EEPROM Data to PC", Form2->Button2),
+      PressOf("Preferences Restore EEPROM Data to ZOLT", Form2->Button3),
+      PressOf("Preferences Transfer Flash Code to ZOLT", Form2->Button4),
+      PressOf("Change password Save", Form4->Button1),
+      PressOf("IWU codes database OK", Form9->Button4),
+      PressOf("Debug Get RFP Data", Form12->Button1),
+      PressOf("Debug Read PP data", Form12->Button2),
+      PressOf("Debug Load Code", Form12->Button31),
+      PressOf("Debug Transfer Flash Code to ZOLT", Form12->Button3),
+      PressOf("Impedance Read", Form16->Button1),
+      PressOf("Impedance Set all lines to Real", Form16->Button2),
+      PressOf("Impedance Set all lines to Complex", Form16->Button3),
+      PressOf("Impedance Write Setup", Form16->Button4),
+      PressOf("Phone book Add new Entry", Form11->Button1),
+      PressOf("Phone book Edit Entry", Form11->Button2),
+      PressOf("Phone book Delete Entry", Form11->Button4),
   };
   for (const TPress& p : presses) {
     SCOPED_TRACE(p.name);
