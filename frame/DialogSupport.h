@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the frame's dialogs share: ending a dialog, the checks of
-// password and port-name fields, and the settings file.
+// password and port-name fields, the settings file, and the refusal of a
+// press while the link is busy (which every window uses).
 #include <QString>
 
 class TForm;
