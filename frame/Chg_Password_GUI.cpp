@@ -46,6 +46,7 @@ void TForm4::FormShow() { ClearFields(); }
 void TForm4::FormClose(TCloseAction& /*action*/) { ClearFields(); }
 
 void TForm4::Button1Click() {
+  if (RefusedWhileLinkBusy()) return;
   for (const TEdit* edit : {Edit1, Edit2, Edit3}) {
     if (!PasswordTextAcceptable(edit->Text())) {
       TranslatedShowMessage(PasswordRefusedText());

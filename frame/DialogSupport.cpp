@@ -5,6 +5,9 @@
 
 #include <QRegularExpression>
 
+#include "device/Comm_unit.h"
+#include "device/DialogsTranslation.h"
+#include "frame/language.h"
 #include "platform/Encoding.h"
 #include "platform/Forms.h"
 #include "platform/IniFile.h"
@@ -15,6 +18,16 @@ void EndDialog(TForm& form, int result) {
     form.SetModalResult(result);
   else
     form.Close();
+}
+
+void ShowLinkBusy() {
+  if (Form14) TranslatedShowMessage(Form14->lblLinkBusy->Caption());
+}
+
+bool RefusedWhileLinkBusy() {
+  if (!LinkBusy()) return false;
+  ShowLinkBusy();
+  return true;
 }
 
 bool PasswordTextAcceptable(const QString& password) {

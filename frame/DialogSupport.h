@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the frame's dialogs share: ending a dialog, the checks of
-// password and port-name fields, and the settings file.
+// password and port-name fields, the settings file, and the refusal of a
+// press while the link is busy (which every window uses).
 #include <QString>
 
 class TForm;
@@ -20,6 +21,13 @@ QString PasswordRefusedText();
 // A port name is "COMn" (any case) or the path of a serial device under /dev.
 // Returns an empty text when the name is acceptable, else why not.
 QString PortNameProblem(const QString& portName);
+
+// A press whose work needs the link, made while another exchange holds it
+// (the windows stay live during a wait), is refused: the user is told and
+// nothing is sent. True when refused.
+bool RefusedWhileLinkBusy();
+// Tells the user that the link was busy and the press did nothing.
+void ShowLinkBusy();
 
 // The settings file and its keys.
 QString SettingsFileName();

@@ -144,7 +144,9 @@ TForm14::TForm14()
       FuncText14(TextLabel(this, TDeviceText::FuncText14)),
       FuncText15(TextLabel(this, TDeviceText::FuncText15)),
       FuncText16(TextLabel(this, TDeviceText::FuncText16)),
-      FuncText17(TextLabel(this, TDeviceText::FuncText17)) {
+      FuncText17(TextLabel(this, TDeviceText::FuncText17)),
+      lblLinkBusy(HiddenLabel(this, "lblLinkBusy",
+                              "Another request to the ZOLT is still running. Try again when it has ended.")) {
   SetCaption("Language Definition :");
   setFixedSize(580, 452);
   ComboBox1->setGeometry(10, 30, 180, 25);

@@ -1,7 +1,8 @@
 #pragma once
 // The language form: lists a window's texts, lets the user translate them
 // one by one and saves them into a language file; selects the active
-// language file. It also holds the device layer's message labels.
+// language file. It also holds the device layer's message labels and the
+// windows' shared busy message.
 #include <QString>
 
 #include "platform/Controls.h"
@@ -89,6 +90,8 @@ class TForm14 : public TForm {
   TLabel* FuncText15;
   TLabel* FuncText16;
   TLabel* FuncText17;
+  // A press that needs the link while another exchange holds it.
+  TLabel* lblLinkBusy;
 
  private:
   // Whether the editorial list belongs to the key the key box names.

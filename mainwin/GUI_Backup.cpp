@@ -8,6 +8,7 @@
 #include "device/DialogsTranslation.h"
 #include "device/UserBackupFlows.h"
 #include "device/ZOLT_Classes.h"
+#include "frame/DialogSupport.h"
 #include "frame/Message_Form.h"
 #include "mainwin/GUI.h"
 #include "platform/IniFile.h"
@@ -68,7 +69,7 @@ void TForm1::ShowBackupProgress(bool On) {
 }
 
 void TForm1::Open2Click() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   if (IsdnVoipSystem)
     OpenNicBackup();
   else
@@ -76,7 +77,7 @@ void TForm1::Open2Click() {
 }
 
 void TForm1::Save2Click() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   if (IsdnVoipSystem)
     SaveNicBackupTo(DefaultNicBackupPath());
   else
@@ -84,7 +85,7 @@ void TForm1::Save2Click() {
 }
 
 void TForm1::SaveAs2Click() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   if (!IsdnVoipSystem) {
     SaveClassicBackup(false);
     return;

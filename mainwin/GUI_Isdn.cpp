@@ -11,6 +11,7 @@
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
 #include "device/ZOLT_Classes.h"
+#include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
 #include "platform/Placement.h"
 
@@ -275,7 +276,7 @@ void TForm1::TabSheet3Show() {
 // ---------------------------------------------------------------- reading
 
 void TForm1::GetUserBtnClick() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   const int users = AllowedNicUsers();
   TNicReadAll read;
   {
@@ -304,7 +305,7 @@ void TForm1::Edit7KeyPress(QChar& Key) {
 }
 
 void TForm1::Button18Click() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   THourglass hourglass;
   for (TEdit* e : {NICSerialTxt, NICACTxt, NICLocalNoTxt, NICStdByTxt, edtPPID, edtPartNo, edtPCS}) e->SetText(QString());
   TNicUserRecord rec;
@@ -377,7 +378,7 @@ bool TForm1::CheckNicTexts() {
 }
 
 void TForm1::Button17Click() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   const std::uint8_t slot = static_cast<std::uint8_t>(std::max(0, cbMasterSlave->ItemIndex()) * 8);
   const QString serial = NICSerialTxt->Text(), local = NICLocalNoTxt->Text(), ac = NICACTxt->Text(),
                 standby = NICStdByTxt->Text();
@@ -403,7 +404,7 @@ void TForm1::Button17Click() {
 }
 
 void TForm1::Button19Click() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   const std::uint8_t slot = static_cast<std::uint8_t>(std::max(0, cbMasterSlave->ItemIndex()) * 8);
   const QString serial = NICSerialTxt->Text(), local = NICLocalNoTxt->Text();
   if (serial != SelSerial) {
@@ -439,7 +440,7 @@ void TForm1::Button19Click() {
 // ---------------------------------------------------------------- all users
 
 void TForm1::btnCreateAllUsersClick() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   if (TranslatedMessageDlg(lblDisconnectRfps->Caption(), mtConfirmation, mbOK | mbCancel) != mrOk) {
     UpdateNicEditButton();
     return;
@@ -487,7 +488,7 @@ void TForm1::btnCreateAllUsersClick() {
 }
 
 void TForm1::btnDeleteAllUsersClick() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   const QString question = Form1UsrText9->Caption() + QLatin1Char(' ') + lblAllUsers->Caption();
   if (TranslatedMessageDlg(question, mtWarning, mbYes | mbNo) != mrYes) {
     UpdateNicEditButton();

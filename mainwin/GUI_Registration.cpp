@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "frame/DialogSupport.h"
 #include "platform/Placement.h"
 #include "device/Comm_commands.h"
 #include "device/DialogsTranslation.h"
@@ -299,7 +300,7 @@ bool TForm1::CheckUserTexts() {
 }
 
 void TForm1::EditBtnClick() {
-  if (LinkBusy()) return;  // a click while another transaction waits for its reply
+  if (RefusedWhileLinkBusy()) return;
   struct TItemsShown {
     TForm1& Form;
     ~TItemsShown() { Form.ShowRegistrationFileItems(true); }
@@ -336,7 +337,7 @@ void TForm1::EditBtnClick() {
 }
 
 void TForm1::DelBtnClick() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   if (IsdnVoipSystem) {
     DeleteIsdnUser();
     UpdateNicEditButton();
@@ -383,7 +384,7 @@ void TForm1::DeleteIsdnUser() {
 }
 
 void TForm1::MoveBtnClick() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   struct TItemsShown {
     TForm1& Form;
     ~TItemsShown() { Form.ShowRegistrationFileItems(true); }
@@ -426,7 +427,7 @@ bool TForm1::RegistrationAvailable() const { return ZoltSystem && !IsdnVoipSyste
 
 void TForm1::ReloadIWU1Click() {
   if (!RegistrationAvailable()) return;
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   const int Card = IWUCombo->ItemIndex();
   if (Card < 0) return;
   THourglass hourglass;
@@ -465,7 +466,7 @@ void TForm1::SelectUserRow(int Line) {
 
 void TForm1::UseronLocalNo1Click() {
   if (!RegistrationAvailable() || !Form18) return;
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   const QString entry = AskUserSearch(Form18->Form18text2->Caption());
   if (entry.isEmpty()) return;
   THourglass hourglass;
@@ -496,7 +497,7 @@ void TForm1::UseronLocalNo1Click() {
 
 void TForm1::GetuserwithLID1Click() {
   if (!RegistrationAvailable() || !Form18) return;
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   const QString entry = AskUserSearch(Form18->Form18Text3->Caption());
   if (entry.isEmpty()) return;
   THourglass hourglass;

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QObject>
 
+#include "frame/DialogSupport.h"
 #include "platform/Placement.h"
 #include "platform/Pump.h"
 #include "device/Comm_service.h"
@@ -325,7 +326,7 @@ void TForm1::ZOLTEnter() {
 void TForm1::ZOLTIWUComboChange() { ZOLTEnter(); }
 
 void TForm1::Button2Click() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   ShowIwuCardSettings(std::max(0, ComboNumber(*ZOLTIWUCombo)));
 }
 
@@ -363,7 +364,7 @@ bool TForm1::CheckEdition(TComboBox& Combo, const TLabel& Label, int Card, int& 
 }
 
 void TForm1::Button1Click() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   const int number = ComboNumber(*ZOLTIWUCombo);
   if (number < 0) {
     TranslatedShowMessage(Form1Iwu13->Caption());
@@ -472,7 +473,7 @@ void TForm1::ExchcodeTxtExit() {
 }
 
 void TForm1::Button3Click() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   const QString day = DddTxt->Text(), month = Dmmtxt->Text(), hour = Thhtxt->Text(), minute = TmmTxt->Text();
   // Only a real date and time goes to the controller.
   if (!TwoDigits(day, 1, 31) || !TwoDigits(month, 1, 12) || !TwoDigits(hour, 0, 23) || !TwoDigits(minute, 0, 59)) {
@@ -508,7 +509,7 @@ TForm1::TRingerDelayOutcome TForm1::WriteRingerDelay(int Units) {
 }
 
 void TForm1::btnWriteRingerDelayClick() {
-  if (LinkBusy()) return;
+  if (RefusedWhileLinkBusy()) return;
   btnWriteRingerDelay->SetEnabled(false);
   TKeepAlivePause pause;
   if (!SmallSystem || !Form2) return;

@@ -6,6 +6,7 @@
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
 #include "device/PhoneBookEntry.h"
+#include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
 #include "platform/Placement.h"
 #include "platform/Pump.h"
@@ -258,6 +259,7 @@ void TForm11::Button3Click() {
 }
 
 void TForm11::Button1Click() {
+  if (RefusedWhileLinkBusy()) return;
   if (Edit1->Text().isEmpty() || Edit2->Text().isEmpty() || Edit3->Text().isEmpty()) {
     TranslatedShowMessage(Form11Text3->Caption());
     return;
@@ -279,6 +281,7 @@ std::optional<TPh_Book_Entry> TForm11::ChosenEntry() {
 }
 
 void TForm11::Button2Click() {
+  if (RefusedWhileLinkBusy()) return;
   const int row = Phone_Book_Grid->Row();
   const std::optional<TPh_Book_Entry> old = ChosenEntry();
   if (!old) return;
@@ -321,6 +324,7 @@ void TForm11::Timer1Timer() {
 }
 
 void TForm11::Button4Click() {
+  if (RefusedWhileLinkBusy()) return;
   const int row = Phone_Book_Grid->Row();
   const std::optional<TPh_Book_Entry> entry = ChosenEntry();
   if (!entry) return;

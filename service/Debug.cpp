@@ -6,6 +6,7 @@
 #include "device/DialogsTranslation.h"
 #include "device/Func_Layer.h"
 #include "device/ZOLT_Classes.h"
+#include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
 #include "platform/DateTimeText.h"
 #include "platform/Encoding.h"
@@ -227,6 +228,7 @@ void TForm12::EndRead(TButton& Save) {
 }
 
 void TForm12::Button1Click() {
+  if (RefusedWhileLinkBusy()) return;
   BeginRead(*StringGrid1, *btnSaveRfpData);
   const int last = ZoltSlave ? 31 : 15;
   for (int i = 0; i <= last; ++i) {
@@ -244,6 +246,7 @@ void TForm12::Button1Click() {
 }
 
 void TForm12::Button2Click() {
+  if (RefusedWhileLinkBusy()) return;
   BeginRead(*PP_pcs, *btnSavePpData);
   const bool asked = SmallSystem || ZoltSlave;  // columns 0 and 1 show what was asked
   const int cards = SmallSystem ? 1 : ZoltSlave ? 16 : 8;
@@ -317,6 +320,7 @@ void TForm12::Pause() {
 }
 
 void TForm12::Button31Click() {
+  if (RefusedWhileLinkBusy()) return;
   const std::array<std::uint8_t, 4> masks = RfpMasks();
   if (masks == std::array<std::uint8_t, 4>{}) {
     TranslatedShowMessage(RFPloadText2->Caption());

@@ -7,6 +7,7 @@
 #include "device/Func_Layer.h"
 #include "device/ZOLT_Classes.h"
 #include "frame/Chg_Password_GUI.h"
+#include "frame/DialogSupport.h"
 #include "frame/STDMesg.h"
 #include "mainwin/GUI.h"
 #include "platform/FlagGuard.h"
@@ -105,6 +106,7 @@ void TForm2::WriteDefaultCodes(int C) {
 }
 
 void TForm2::Button1Click() {
+  if (RefusedWhileLinkBusy()) return;
   if (!RadioButton1->Checked()) {
     if (Form9) {
       ShowAbove(*Form9);
@@ -143,6 +145,7 @@ void TForm2::Button5Click() {
 }
 
 void TForm2::Button6Click() {
+  if (RefusedWhileLinkBusy()) return;
   if (Form1) Form1->ISDNUserGrid->SetTag(0);
   if (TranslatedMessageDlg(Form2Text15->Caption(), mtWarning, mbYes | mbNo) != mrYes) return;
   if (RestartSystem() != 1) {
@@ -154,6 +157,7 @@ void TForm2::Button6Click() {
 }
 
 void TForm2::Button30Click() {
+  if (RefusedWhileLinkBusy()) return;
   if (SetNewCallsState(1) != 0 || ReadNewCallsState() != 1) {
     TranslatedShowMessage(Form2Text94->Caption());
     return;
@@ -162,6 +166,7 @@ void TForm2::Button30Click() {
 }
 
 void TForm2::Button32Click() {
+  if (RefusedWhileLinkBusy()) return;
   if (SetNewCallsState(0) != 0 || ReadNewCallsState() != 0) {
     TranslatedShowMessage(Form2Text96->Caption());
     return;

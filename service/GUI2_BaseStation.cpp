@@ -5,6 +5,7 @@
 #include "device/Func_Layer.h"
 #include "device/NumberConverting.h"
 #include "device/ZOLT_Classes.h"
+#include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
@@ -114,6 +115,7 @@ void TForm2::CableDelayStarted() {
 }
 
 void TForm2::Button8Click() {
+  if (RefusedWhileLinkBusy()) return;
   if (TranslatedMessageDlg(Form2text13->Caption(), mtWarning, mbYes | mbNo) != mrYes) return;
   if (StartCableDelayMeasurement() != 1) return;
   CableDelayStarted();
@@ -121,6 +123,7 @@ void TForm2::Button8Click() {
 }
 
 void TForm2::Button31Click() {
+  if (RefusedWhileLinkBusy()) return;
   std::array<std::uint8_t, 4> masks{};
   for (int r = 0; r < 32; ++r)
     if (CheckBoxes[r]->Checked()) masks[r / 8] |= static_cast<std::uint8_t>(1u << (r % 8));

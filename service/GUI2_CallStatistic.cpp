@@ -6,6 +6,7 @@
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
 #include "device/StatisticsGrid.h"
+#include "frame/DialogSupport.h"
 #include "platform/Dialogs.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
@@ -77,6 +78,7 @@ void TForm2::BuildCallStatisticPage() {
 }
 
 void TForm2::Button15Click() {
+  if (RefusedWhileLinkBusy()) return;
   Button15->SetEnabled(false);
   Stat_grid->clearContents();
   if (const std::optional<int> number = ChosenStatistic(*ComboBox3)) {
@@ -141,6 +143,7 @@ void TForm2::Button18Click() {
 }
 
 void TForm2::Button17Click() {
+  if (RefusedWhileLinkBusy()) return;
   if (ResetStatistics(32) && ResetStatistics(33))
     TranslatedShowMessage(Form2Text71->Caption() + QLatin1Char(' ') + DateTimeText());
   else

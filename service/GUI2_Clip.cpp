@@ -2,6 +2,7 @@
 // tells the controller how to decode the calling-line identity the PBX sends.
 #include "device/Comm_services_api.h"
 #include "device/NumberConverting.h"
+#include "frame/DialogSupport.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
 
@@ -29,6 +30,7 @@ void TForm2::BuildClipPage() {
 }
 
 void TForm2::btnReadClipClick() {
+  if (RefusedWhileLinkBusy()) return;
   edtClip->SetColor(ClipIdle);
   const int v = ReadClip();
   if (v < 0) {
@@ -43,6 +45,7 @@ void TForm2::btnReadClipClick() {
 }
 
 void TForm2::btnWriteClipClick() {
+  if (RefusedWhileLinkBusy()) return;
   edtClip->SetColor(ClipIdle);
   const QString text = edtClip->Text().trimmed();
   if (!IsHex(text, 0)) {

@@ -5,6 +5,7 @@
 #include "device/DialogsTranslation.h"
 #include "device/NumberConverting.h"
 #include "device/ZOLT_Classes.h"
+#include "frame/DialogSupport.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
 
@@ -37,6 +38,7 @@ void TForm2::ShowDateTimeGroup() {
 }
 
 void TForm2::btnReadDateTimeClick() {
+  if (RefusedWhileLinkBusy()) return;
   int packed = 0;
   try {
     packed = ReadDateTime();
@@ -59,6 +61,7 @@ void TForm2::btnReadDateTimeClick() {
 }
 
 void TForm2::btnWriteDateTimeClick() {
+  if (RefusedWhileLinkBusy()) return;
   const QDate date = dtpDate->Date();
   const QTime time = dtpTime->Time();
   // Each number goes as its decimal digits, which the call sends as one BCD byte.

@@ -3,6 +3,7 @@
 // handler that shows that text in the diagnostic window.
 #include "device/Comm_diagnostic.h"
 #include "device/DialogsTranslation.h"
+#include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
 #include "platform/Placement.h"
 #include "service/Diag_Old.h"
@@ -43,6 +44,7 @@ void TForm2::RunDiagnostic(TDiagnostic Which) {
       if (Form10) ShowAbove(*Form10);
       return;
     case TCommandModeResult::Busy:
+      ShowLinkBusy();
       return;
     case TCommandModeResult::WriteFailed:
       TranslatedShowMessage(Form2Text1->Caption());

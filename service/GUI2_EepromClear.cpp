@@ -6,6 +6,7 @@
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
 #include "device/ZOLT_Classes.h"
+#include "frame/DialogSupport.h"
 #include "frame/STDMesg.h"
 #include "mainwin/GUI.h"
 #include "platform/Placement.h"
@@ -29,6 +30,7 @@ void TForm2::Button28Click() { ClearEepromOf(TEepromUnit::Master); }
 void TForm2::Button29Click() { ClearEepromOf(TEepromUnit::Slave); }
 
 void TForm2::ClearEepromOf(TEepromUnit Unit) {
+  if (RefusedWhileLinkBusy()) return;
   const TKeepAlivePause keepAlive;  // the keep-alive runs again at the very end, whatever happens
   const QString code = ReadEraseCode();
   if (code.isEmpty()) {
@@ -52,6 +54,9 @@ void TForm2::ClearEepromOf(TEepromUnit Unit) {
       return;
     case TEepromClearEnd::NoAnswer:
       TranslatedShowMessage(lblNoAnswerClearStopped->Caption());
+      return;
+    case TEepromClearEnd::Busy:
+      ShowLinkBusy();
       return;
     default:
       return;

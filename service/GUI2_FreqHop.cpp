@@ -5,6 +5,7 @@
 #include "device/DialogsTranslation.h"
 #include "device/NumberConverting.h"
 #include "device/ZOLT_Classes.h"
+#include "frame/DialogSupport.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
 
@@ -79,6 +80,7 @@ void TForm2::tsFreqHopShow() {
 }
 
 void TForm2::btnReadFreqHopClick() {
+  if (RefusedWhileLinkBusy()) return;
   const int last = LastRfp();
   sgFreqHop->SetRowCount(last + 2);
   for (int row = 1; row <= last + 1; ++row) {
@@ -101,6 +103,7 @@ void TForm2::sgFreqHopMouseDown(Qt::MouseButton Button, int X, int Y) {
 }
 
 void TForm2::miModeClick(int M) {
+  if (RefusedWhileLinkBusy()) return;
   if (M != 0 && !ConfirmNonFactoryMode()) return;
   const TLabel* setting[] = {lblSettingMode0, nullptr, lblSettingMode2, lblSettingMode3, lblSettingMode4,
                              lblSettingMode5};

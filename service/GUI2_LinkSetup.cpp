@@ -3,6 +3,7 @@
 // the link system once the user has read it.
 #include "device/Comm_commands.h"
 #include "device/DialogsTranslation.h"
+#include "frame/DialogSupport.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
 
@@ -30,6 +31,7 @@ void TForm2::Button26Click() {
 }
 
 void TForm2::Button27Click() {
+  if (RefusedWhileLinkBusy()) return;
   // The controller restarts once it has answered; without an answer the form stays.
   if (AssignLinkSystem(1) < 0) {
     TranslatedShowMessage(Form2Text1->Caption());

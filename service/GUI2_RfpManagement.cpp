@@ -3,6 +3,7 @@
 // into effect.
 #include "device/Comm_services_api.h"
 #include "device/DialogsTranslation.h"
+#include "frame/DialogSupport.h"
 #include "platform/Placement.h"
 
 #include <array>
@@ -145,11 +146,13 @@ void TForm2::BuildRfpManagementPage() {
 void TForm2::tsRfpManShow() { seRfpNumber->SetMaxValue(LastRfp()); }
 
 void TForm2::btnReadCardClick() {
+  if (RefusedWhileLinkBusy()) return;
   memCard->Clear();
   for (int r = 0; r <= LastRfp(); ++r) memCard->Lines().Add(MemoLine(*this, r, ReadSlotMode(r)));
 }
 
 void TForm2::btnWriteCardClick() {
+  if (RefusedWhileLinkBusy()) return;
   memCard->Clear();
   const int mode = rgCardMode->ItemIndex();
   if (mode < 0) {
@@ -160,6 +163,7 @@ void TForm2::btnWriteCardClick() {
 }
 
 void TForm2::btnReadRfpClick() {
+  if (RefusedWhileLinkBusy()) return;
   const int r = seRfpNumber->Value();
   rgRfpMode->SetItemIndex(-1);
   const TSlotOutcome outcome = ReadSlotMode(r);
@@ -171,6 +175,7 @@ void TForm2::btnReadRfpClick() {
 }
 
 void TForm2::btnWriteRfpClick() {
+  if (RefusedWhileLinkBusy()) return;
   const int mode = rgRfpMode->ItemIndex();
   if (mode < 0) {
     TranslatedMessageDlg(lblModeNotSelected->Caption(), mtError, mbOK);

@@ -8,6 +8,7 @@
 #include "device/Comm_services_api.h"
 #include "device/DiagLogRecords.h"
 #include "device/DialogsTranslation.h"
+#include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
 #include "platform/Dialogs.h"
 #include "platform/Encoding.h"
@@ -184,6 +185,7 @@ void SetSetupControlsVisible(TForm2& f, bool On) {
 }  // namespace
 
 void TForm2::Button9Click() {
+  if (RefusedWhileLinkBusy()) return;
   const std::optional<TDiagLogStatus> s = ReadDiagLogState();
   if (!s) {
     TranslatedShowMessage(Form2Text70->Caption());
@@ -238,6 +240,7 @@ void TForm2::Button9Click() {
 }
 
 void TForm2::Button10Click() {
+  if (RefusedWhileLinkBusy()) return;
   const std::optional<TDiagLogStatus> s = ReadDiagLogState();
   if (!s) {
     TranslatedShowMessage(Form2Text70->Caption());
@@ -291,8 +294,13 @@ void TForm2::DownloadLog(int Kind) {
   }
 }
 
-void TForm2::Button11Click() { DownloadLog(32); }
-void TForm2::Button14Click() { DownloadLog(33); }
+void TForm2::Button11Click() {
+  if (!RefusedWhileLinkBusy()) DownloadLog(32);
+}
+
+void TForm2::Button14Click() {
+  if (!RefusedWhileLinkBusy()) DownloadLog(33);
+}
 
 // ---- Viewers ----
 

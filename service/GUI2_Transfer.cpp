@@ -7,6 +7,7 @@
 #include "device/Comm_transfers.h"
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
+#include "frame/DialogSupport.h"
 #include "frame/STDMesg.h"
 #include "platform/Dialogs.h"
 #include "platform/Placement.h"
@@ -30,6 +31,7 @@ void TForm2::BuildTransferButtons() {
 }
 
 void TForm2::Button2Click() {
+  if (RefusedWhileLinkBusy()) return;
   plat::FileDialogRequest request;
   request.save = true;
   request.defaultExt = QStringLiteral("qzm");
@@ -66,6 +68,7 @@ void TForm2::Button2Click() {
 }
 
 void TForm2::Button3Click() {
+  if (RefusedWhileLinkBusy()) return;
   Link.RestartExpected = false;
   RestoreMode = true;
   FlashMode = false;
@@ -82,6 +85,7 @@ void TForm2::Button3Click() {
 }
 
 void TForm2::Button4Click() {
+  if (RefusedWhileLinkBusy()) return;
   RestoreMode = false;
   FlashMode = true;
   Form7->ShowModal();

@@ -1,3 +1,4 @@
+#include "frame/DialogSupport.h"
 #include "service/Iwu_Option.h"
 
 #include <algorithm>
@@ -370,6 +371,7 @@ void TForm9::WriteAll(const TIwuValues& Values, int Edition) {
 }
 
 void TForm9::Button4Click() {
+  if (RefusedWhileLinkBusy()) return;
   TIwuValues values{};
   int edition = 0;
   if (!BuildCodes(values, edition)) return;

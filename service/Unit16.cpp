@@ -1,3 +1,4 @@
+#include "frame/DialogSupport.h"
 #include "service/Unit16.h"
 
 #include "device/Comm_commands.h"
@@ -63,6 +64,7 @@ std::uint8_t TForm16::CheckedMask() const {
 }
 
 void TForm16::Button1Click() {
+  if (RefusedWhileLinkBusy()) return;
   const int value = ReadImpedance();
   if (value < 0) {
     TranslatedShowMessage(Form16Text1->Caption() + QLatin1Char(' ') + Form16Text2->Caption());
@@ -75,6 +77,7 @@ void TForm16::Button1Click() {
 }
 
 void TForm16::Write(std::uint8_t Mask, const TLabel& Done) {
+  if (RefusedWhileLinkBusy()) return;
   if (WriteImpedance(Mask) != 0) {
     TranslatedShowMessage(Form16Text4->Caption() + QLatin1Char(' ') + Form16Text2->Caption());
     return;

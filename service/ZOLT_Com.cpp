@@ -10,6 +10,7 @@
 #include "device/Comm_transfers.h"
 #include "device/DialogsTranslation.h"
 #include "device/ZOLT_Classes.h"
+#include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
 #include "platform/Placement.h"
 #include "platform/Pump.h"
@@ -163,6 +164,8 @@ void TSio::Button5Click() { OpenTerminal(false); }
 void TSio::Button1Click() { OpenTerminal(true); }
 
 void TSio::OpenTerminal(bool ToSlave) {
+  // The controller would not be asked: the window stays as it is.
+  if (RefusedWhileLinkBusy()) return;
   ResizeCentred(TerminalWidth, TerminalHeight);
   Memo1->Clear();
   SetTerminalVisible(true);

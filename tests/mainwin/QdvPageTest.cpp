@@ -95,6 +95,19 @@ TEST_F(QdvPageTest, AnsweringNoReadsNothing) {
   EXPECT_EQ(LineReads(), 0);
 }
 
+TEST_F(QdvPageTest, SaveIsOfferedFromAnAddUntilTheEntryIsSaved) {
+  Dialogs().AnswerResult(mrNo);
+  Enter();
+  EXPECT_FALSE(Form1->Button9->Visible());
+  Form1->ComboBox2->SetText("Lunch");
+  Form1->Button7->Click();
+  EXPECT_TRUE(Form1->Button9->Visible());
+  Form1->Edit1->SetText("Go eat");
+  Form1->Button9->Click();
+  EXPECT_FALSE(Form1->Button9->Visible());
+  EXPECT_EQ(TIniFile(QdvDbFileName).ReadString("SHORT MESSAGE", "Lunch", QString()).left(6), "Go eat");
+}
+
 TEST_F(QdvPageTest, MessagesOfThePage) {
   struct Case {
     const char* name;

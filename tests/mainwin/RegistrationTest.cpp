@@ -7,6 +7,7 @@
 #include "emulator/DeviceKinds.h"
 #include "frame/LocalNO_Search.h"
 #include "platform/Forms.h"
+#include "frame/language.h"
 #include "tests/mainwin/MainWindowFixture.h"
 
 using namespace mainwintest;
@@ -525,7 +526,7 @@ TEST_F(RegistrationTest, MoveTargetsAreTheSystemsCards) {
 
 // ---------------------------------------------------------------- re-entry
 
-TEST_F(RegistrationTest, ClicksDuringATransactionStartNothing) {
+TEST_F(RegistrationTest, ClicksDuringATransactionStartNothingAndSaySo) {
   Connect();
   // Card 3 was shown, then marked for reading again (as a transaction does).
   ChooseCard(3);
@@ -536,7 +537,7 @@ TEST_F(RegistrationTest, ClicksDuringATransactionStartNothing) {
   Form1->mIWUCombo->SetText(QStringLiteral("0"));
   Form1->mCHCombo->SetItemIndex(6);
   // While the controller is asked to delete, the user clicks every button
-  // again (with answers queued that a second question would take).
+  // again: each press is refused with the busy message.
   bool clicked = false;
   QString shownDuringDelete;
   Emu->SetUnitObserver([&](const zemu::Unit& u) {
@@ -553,12 +554,12 @@ TEST_F(RegistrationTest, ClicksDuringATransactionStartNothing) {
     shownDuringDelete = Form1->Usergrid->Cells(2, 0);
   });
   Dialogs().AnswerResult(mrYes);
-  Dialogs().AnswerResult(mrYes);
   Form1->DelBtn->Click();
   Emu->SetUnitObserver(nullptr);
   ASSERT_TRUE(clicked);
   EXPECT_EQ(shownDuringDelete, QString::fromLatin1(Emulated(3, 0)->serialNo));
-  EXPECT_EQ(Messages().size(), 1) << Messages().join(QStringLiteral(" | ")).toStdString();
+  const QString question = Messages().value(0);
+  EXPECT_EQ(Messages(), QStringList{question} + QStringList(6, Form14->lblLinkBusy->Caption()));
   EXPECT_EQ(Count(0x28), 1);
   EXPECT_EQ(Count(0x20) + Count(0x24) + Count(0x26), 0);
   EXPECT_EQ(Count(0x22), 1) << "only the deleted line is read again";

@@ -11,6 +11,7 @@
 
 #include "device/DialogsTranslation.h"
 #include "service/Diag_Old.h"
+#include "frame/language.h"
 #include "tests/mainwin/MainWindowFixture.h"
 
 using namespace mainwintest;
@@ -491,7 +492,7 @@ TEST_F(RingDelayTest, SilentControllerIsReportedAndLeftInDefaultMode) {
   ExpectWindowUsable();
 }
 
-TEST_F(SetupTest, ASecondActionDuringASlowReplySendsNothing) {
+TEST_F(SetupTest, ASecondActionDuringASlowReplySendsNothingAndThePressesSaySo) {
   Connected();
   ChooseCard("2");
   Dialogs().ClearRecords();
@@ -515,7 +516,10 @@ TEST_F(SetupTest, ASecondActionDuringASlowReplySendsNothing) {
   Emu->SetReplyDelayMs(20);
   EXPECT_EQ(RequestCodes().size(), 1) << RequestCodes().join(" | ").toStdString();
   EXPECT_EQ(Sent("23 22"), 1);
-  EXPECT_EQ(Texts(), QStringList{"The settings for IWU card No. 2 has been changed"});
+  // The three button presses were refused with the busy message; the list
+  // and the field went back quietly.
+  EXPECT_EQ(Texts(), QStringList(3, Form14->lblLinkBusy->Caption()) +
+                         QStringList{"The settings for IWU card No. 2 has been changed"});
   EXPECT_EQ(Form1->RingingMode->Text(), "Normal=A");
   EXPECT_EQ(Model.ringingMode, 'A');
   // The exchange code is written at the next exit.

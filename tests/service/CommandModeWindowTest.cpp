@@ -11,6 +11,7 @@
 #include "device/Comm_autoflash.h"
 #include "device/ZelkBinary.h"
 #include "emulator/DeviceKinds.h"
+#include "frame/language.h"
 #include "service/ZOLT_Com.h"
 #include "tests/mainwin/MainWindowFixture.h"
 #include "tests/platform/TestFiles.h"
@@ -141,6 +142,39 @@ TEST_F(CommandModeWindowTest, TerminalEntersCommandModeOnTheMasterOrTheSlave) {
     Sio->Button9->Click();
     ASSERT_FALSE(Link.CommandMode);
   }
+}
+
+TEST_F(CommandModeWindowTest, EntryWhileAnotherExchangeHoldsTheLinkIsRefusedAndSaysSo) {
+  Connected(zemu::DeviceKind::MasterSlave);
+  Form1->UploadBackup1Click();
+  ASSERT_TRUE(plat::WaitUntil([] { return !LinkBusy(); }, RealMs(10000)));
+  // The press comes while the status level read waits for its reply.
+  const QSize idle = Sio->size();
+  Emu->ClearLog();
+  for (TButton* entry : {Sio->Button5, Sio->Button1}) {
+    SCOPED_TRACE(entry->objectName().toStdString());
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(LinkBusy());
+      entry->Click();
+      pressed = true;
+    });
+    EXPECT_GE(ReadStatusMessageLevel(), 0);
+    ASSERT_TRUE(pressed);
+  }
+  EXPECT_EQ(MessageTexts(), QStringList(2, Form14->lblLinkBusy->Caption()));
+  // The window still offers its two entries; neither asked the controller.
+  EXPECT_EQ(Sio->size(), idle);
+  EXPECT_FALSE(Sio->Memo1->isVisible());
+  EXPECT_TRUE(Sio->Button5->isVisible());
+  EXPECT_TRUE(Sio->Button1->isVisible());
+  EXPECT_FALSE(Link.CommandMode);
+  EXPECT_FALSE(Emu->Received().contains(Hex("00 20 20 00 10 1E 40"))) << Emu->Received().toHex(' ').toStdString();
+  EXPECT_FALSE(Emu->Received().contains("Command mode"));
+  // With the link free again the same press opens the terminal.
+  OpenTerminal();
+  EXPECT_EQ(LastMemoLine(), QStringLiteral(">"));
+  Sio->Button9->Click();
 }
 
 TEST_F(CommandModeWindowTest, TypedLinesGoOutWithCrAndTheControllersTextFillsTheMemo) {

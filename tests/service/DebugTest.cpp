@@ -157,3 +157,13 @@ TEST(RfpStatus, TheStatusFieldNamesTheState) {
 }
 
 }  // namespace
+
+TEST_F(DebugTest, FlashTransferIsOfferedOnTheFlashLoadingModelAndOpensTheTransferForm) {
+  Connect(zemu::DeviceKind::FlashLoadOnly);
+  EXPECT_TRUE(Form12->Button3->isVisibleTo(Form12));
+  EXPECT_TRUE(Form12->Button3->isEnabled());
+  Form12->Button3->click();
+  ASSERT_FALSE(Dialogs().Records().empty());
+  EXPECT_EQ(Dialogs().Records().front().kind, plat::DialogRecord::Kind::Form);
+  EXPECT_EQ(Dialogs().Records().front().caption, QStringLiteral("Form7"));
+}
