@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
-#include <QScreen>
 #include <exception>
 
 #include "device/Comm_unit.h"
@@ -121,10 +119,6 @@ void TForm3::LoadIcon() {
 }
 
 void TForm3::FormShow() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
   const TIniFile ini(SettingsFileName());
   LoadSplash();
   const QString section = QString::fromLatin1(SettingsSection);

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
+#include <utility>
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -106,9 +107,24 @@ QPoint TForm::PlacedAt() const {
 }
 
 void TForm::Place() {
+  FUnframedPlace.reset();
   // A window that code (or an earlier opening) has put somewhere keeps its place.
   if (!isWindow() || testAttribute(Qt::WA_Moved)) return;
-  move(PlacedAt());
+  const QWidget* owner = FPosition == TPosition::poOwnerFormCenter ? plat::OwnerWindow(this) : nullptr;
+  const QPoint at = plat::CentredPlace(*this, owner);
+  move(at);
+  FUnframedPlace = TUnframedPlace{at, owner};
+}
+
+void TForm::PlaceFramed() {
+  const QWindow* native = windowHandle();
+  if (!FUnframedPlace || !native || !isVisible() || native->frameMargins().isNull()) return;
+  const TUnframedPlace placed = *std::exchange(FUnframedPlace, std::nullopt);
+  // The user (or the window manager's own placement) has put it elsewhere.
+  if (native->framePosition() != placed.at) return;
+  const bool overScreen = FPosition == TPosition::poScreenCenter || !placed.over;
+  const QPoint at = plat::CentredPlace(*this, overScreen ? nullptr : placed.over.data());
+  if (at != placed.at) windowHandle()->setFramePosition(at);
 }
 
 void TForm::Show() {
@@ -247,6 +263,7 @@ void TForm::closeEvent(QCloseEvent* e) {
 
 void TForm::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
+  FUnframedPlace.reset();
   if (FInModal && !e->spontaneous()) {
     FModalEnded = true;
     if (FLoop) FLoop->Quit();
@@ -255,6 +272,8 @@ void TForm::hideEvent(QHideEvent* e) {
 
 bool TForm::event(QEvent* e) {
   const bool handled = QWidget::event(e);
+  // The window manager moves a window it frames to make room for the frame.
+  if (e->type() == QEvent::Move) PlaceFramed();
   if (e->type() == QEvent::WindowActivate && !ActivationFollowsShow()) {
     gFocusForm = this;
     FormActivate();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace plat { class ModalLoop; }
 
@@ -76,6 +77,9 @@ class TForm : public QWidget {
  private:
   int RunModal();
   void Place();
+  // Centres the window once more now that its window manager has framed it,
+  // unless it has left the place it was given meanwhile.
+  void PlaceFramed();
   TPosition FPosition = TPosition::poOwnerFormCenter;
   // Runs FormClose; false when it refuses (caNone).
   bool AllowClose();
@@ -84,6 +88,14 @@ class TForm : public QWidget {
   bool FInClose = false;
   bool FModalEnded = false;  // closed or hidden while modal
   plat::ModalLoop* FLoop = nullptr;
+  // A centring placement made before the window manager had framed the window
+  // (the frame's size was a guess, or unknown): where the frame was put, and
+  // the window it was centred over (null: the screen).
+  struct TUnframedPlace {
+    QPoint at;
+    QPointer<const QWidget> over;
+  };
+  std::optional<TUnframedPlace> FUnframedPlace;
 };
 
 namespace plat {

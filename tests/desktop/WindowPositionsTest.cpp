@@ -21,6 +21,7 @@
 #include "frame/LocalNO_Search.h"
 #include "frame/STDMesg.h"
 #include "frame/Unit6.h"
+#include "frame/Upstart.h"
 #include "frame/language.h"
 #include "mainwin/GUI.h"
 #include "mainwin/Ph_Book.h"
@@ -70,15 +71,16 @@ class DesktopWindowsTest : public mainwintest::MainWindowFixture {
     MainWindowFixture::TearDown();
   }
 
-  // The frame's centre lies on the centre of `over`, give or take half the
-  // frame the window manager added after the window was placed (the first
-  // window of the run is placed before any frame is known).
+  // The frame's centre lies on the centre of `over` to within a couple of
+  // pixels (odd sizes round), also for a window shown while no other window
+  // is up, which is placed before the window manager has framed it.
   void ExpectCentredOver(const QWidget& window, const QRect& over) const {
+    const auto offset = [&] { return plat::FrameRect(window).center() - over.center(); };
+    Eventually([&] { return std::abs(offset().x()) <= 2 && std::abs(offset().y()) <= 2; });
     const QRect frame = plat::FrameRect(window);
-    const QMargins m = FrameOf(window);
-    const QPoint off = frame.center() - over.center();
-    EXPECT_LE(std::abs(off.x()), (m.left() + m.right()) / 2 + 2) << "frame at " << frame.x() << "," << frame.y();
-    EXPECT_LE(std::abs(off.y()), (m.top() + m.bottom()) / 2 + 2) << "frame at " << frame.x() << "," << frame.y();
+    const QPoint off = offset();
+    EXPECT_LE(std::abs(off.x()), 2) << "frame at " << frame.x() << "," << frame.y();
+    EXPECT_LE(std::abs(off.y()), 2) << "frame at " << frame.x() << "," << frame.y();
     EXPECT_TRUE(FScreen.contains(frame)) << "partly off screen at " << frame.x() << "," << frame.y();
     for (const QPoint corner : {FScreen.topLeft(), FScreen.topRight(), FScreen.bottomLeft(), FScreen.bottomRight()})
       EXPECT_FALSE(frame.contains(corner)) << "at a screen corner";
@@ -93,6 +95,20 @@ class DesktopWindowsTest : public mainwintest::MainWindowFixture {
 
   QRect FScreen;
 };
+
+// The program's first window, the welcome window, opens while no window of
+// the program is up, so nothing tells the size of the frame the window
+// manager will put around it: once that frame is there, the window is
+// centred on the screen.
+TEST_F(DesktopWindowsTest, TheWelcomeWindowIsCentredOnTheScreen) {
+  ASSERT_EQ(plat::OwnerWindow(), nullptr) << "a window is up already";
+  Form3->setAttribute(Qt::WA_Moved, false);  // as at the program's start
+  Form3->Show();
+  Form3->Timer1->SetEnabled(false);  // the start step stays off
+  ASSERT_TRUE(Framed(*Form3)) << "the welcome window was not framed";
+  ExpectCentredOver(*Form3, FScreen);
+  Form3->Hide();
+}
 
 TEST_F(DesktopWindowsTest, EachWindowOpensWhereItBelongs) {
   ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
