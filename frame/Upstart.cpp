@@ -86,6 +86,7 @@ TForm3::TForm3()
   SetPosition(TPosition::poScreenCenter);
   Timer1->setObjectName("Timer1");
   setFixedSize(420, 330);
+  SetBorder(TBorderStyle::bsDialog);
   Image1->setGeometry(10, 10, 400, 180);
   Image1->SetStretch(true);
   Image1->SetVisible(false);

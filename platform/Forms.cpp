@@ -106,6 +106,39 @@ QPoint TForm::PlacedAt() const {
   return plat::CentredPlace(*this, owner);
 }
 
+namespace {
+
+// The window flags that ask for the border: the window manager gets
+// exactly the buttons named (Qt passes them on as Motif hints).
+Qt::WindowFlags BorderFlags(TBorderStyle style, TBorderIcons icons) {
+  if (style == TBorderStyle::bsNone) return Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (!(icons & biSystemMenu)) return flags;
+  flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style == TBorderStyle::bsDialog) return flags;
+  if (icons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+  if (icons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+}  // namespace
+
+void TForm::SetBorder(TBorderStyle style, TBorderIcons icons) {
+  constexpr Qt::WindowFlags borderHints = Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                          Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+  if (style == TBorderStyle::bsSizeable) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  const Qt::WindowFlags flags = (windowFlags() & ~borderHints) | BorderFlags(style, icons);
+  if (flags == windowFlags()) return;
+  // Changing a shown window's flags hides it.
+  const bool shown = isVisible();
+  setWindowFlags(flags);
+  if (shown) show();
+}
+
 void TForm::Place() {
   FUnframedPlace.reset();
   // A window that code (or an earlier opening) has put somewhere keeps its place.

@@ -21,6 +21,15 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 // screen. A window that code has moved keeps the place it was given.
 enum class TPosition { poOwnerFormCenter, poScreenCenter };
 
+// A window's border as its design gives it: whether the user may size it and
+// which title-bar buttons it has. bsDialog has a close box only; without
+// biSystemMenu a window has no title-bar button at all (as with the design's
+// framework). The window manager is asked for exactly those buttons.
+enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+using TBorderIcons = int;
+constexpr TBorderIcons AllBorderIcons = biSystemMenu | biMinimize | biMaximize;
+
 class TForm : public QWidget {
   Q_OBJECT
  public:
@@ -47,6 +56,10 @@ class TForm : public QWidget {
   void SetPosition(TPosition position) { FPosition = position; }
   // The window's place on the screen when it is shown next.
   QPoint PlacedAt() const;
+  // Gives the window its designed border. A sizeable border lifts a fixed
+  // size; the other styles keep the size the form gives the window. A shown
+  // window stays shown.
+  void SetBorder(TBorderStyle style, TBorderIcons icons = AllBorderIcons);
 
   // Runs FormCreate; the program block calls it once after constructing the
   // form (a base constructor cannot dispatch to the derived handler).
