@@ -3,7 +3,8 @@
 // the windows their Parts centre on the screen are centred on it, every other
 // window and each message box opens centred over the window it belongs to,
 // none at a screen corner and none partly off screen. Positions are those of
-// the window manager's frames.
+// the window manager's frames. Each window also asks the window manager for
+// the title-bar buttons of its design.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +16,14 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <vector>
+#ifdef ZOLT_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 #include "frame/About.h"
 #include "frame/LocalNO_Search.h"
@@ -54,6 +62,41 @@ bool Framed(const QWidget& window) {
     return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed() &&
            !FrameOf(window).isNull();
   });
+}
+
+// The title-bar buttons a shown window asked its window manager for, as the
+// X server holds them (its Motif hints).
+struct TAskedButtons {
+  bool read = false;  // the window has the hints
+  bool close = false, minimize = false, maximize = false;
+};
+
+TAskedButtons AskedButtons(const QWidget& window) {
+  TAskedButtons asked;
+#ifdef ZOLT_HAVE_XCB
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return asked;
+  xcb_connection_t* c = x11->connection();
+  const QByteArray name("_MOTIF_WM_HINTS");
+  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, true, quint16(name.size()), name.constData()), nullptr), &std::free);
+  if (!atom || atom->atom == XCB_ATOM_NONE) return asked;
+  const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, false, xcb_window_t(window.winId()), atom->atom, XCB_ATOM_ANY, 0, 5),
+                             nullptr),
+      &std::free);
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 12) return asked;
+  const auto* hints = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+  // flags: 1 functions given, 2 decorations given; bit 1 of either: all.
+  const quint32 functions = (hints[0] & 1) ? hints[1] : 1, decorations = (hints[0] & 2) ? hints[2] : 1;
+  const auto function = [&](quint32 bit) { return (functions & 1) ? !(functions & bit) : bool(functions & bit); };
+  const auto decoration = [&](quint32 bit) { return (decorations & 1) ? !(decorations & bit) : bool(decorations & bit); };
+  // A button is asked for when its function is allowed and it is among the decorations.
+  asked = {true, function(0x20), function(0x08) && decoration(0x20), function(0x10) && decoration(0x40)};
+#else
+  (void)window;
+#endif
+  return asked;
 }
 
 class DesktopWindowsTest : public mainwintest::MainWindowFixture {
@@ -164,6 +207,37 @@ TEST_F(DesktopWindowsTest, AMessageBoxOpensCentredOverTheWindowItBelongsTo) {
     plat::RunModalDialog(box, mrNo);
     EXPECT_TRUE(framed) << "the box was not framed";
   }
+}
+
+// Each window asks the window manager for the title-bar buttons of its
+// design, and a window whose design names none for every button. (Some
+// window managers, openbox among them, draw their own set whatever a window
+// asks; others follow the request.)
+TEST_F(DesktopWindowsTest, EachWindowAsksTheWindowManagerForTheButtonsOfItsDesign) {
+#ifndef ZOLT_HAVE_XCB
+  GTEST_SKIP() << "built without the xcb headers: the window manager's hints cannot be read";
+#else
+  ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+  const struct {
+    TForm* form;
+    bool close, minimize, maximize;
+  } windows[] = {
+      {Form1, true, true, false},      {Form3, true, false, false},     {Form6, true, false, false},
+      {Form2, true, false, false},     {STD_Mesg, false, false, false}, {Form17, true, true, true},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.form->Name().toStdString());
+    w.form->Show();
+    if (w.form == Form3) Form3->Timer1->SetEnabled(false);  // the start step stays off
+    ASSERT_TRUE(Framed(*w.form)) << "not framed";
+    const TAskedButtons asked = AskedButtons(*w.form);
+    ASSERT_TRUE(asked.read) << "no Motif hints on the window";
+    EXPECT_EQ(asked.close, w.close);
+    EXPECT_EQ(asked.minimize, w.minimize);
+    EXPECT_EQ(asked.maximize, w.maximize);
+    if (w.form != Form1) w.form->Hide();
+  }
+#endif
 }
 
 }  // namespace
