@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMargins>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -25,8 +27,11 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "emulator/DeviceKinds.h"
 #include "frame/About.h"
+#include "frame/DialogsUnit.h"
 #include "frame/LocalNO_Search.h"
+#include "frame/ProgramBlock.h"
 #include "frame/STDMesg.h"
 #include "frame/Unit6.h"
 #include "frame/Upstart.h"
@@ -238,6 +243,77 @@ TEST_F(DesktopWindowsTest, EachWindowAsksTheWindowManagerForTheButtonsOfItsDesig
     if (w.form != Form1) w.form->Hide();
   }
 #endif
+}
+
+// Every window the program builds, connected as a user meets it, opens wholly
+// on the screen and away from its corners, each page of the paged windows
+// shown. With ZOLT_SCREENSHOT_DIR set, each is also saved there as a picture
+// of its frame, to be looked at for clipped texts.
+TEST_F(DesktopWindowsTest, EveryWindowOpensWhollyOnTheScreen) {
+  const QString shots = qEnvironmentVariable("ZOLT_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) QDir().mkpath(shots);
+  int taken = 0;
+  const auto look = [&](QWidget& window, const QString& name) {
+    ASSERT_TRUE(Framed(window)) << "not framed";
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
+    const QRect frame = plat::FrameRect(window);
+    EXPECT_TRUE(FScreen.contains(frame)) << "partly off screen at " << frame.x() << "," << frame.y();
+    for (const QPoint corner : {FScreen.topLeft(), FScreen.topRight(), FScreen.bottomLeft(), FScreen.bottomRight()})
+      EXPECT_FALSE(frame.contains(corner)) << "at a screen corner";
+    if (shots.isEmpty()) return;
+    // The window manager paints its frame on its own time: wait a moment of real time.
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    EXPECT_TRUE(shot.save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(++taken, 2, 10, QLatin1Char('0')).arg(name))));
+  };
+  const auto lookAtPages = [&](TForm& form, TPageControl& pages) {
+    for (int i = 0; i < pages.PageCount(); ++i) {
+      TTabSheet* page = pages.Pages(i);
+      if (!page->TabVisible()) continue;
+      SCOPED_TRACE(page->objectName().toStdString());
+      pages.SetActivePage(page);
+      look(form, form.Name() + QLatin1Char('-') + page->objectName());
+    }
+  };
+
+  // The welcome window as the program starts.
+  Form3->setAttribute(Qt::WA_Moved, false);
+  Form3->Show();
+  Form3->Timer1->SetEnabled(false);  // the start step stays off
+  look(*Form3, QStringLiteral("Form3"));
+  // The main window as the start step shows it, on its Welcome page.
+  Form3->Hide();
+  Form1->Show();
+  look(*Form1, QStringLiteral("Form1-TabSheet1"));
+
+  zemu::FillUsers(Model, 0);
+  Model.phoneBook[1] = {"Service Desk", "ZOLT Systems", "0049301234567"};
+  Model.phoneBook[2] = {"Reception", "Head Office", "100"};
+  ConnectWindow();
+  ASSERT_FALSE(plat::Terminated());
+  {
+    SCOPED_TRACE("Form1");
+    lookAtPages(*Form1, *Form1->PageControl1);
+    Form1->PageControl1->SetActivePage(Form1->Registration);
+  }
+  for (TForm* form : ProgramForms()) {
+    if (form == Form1 || form == Form3 || form == DialogsForm) continue;  // the dialog texts' holder is never shown
+    SCOPED_TRACE(form->Name().toStdString());
+    if (form == Form11) {
+      Form1->Phone1Click();  // reads the controller's phone book
+      EXPECT_TRUE(Eventually([] { return Form11->Phone_Book_Grid->Cells(0, 2) == QLatin1String("Reception"); }));
+    } else
+      form->Show();
+    if (form == Form2)
+      lookAtPages(*Form2, *Form2->PageControl1);
+    else if (form == Form12)
+      lookAtPages(*Form12, *Form12->PageControl1);
+    else
+      look(*form, form->Name());
+    form->Hide();
+  }
 }
 
 }  // namespace
