@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
-#include <utility>
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -86,6 +85,62 @@ QPoint plat::CentredPlace(const QWidget& window, const QWidget* over) {
   return placed.topLeft();
 }
 
+namespace {
+
+// Watches a window placed before its window manager framed it, and centres it
+// once more at the first move that finds the frame (a window manager moves a
+// window it frames to make room for the frame). Ends itself then, or when the
+// window is hidden.
+class TFramedPlacement : public QObject {
+ public:
+  TFramedPlacement(QWidget& window, QPoint at, const QWidget* over)
+      : QObject(&window), FWindow(window), FAt(at), FOver(over), FOverScreen(!over) {
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != &FWindow) return false;
+    if (e->type() == QEvent::Hide) {
+      End();
+    } else if (e->type() == QEvent::Move) {
+      const QWindow* native = FWindow.windowHandle();
+      if (!native || !FWindow.isVisible() || native->frameMargins().isNull()) return false;  // not framed yet
+      End();
+      // Moved elsewhere meanwhile (by the user or the window manager's own placement): it stays there.
+      if (native->framePosition() != FAt) return false;
+      const QPoint at = plat::CentredPlace(FWindow, FOverScreen ? nullptr : FOver.data());
+      if (at != FAt) FWindow.windowHandle()->setFramePosition(at);
+    }
+    return false;
+  }
+
+ private:
+  void End() {
+    FWindow.removeEventFilter(this);
+    deleteLater();
+  }
+  QWidget& FWindow;
+  const QPoint FAt;
+  const QPointer<const QWidget> FOver;
+  const bool FOverScreen;
+};
+
+}  // namespace
+
+void plat::PlaceCentred(QWidget& window, const QWidget* over) {
+  // A placement made for an earlier showing is over.
+  const QObjectList children = window.children();
+  for (QObject* child : children)
+    if (auto* earlier = dynamic_cast<TFramedPlacement*>(child)) {
+      window.removeEventFilter(earlier);
+      delete earlier;
+    }
+  const QPoint at = CentredPlace(window, over);
+  window.move(at);
+  new TFramedPlacement(window, at, over);
+}
+
 void plat::ReturnActivation(const QPointer<TForm>& Owner) {
   if (!ActivationFollowsShow() || !Owner || !Owner->isVisible()) return;
   gFocusForm = Owner;
@@ -140,24 +195,9 @@ void TForm::SetBorder(TBorderStyle style, TBorderIcons icons) {
 }
 
 void TForm::Place() {
-  FUnframedPlace.reset();
   // A window that code (or an earlier opening) has put somewhere keeps its place.
   if (!isWindow() || testAttribute(Qt::WA_Moved)) return;
-  const QWidget* owner = FPosition == TPosition::poOwnerFormCenter ? plat::OwnerWindow(this) : nullptr;
-  const QPoint at = plat::CentredPlace(*this, owner);
-  move(at);
-  FUnframedPlace = TUnframedPlace{at, owner};
-}
-
-void TForm::PlaceFramed() {
-  const QWindow* native = windowHandle();
-  if (!FUnframedPlace || !native || !isVisible() || native->frameMargins().isNull()) return;
-  const TUnframedPlace placed = *std::exchange(FUnframedPlace, std::nullopt);
-  // The user (or the window manager's own placement) has put it elsewhere.
-  if (native->framePosition() != placed.at) return;
-  const bool overScreen = FPosition == TPosition::poScreenCenter || !placed.over;
-  const QPoint at = plat::CentredPlace(*this, overScreen ? nullptr : placed.over.data());
-  if (at != placed.at) windowHandle()->setFramePosition(at);
+  plat::PlaceCentred(*this, FPosition == TPosition::poOwnerFormCenter ? plat::OwnerWindow(this) : nullptr);
 }
 
 void TForm::Show() {
@@ -296,7 +336,6 @@ void TForm::closeEvent(QCloseEvent* e) {
 
 void TForm::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
-  FUnframedPlace.reset();
   if (FInModal && !e->spontaneous()) {
     FModalEnded = true;
     if (FLoop) FLoop->Quit();
@@ -305,8 +344,6 @@ void TForm::hideEvent(QHideEvent* e) {
 
 bool TForm::event(QEvent* e) {
   const bool handled = QWidget::event(e);
-  // The window manager moves a window it frames to make room for the frame.
-  if (e->type() == QEvent::Move) PlaceFramed();
   if (e->type() == QEvent::WindowActivate && !ActivationFollowsShow()) {
     gFocusForm = this;
     FormActivate();

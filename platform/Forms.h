@@ -7,7 +7,6 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <optional>
 
 namespace plat { class ModalLoop; }
 
@@ -90,9 +89,6 @@ class TForm : public QWidget {
  private:
   int RunModal();
   void Place();
-  // Centres the window once more now that its window manager has framed it,
-  // unless it has left the place it was given meanwhile.
-  void PlaceFramed();
   TPosition FPosition = TPosition::poOwnerFormCenter;
   // Runs FormClose; false when it refuses (caNone).
   bool AllowClose();
@@ -101,14 +97,6 @@ class TForm : public QWidget {
   bool FInClose = false;
   bool FModalEnded = false;  // closed or hidden while modal
   plat::ModalLoop* FLoop = nullptr;
-  // A centring placement made before the window manager had framed the window
-  // (the frame's size was a guess, or unknown): where the frame was put, and
-  // the window it was centred over (null: the screen).
-  struct TUnframedPlace {
-    QPoint at;
-    QPointer<const QWidget> over;
-  };
-  std::optional<TUnframedPlace> FUnframedPlace;
 };
 
 namespace plat {
@@ -125,6 +113,12 @@ QRect FrameRect(const QWidget& window);
 // (its frame), or centred on the screen's work area when `over` is null;
 // either way wholly on the screen as far as it fits.
 QPoint CentredPlace(const QWidget& window, const QWidget* over);
+// Moves the window that is about to be shown to its centred place over
+// `over` (null: the screen). Until its window manager has framed it, its
+// frame's size is a guess (or unknown, for a window shown while no other is
+// up): once the frame is there, the window is centred once more, unless it
+// has left that place meanwhile.
+void PlaceCentred(QWidget& window, const QWidget* over);
 // Gives the focus back to Owner after a dialog shown over it (a message box,
 // a file dialog, a modal form) has closed. A window manager does that itself;
 // the offscreen platform activates nothing, so there the form sees its

@@ -185,21 +185,25 @@ TEST_F(DesktopWindowsTest, EachWindowOpensWhereItBelongs) {
 }
 
 // A message box opens centred over the window the user is on: the main
-// window, and the Preferences form when that is open over it.
+// window, and the Preferences form when that is open over it; with no window
+// up (a settings error while the program starts), centred on the screen.
 TEST_F(DesktopWindowsTest, AMessageBoxOpensCentredOverTheWindowItBelongsTo) {
-  ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
-  for (TForm* owner : {static_cast<TForm*>(Form1), static_cast<TForm*>(Form2)}) {
-    SCOPED_TRACE(owner->Name().toStdString());
-    owner->Show();
-    ASSERT_TRUE(Framed(*owner));
-    ASSERT_TRUE(Eventually([owner] { return QApplication::activeWindow() == owner; }))
-        << "the window manager did not activate it";
+  ASSERT_EQ(plat::OwnerWindow(), nullptr) << "a window is up already";
+  for (TForm* owner : {static_cast<TForm*>(nullptr), static_cast<TForm*>(Form1), static_cast<TForm*>(Form2)}) {
+    SCOPED_TRACE(owner ? owner->Name().toStdString() : "no window");
+    if (owner == Form1) ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+    if (owner) {
+      owner->Show();
+      ASSERT_TRUE(Framed(*owner));
+      ASSERT_TRUE(Eventually([owner] { return QApplication::activeWindow() == owner; }))
+          << "the window manager did not activate it";
+    }
     bool framed = false;
     QTimer::singleShot(0, [&] {
       auto* box = qobject_cast<plat::MessageDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr) << "no message box is up";
       framed = Framed(*box);
-      if (framed) ExpectCentredOver(*box, plat::FrameRect(*owner));
+      if (framed) ExpectCentredOver(*box, owner ? plat::FrameRect(*owner) : FScreen);
       box->reject();
     });
     // The box as the message function builds it (the scene's script would
