@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
+#include <optional>
+#include <utility>
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -89,56 +91,57 @@ namespace {
 
 // Watches a window placed before its window manager framed it, and centres it
 // once more at the first move that finds the frame (a window manager moves a
-// window it frames to make room for the frame). Ends itself then, or when the
-// window is hidden.
+// window it frames to make room for the frame). Disarmed then, or when the
+// window is hidden. One per window, living as long as the window: it is never
+// deleted while the window runs its events (a page shown with the window may
+// pump the event loop).
 class TFramedPlacement : public QObject {
  public:
-  TFramedPlacement(QWidget& window, QPoint at, const QWidget* over)
-      : QObject(&window), FWindow(window), FAt(at), FOver(over), FOverScreen(!over) {
-    window.installEventFilter(this);
+  explicit TFramedPlacement(QWidget& window) : QObject(&window), FWindow(window) { window.installEventFilter(this); }
+
+  // The watcher of `window`, made at its first placement.
+  static TFramedPlacement& Of(QWidget& window) {
+    for (QObject* child : window.children())
+      if (auto* watcher = dynamic_cast<TFramedPlacement*>(child)) return *watcher;
+    return *new TFramedPlacement(window);
+  }
+
+  void Arm(QPoint at, const QWidget* over) {
+    FAt = at;
+    FOver = over;
+    FOverScreen = !over;
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched != &FWindow) return false;
+    if (watched != &FWindow || !FAt) return false;
     if (e->type() == QEvent::Hide) {
-      End();
+      FAt.reset();
     } else if (e->type() == QEvent::Move) {
-      const QWindow* native = FWindow.windowHandle();
+      QWindow* native = FWindow.windowHandle();
       if (!native || !FWindow.isVisible() || native->frameMargins().isNull()) return false;  // not framed yet
-      End();
+      const QPoint placed = *std::exchange(FAt, std::nullopt);
       // Moved elsewhere meanwhile (by the user or the window manager's own placement): it stays there.
-      if (native->framePosition() != FAt) return false;
+      if (native->framePosition() != placed) return false;
       const QPoint at = plat::CentredPlace(FWindow, FOverScreen ? nullptr : FOver.data());
-      if (at != FAt) FWindow.windowHandle()->setFramePosition(at);
+      if (at != placed) native->setFramePosition(at);
     }
     return false;
   }
 
  private:
-  void End() {
-    FWindow.removeEventFilter(this);
-    deleteLater();
-  }
   QWidget& FWindow;
-  const QPoint FAt;
-  const QPointer<const QWidget> FOver;
-  const bool FOverScreen;
+  std::optional<QPoint> FAt;  // where the frame was put; empty: disarmed
+  QPointer<const QWidget> FOver;
+  bool FOverScreen = true;
 };
 
 }  // namespace
 
 void plat::PlaceCentred(QWidget& window, const QWidget* over) {
-  // A placement made for an earlier showing is over.
-  const QObjectList children = window.children();
-  for (QObject* child : children)
-    if (auto* earlier = dynamic_cast<TFramedPlacement*>(child)) {
-      window.removeEventFilter(earlier);
-      delete earlier;
-    }
   const QPoint at = CentredPlace(window, over);
   window.move(at);
-  new TFramedPlacement(window, at, over);
+  TFramedPlacement::Of(window).Arm(at, over);
 }
 
 void plat::ReturnActivation(const QPointer<TForm>& Owner) {
