@@ -109,7 +109,6 @@ class TFramedPlacement : public QObject {
   void Arm(QPoint at, const QWidget* over) {
     FAt = at;
     FOver = over;
-    FOverScreen = !over;
   }
 
  protected:
@@ -123,7 +122,7 @@ class TFramedPlacement : public QObject {
       const QPoint placed = *std::exchange(FAt, std::nullopt);
       // Moved elsewhere meanwhile (by the user or the window manager's own placement): it stays there.
       if (native->framePosition() != placed) return false;
-      const QPoint at = plat::CentredPlace(FWindow, FOverScreen ? nullptr : FOver.data());
+      const QPoint at = plat::CentredPlace(FWindow, FOver.data());
       if (at != placed) native->setFramePosition(at);
     }
     return false;
@@ -132,8 +131,7 @@ class TFramedPlacement : public QObject {
  private:
   QWidget& FWindow;
   std::optional<QPoint> FAt;  // where the frame was put; empty: disarmed
-  QPointer<const QWidget> FOver;
-  bool FOverScreen = true;
+  QPointer<const QWidget> FOver;  // null: the screen
 };
 
 }  // namespace
@@ -159,10 +157,11 @@ TForm::~TForm() = default;
 
 void TForm::Created() { FormCreate(); }
 
-QPoint TForm::PlacedAt() const {
-  const QWidget* owner = FPosition == TPosition::poOwnerFormCenter ? plat::OwnerWindow(this) : nullptr;
-  return plat::CentredPlace(*this, owner);
+const QWidget* TForm::PlacedOver() const {
+  return FPosition == TPosition::poOwnerFormCenter ? plat::OwnerWindow(this) : nullptr;
 }
+
+QPoint TForm::PlacedAt() const { return plat::CentredPlace(*this, PlacedOver()); }
 
 namespace {
 
@@ -200,7 +199,7 @@ void TForm::SetBorder(TBorderStyle style, TBorderIcons icons) {
 void TForm::Place() {
   // A window that code (or an earlier opening) has put somewhere keeps its place.
   if (!isWindow() || testAttribute(Qt::WA_Moved)) return;
-  plat::PlaceCentred(*this, FPosition == TPosition::poOwnerFormCenter ? plat::OwnerWindow(this) : nullptr);
+  plat::PlaceCentred(*this, PlacedOver());
 }
 
 void TForm::Show() {

@@ -88,6 +88,8 @@ class TForm : public QWidget {
 
  private:
   int RunModal();
+  // The window this one opens centred over; null: the screen.
+  const QWidget* PlacedOver() const;
   void Place();
   TPosition FPosition = TPosition::poOwnerFormCenter;
   // Runs FormClose; false when it refuses (caNone).
