@@ -16,8 +16,8 @@ TSTD_Mesg::TSTD_Mesg()
       Label3(new TLabel(this, "Label3", "This might take a while", true)) {
   SetCaption("System Message");
   // No system buttons: the user cannot close it.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(296, 207);
+  SetBorder(TBorderStyle::bsSingle, 0);
   Label1->move(20, 30);
   Label2->move(20, 80);
   Label3->move(20, 130);

@@ -22,6 +22,7 @@ TForm6::TForm6()
       Label3(new TLabel(this, "Label3", "Baud")) {
   SetCaption("Com Settings");
   setFixedSize(187, 210);
+  SetBorder(TBorderStyle::bsDialog);
   for (int i = 1; i <= 10; ++i) ComboBox1->Items().Add(QStringLiteral("COM%1").arg(i));
   ComboBox1->SetText(QStringLiteral("COM1"));
   ComboBox2->Items().Add(QStringLiteral("DIRECT"));

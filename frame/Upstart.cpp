@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
-#include <QScreen>
 #include <exception>
 
 #include "device/Comm_unit.h"
@@ -88,6 +86,7 @@ TForm3::TForm3()
   SetPosition(TPosition::poScreenCenter);
   Timer1->setObjectName("Timer1");
   setFixedSize(420, 330);
+  SetBorder(TBorderStyle::bsDialog);
   Image1->setGeometry(10, 10, 400, 180);
   Image1->SetStretch(true);
   Image1->SetVisible(false);
@@ -121,10 +120,6 @@ void TForm3::LoadIcon() {
 }
 
 void TForm3::FormShow() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
   const TIniFile ini(SettingsFileName());
   LoadSplash();
   const QString section = QString::fromLatin1(SettingsSection);

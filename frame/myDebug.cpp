@@ -26,6 +26,7 @@ TmyDebugForm::TmyDebugForm()
   btnClear->OnClick = [this] { btnClearClick(); };
   btnHold->OnClick = [this] { btnHoldClick(); };
   btnRelease->OnClick = [this] { btnReleaseClick(); };
+  SetBorder(TBorderStyle::bsSizeable);
   resize(528, 428);
   FormResize();
   TraceSink = this;

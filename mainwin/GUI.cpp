@@ -125,9 +125,8 @@ TForm1::TForm1()
       TabSheet2(new TTabSheet(PageControl1, "TabSheet2", "Status Message")) {
   SetCaption("ZOLT Administration Program");
   SetPosition(TPosition::poScreenCenter);
-  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(ClientWidth, ClientHeight);
+  SetBorder(TBorderStyle::bsSingle, biSystemMenu | biMinimize);
   Timer1->setObjectName("Timer1");
   Timer1->OnTimer = [this] { Timer1Timer(); };
   Restarttimer->setObjectName("Restarttimer");

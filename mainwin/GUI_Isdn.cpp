@@ -243,11 +243,7 @@ void TForm1::TabSheet3Show() {
   for (int col = 1; col < NicColumns; ++col)
     ISDNUserGrid->SetCells(col, 0, static_cast<const TLabel*>(headings[col - 1])->Caption());
   // A window that the user may size and maximise from now on.
-  setMinimumSize(0, 0);
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  const bool shown = isVisible();
-  setWindowFlags((windowFlags() & ~Qt::MSWindowsFixedSizeDialogHint) | Qt::WindowMaximizeButtonHint);
-  if (shown) show();
+  SetBorder(TBorderStyle::bsSizeable, biSystemMenu | biMinimize | biMaximize);
   ComboBox5->SetItemIndex(0);
   for (TMenuItem* item : {Phone1, ReloadIWU1, UseronLocalNo1, GetuserwithLID1}) item->SetVisible(false);
   cbMasterSlave->Items().Clear();

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
+#include <optional>
+#include <utility>
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -85,6 +87,61 @@ QPoint plat::CentredPlace(const QWidget& window, const QWidget* over) {
   return placed.topLeft();
 }
 
+namespace {
+
+// Watches a window placed before its window manager framed it, and centres it
+// once more at the first move that finds the frame (a window manager moves a
+// window it frames to make room for the frame). Disarmed then, or when the
+// window is hidden. One per window, living as long as the window: it is never
+// deleted while the window runs its events (a page shown with the window may
+// pump the event loop).
+class TFramedPlacement : public QObject {
+ public:
+  explicit TFramedPlacement(QWidget& window) : QObject(&window), FWindow(window) { window.installEventFilter(this); }
+
+  // The watcher of `window`, made at its first placement.
+  static TFramedPlacement& Of(QWidget& window) {
+    for (QObject* child : window.children())
+      if (auto* watcher = dynamic_cast<TFramedPlacement*>(child)) return *watcher;
+    return *new TFramedPlacement(window);
+  }
+
+  void Arm(QPoint at, const QWidget* over) {
+    FAt = at;
+    FOver = over;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != &FWindow || !FAt) return false;
+    if (e->type() == QEvent::Hide) {
+      FAt.reset();
+    } else if (e->type() == QEvent::Move) {
+      QWindow* native = FWindow.windowHandle();
+      if (!native || !FWindow.isVisible() || native->frameMargins().isNull()) return false;  // not framed yet
+      const QPoint placed = *std::exchange(FAt, std::nullopt);
+      // Moved elsewhere meanwhile (by the user or the window manager's own placement): it stays there.
+      if (native->framePosition() != placed) return false;
+      const QPoint at = plat::CentredPlace(FWindow, FOver.data());
+      if (at != placed) native->setFramePosition(at);
+    }
+    return false;
+  }
+
+ private:
+  QWidget& FWindow;
+  std::optional<QPoint> FAt;  // where the frame was put; empty: disarmed
+  QPointer<const QWidget> FOver;  // null: the screen
+};
+
+}  // namespace
+
+void plat::PlaceCentred(QWidget& window, const QWidget* over) {
+  const QPoint at = CentredPlace(window, over);
+  window.move(at);
+  TFramedPlacement::Of(window).Arm(at, over);
+}
+
 void plat::ReturnActivation(const QPointer<TForm>& Owner) {
   if (!ActivationFollowsShow() || !Owner || !Owner->isVisible()) return;
   gFocusForm = Owner;
@@ -100,15 +157,49 @@ TForm::~TForm() = default;
 
 void TForm::Created() { FormCreate(); }
 
-QPoint TForm::PlacedAt() const {
-  const QWidget* owner = FPosition == TPosition::poOwnerFormCenter ? plat::OwnerWindow(this) : nullptr;
-  return plat::CentredPlace(*this, owner);
+const QWidget* TForm::PlacedOver() const {
+  return FPosition == TPosition::poOwnerFormCenter ? plat::OwnerWindow(this) : nullptr;
+}
+
+QPoint TForm::PlacedAt() const { return plat::CentredPlace(*this, PlacedOver()); }
+
+namespace {
+
+// The window flags that ask for the border: the window manager gets
+// exactly the buttons named (Qt passes them on as Motif hints).
+Qt::WindowFlags BorderFlags(TBorderStyle style, TBorderIcons icons) {
+  if (style == TBorderStyle::bsNone) return Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (!(icons & biSystemMenu)) return flags;
+  flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style == TBorderStyle::bsDialog) return flags;
+  if (icons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+  if (icons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+}  // namespace
+
+void TForm::SetBorder(TBorderStyle style, TBorderIcons icons) {
+  constexpr Qt::WindowFlags borderHints = Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                          Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+  if (style == TBorderStyle::bsSizeable) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  const Qt::WindowFlags flags = (windowFlags() & ~borderHints) | BorderFlags(style, icons);
+  if (flags == windowFlags()) return;
+  // Changing a shown window's flags hides it.
+  const bool shown = isVisible();
+  setWindowFlags(flags);
+  if (shown) show();
 }
 
 void TForm::Place() {
   // A window that code (or an earlier opening) has put somewhere keeps its place.
   if (!isWindow() || testAttribute(Qt::WA_Moved)) return;
-  move(PlacedAt());
+  plat::PlaceCentred(*this, PlacedOver());
 }
 
 void TForm::Show() {

@@ -20,6 +20,15 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 // screen. A window that code has moved keeps the place it was given.
 enum class TPosition { poOwnerFormCenter, poScreenCenter };
 
+// A window's border as its design gives it: whether the user may size it and
+// which title-bar buttons it has. bsDialog has a close box only; without
+// biSystemMenu a window has no title-bar button at all (as with the design's
+// framework). The window manager is asked for exactly those buttons.
+enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+using TBorderIcons = int;
+constexpr TBorderIcons AllBorderIcons = biSystemMenu | biMinimize | biMaximize;
+
 class TForm : public QWidget {
   Q_OBJECT
  public:
@@ -46,6 +55,10 @@ class TForm : public QWidget {
   void SetPosition(TPosition position) { FPosition = position; }
   // The window's place on the screen when it is shown next.
   QPoint PlacedAt() const;
+  // Gives the window its designed border. A sizeable border lifts a fixed
+  // size; the other styles keep the size the form gives the window. A shown
+  // window stays shown.
+  void SetBorder(TBorderStyle style, TBorderIcons icons = AllBorderIcons);
 
   // Runs FormCreate; the program block calls it once after constructing the
   // form (a base constructor cannot dispatch to the derived handler).
@@ -75,6 +88,8 @@ class TForm : public QWidget {
 
  private:
   int RunModal();
+  // The window this one opens centred over; null: the screen.
+  const QWidget* PlacedOver() const;
   void Place();
   TPosition FPosition = TPosition::poOwnerFormCenter;
   // Runs FormClose; false when it refuses (caNone).
@@ -100,6 +115,12 @@ QRect FrameRect(const QWidget& window);
 // (its frame), or centred on the screen's work area when `over` is null;
 // either way wholly on the screen as far as it fits.
 QPoint CentredPlace(const QWidget& window, const QWidget* over);
+// Moves the window that is about to be shown to its centred place over
+// `over` (null: the screen). Until its window manager has framed it, its
+// frame's size is a guess (or unknown, for a window shown while no other is
+// up): once the frame is there, the window is centred once more, unless it
+// has left that place meanwhile.
+void PlaceCentred(QWidget& window, const QWidget* over);
 // Gives the focus back to Owner after a dialog shown over it (a message box,
 // a file dialog, a modal form) has closed. A window manager does that itself;
 // the offscreen platform activates nothing, so there the form sees its

@@ -93,7 +93,7 @@ int RunModalDialog(QDialog& dialog, int endedResult) {
   if (dialog.layout()) dialog.layout()->activate();
   if (!dialog.testAttribute(Qt::WA_Resized)) dialog.adjustSize();
   const QWidget* owner = dialog.parentWidget();
-  dialog.move(CentredPlace(dialog, owner ? owner->window() : nullptr));
+  PlaceCentred(dialog, owner ? owner->window() : nullptr);
   dialog.show();
   dialog.raise();
   dialog.activateWindow();

@@ -49,6 +49,7 @@ TForm2::TForm2()
   SetCaption("Preferences");
   SetPosition(TPosition::poScreenCenter);
   setFixedSize(715, 525);
+  SetBorder(TBorderStyle::bsDialog);
   PageControl1->setGeometry(0, 0, 715, 485);
   Button7 = plat::PlacedButton(this, "Button7", "Close", 620, 492, 85);
   Button7->OnClick = [this] { Button7Click(); };

@@ -12,7 +12,8 @@ TSaveEepromForm::TSaveEepromForm()
       lblProgress(plat::PlacedLabel(this, "lblProgress", QString(), 16, 48)),
       GaugeQzm(new TGauge(this, "GaugeQzm")) {
   SetCaption("EEPROM Backup");
-  setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  SetBorder(TBorderStyle::bsSizeable, 0);
+  setWindowFlag(Qt::WindowStaysOnTopHint);
   // The destination line may wrap over up to three lines.
   const int line = lblFile->fontMetrics().height();
   resize(420, 3 * line + 100);

@@ -75,7 +75,7 @@ TSio::TSio()
   SetCaption("Commandmode");
   SetPosition(TPosition::poScreenCenter);
   // No title-bar buttons: the window closes through Default mode only.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  SetBorder(TBorderStyle::bsSizeable, 0);
   resize(IdleWidth, IdleHeight);
   Timer1->setObjectName("Timer1");
   Timer2->setObjectName("Timer2");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <map>
 #include <vector>
 
 #include "device/DialogsTranslation.h"
@@ -17,6 +18,7 @@
 #include "platform/Timer.h"
 #include "service/Back_Rest.h"
 #include "service/GUI2.h"
+#include "service/SaveEepromUnit.h"
 #include "service/ZOLT_Com.h"
 
 namespace {
@@ -64,6 +66,47 @@ TEST(FormShells, TheWindowsInCreationOrderWithTheirCaptions) {
     EXPECT_EQ(forms[i]->Caption(), Windows[i].caption);
     EXPECT_FALSE(forms[i]->Visible());
   }
+}
+
+// Each window asks its window manager for the title-bar buttons of its
+// design (the Motif hints Qt derives from the flags) and, with a fixed
+// border, keeps the user from sizing it; a window whose design names no
+// border has every button.
+TEST(FormShells, EachWindowAsksForTheBorderOfItsDesign) {
+  struct TBorder {
+    bool close, minimize, maximize, fixed;
+  };
+  const auto asked = [](const TForm& form) {
+    const Qt::WindowFlags f = form.windowFlags();
+    // Without customization Qt asks for every button.
+    const auto has = [&](Qt::WindowType hint) { return !(f & Qt::CustomizeWindowHint) || (f & hint); };
+    return TBorder{has(Qt::WindowCloseButtonHint), has(Qt::WindowMinimizeButtonHint),
+                   has(Qt::WindowMaximizeButtonHint), form.minimumSize() == form.maximumSize()};
+  };
+  const std::map<QString, TBorder> designed = {
+      {"Form3", {true, false, false, true}},     // fixed dialog border
+      {"Form6", {true, false, false, true}},     // fixed dialog border
+      {"Form2", {true, false, false, true}},     // fixed-size dialog
+      {"Form1", {true, true, false, true}},      // single border, system menu and minimise button
+      {"STD_Mesg", {false, false, false, true}}, // no system buttons
+      {"Sio", {false, false, false, false}},     // no border icons
+      {"SaveEepromForm", {false, false, false, false}},  // no close button
+      {"myDebugForm", {true, true, true, false}},        // sizeable
+  };
+  for (TForm* form : ProgramForms()) {
+    SCOPED_TRACE(form->Name().toStdString());
+    const TBorder got = asked(*form);
+    const auto it = designed.find(form->Name());
+    if (it == designed.end()) {
+      EXPECT_TRUE(got.close && got.minimize && got.maximize);
+      continue;
+    }
+    EXPECT_EQ(got.close, it->second.close);
+    EXPECT_EQ(got.minimize, it->second.minimize);
+    EXPECT_EQ(got.maximize, it->second.maximize);
+    EXPECT_EQ(got.fixed, it->second.fixed);
+  }
+  EXPECT_TRUE(SaveEepromForm->windowFlags() & Qt::WindowStaysOnTopHint) << "the EEPROM backup stays on top";
 }
 
 TEST(FormShells, MessageLabelsAreFoundByNameIgnoringCase) {

@@ -106,6 +106,9 @@ TEST_F(IsdnPageTest, SetUpReadsTheCardStatusOnceAndBuildsTheRows) {
     EXPECT_EQ(Form1->cbMasterSlave->Items().ToStringList(), c.slotItems);
     EXPECT_EQ(Form1->ComboBox5->Text(), "Local No");
     EXPECT_FALSE(Form1->Phone1->Visible());
+    // The main window may be sized and maximised from now on.
+    EXPECT_TRUE(Form1->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_NE(Form1->minimumSize(), Form1->maximumSize());
     EXPECT_EQ(grid->Tag(), 1);
     // Shown again: nothing is read.
     Form1->PageControl1->SetActivePage(Form1->QDV);
