@@ -20,8 +20,6 @@ std::optional<int> SmallNumber(const QString& Text) {
   return Text.toInt();
 }
 
-QString KeyOf(const QString& Line) { return Line.section(QLatin1Char('='), 0, 0).trimmed(); }
-
 }  // namespace
 
 bool WriteIniSections(const QString& Path, const std::vector<TIniSection>& Sections, QString* Error) {

@@ -191,7 +191,9 @@ TEST_F(DesktopWindowsTest, AMessageBoxOpensCentredOverTheWindowItBelongsTo) {
   ASSERT_EQ(plat::OwnerWindow(), nullptr) << "a window is up already";
   for (TForm* owner : {static_cast<TForm*>(nullptr), static_cast<TForm*>(Form1), static_cast<TForm*>(Form2)}) {
     SCOPED_TRACE(owner ? owner->Name().toStdString() : "no window");
-    if (owner == Form1) ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+    if (owner == Form1) {
+      ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+    }
     if (owner) {
       owner->Show();
       ASSERT_TRUE(Framed(*owner));

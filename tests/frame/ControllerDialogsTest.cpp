@@ -216,7 +216,9 @@ TEST_F(ControllerDialogsTest, ComSettingsKeepsTheOldSettingsWhenTheNewPortFails)
     ASSERT_EQ(MessageTexts().size(), 1);
     EXPECT_TRUE(MessageTexts()[0].contains(c.message)) << MessageTexts()[0].toStdString();
     EXPECT_TRUE(Form6->Visible());
-    if (!QString::fromLatin1(c.port).startsWith("COM")) EXPECT_TRUE(MessageTexts()[0].contains(QString::fromLatin1(c.port)));
+    if (!QString::fromLatin1(c.port).startsWith("COM")) {
+      EXPECT_TRUE(MessageTexts()[0].contains(QString::fromLatin1(c.port)));
+    }
     EXPECT_TRUE(ReadFile("ZOLT_Adm.ini").contains("Port=COM1\r\n"));
     Form6->Hide();
   }

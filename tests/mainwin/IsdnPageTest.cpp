@@ -254,7 +254,9 @@ TEST_F(IsdnPageTest, CreateChecksTheFieldsBeforeAnythingIsSent) {
     SetFields(c.serial, c.local, c.ac);
     Form1->Button17->Click();
     EXPECT_EQ(!UserRequests().isEmpty(), c.sent) << c.serial << " " << c.local;
-    if (!c.sent) EXPECT_EQ(Messages(), QStringList{"Data invalid, Check the Data and try again !"});
+    if (!c.sent) {
+      EXPECT_EQ(Messages(), QStringList{"Data invalid, Check the Data and try again !"});
+    }
   }
   // The created user fills the first empty row; the PPID cell stays empty.
   EXPECT_EQ(Row(1), (QStringList{"1", "65535 1048575", "99", "201", "", "", "Solo/Master", "", ""}));
