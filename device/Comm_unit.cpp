@@ -159,6 +159,9 @@ void PumpWithReplyTimer(const std::function<bool()>& done) {
   const bool ended = plat::WaitUntil([&] { return done() || Link.RcvTimedOut; }, RcvTimerInterval);
   if (!ended && !plat::Terminated()) Link.RcvTimedOut = true;
   if (RcvTimer) RcvTimer->SetEnabled(false);
+  // A message box opened inside the wait holds it until it is closed; the
+  // reply that came meanwhile counts, even when the reply time ran out too.
+  if (done()) Link.RcvTimedOut = false;
   RestartPollingAfterSilence();
 }
 

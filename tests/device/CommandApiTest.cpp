@@ -532,6 +532,22 @@ TEST_F(CommandApi, ARequestAfterASilenceGoesOutWhileTheKeepAliveIsOff) {
   }
 }
 
+TEST_F(CommandApi, AReplyThatCameWhileABoxHeldTheWaitCountsAfterTheReplyTime) {
+  // A message box opened during the wait (a press refused as busy) and left
+  // up past the 10 s reply time: the reply that came meanwhile is the result.
+  Model.statusLevel = 2;
+  bool held = false;
+  Emu().SetUnitObserver([&held](const zemu::Unit& u) {
+    if (u.kind != zemu::UnitKind::Request || held) return;
+    held = true;
+    QTimer::singleShot(0, [] { plat::WaitFor(12000); });  // scaled as every delay
+  });
+  EXPECT_EQ(ReadStatusMessageLevel(), 2);
+  Emu().SetUnitObserver(nullptr);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Reply);
+}
+
 TEST_F(CommandApi, OneCommandAtATime) {
   Model.exchangeCode = "77";
   QString nested = "unchanged";
