@@ -471,10 +471,15 @@ TEST_F(AutoFlashTimingTest, DownloadSendsTheBlocksInPiecesResendsARefusedOneAndE
   // The 450-byte block: 200 bytes, 25 ms, 200 bytes, 25 ms, the last 50.
   // Each piece is one write, but under load the pseudo-terminal may hand a
   // piece's tail over late, up to the next piece; so the gaps are measured
-  // from piece start to piece start.
+  // from piece start to piece start. The emulator reads a piece some
+  // hundred microseconds after it went out, on a loaded machine now and then
+  // a few milliseconds: a piece start is held to 70 % of the pause after the
+  // one before (without the pause the two would be microseconds apart). That
+  // waits never end early is the timers' own test.
   ASSERT_EQ(blocks[1].wire.size(), 450);
   const std::size_t start = 1 + static_cast<std::size_t>(blocks[0].wire.size());
-  for (std::size_t cut : {start + 200, start + 400}) EXPECT_GE(at[cut] - at[cut - 200], scaledUs(25)) << cut;
+  for (std::size_t cut : {start + 200, start + 400})
+    EXPECT_GE(at[cut] - at[cut - 200], scaledUs(25) * 7 / 10) << cut;
   // The refusal: the same record again 2000 ms after the 15.
   qint64 nakAt = -1;
   for (const auto& w : Emu->Writes())
