@@ -66,6 +66,10 @@ TEST_F(LinkFaults, StrayBytesAndJunkLeaveTheLinkPolling) {
   flood.start();
   plat::WaitFor(30000);
   flood.stop();
+  // The flood ends on a byte that is no text: junk whose tail is a line start,
+  // text and then silence is what a controller in command mode sends, and the
+  // link rightly takes it so.
+  Emu().SendRaw(QByteArray(1, '\x7F'));
   EXPECT_GE(PollsAfterTwoSeconds(), NormalPolling);
   EXPECT_FALSE(Link.CommandMode);
 }
