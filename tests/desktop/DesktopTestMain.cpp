@@ -2,7 +2,7 @@
 // server with a window manager. Xvfb picks a free display itself
 // (-displayfd), openbox manages it, and the application object connects to it
 // through the xcb platform. Where either tool is missing or does not start,
-// the application runs offscreen and every test skips with the reason.
+// the run fails with the reason.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -93,9 +94,13 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   TDesktop desktop;
   const bool listing = ::testing::GTEST_FLAG(list_tests);
-  if (listing || !desktop.Start(gSkipReason)) {
-    if (gSkipReason.isEmpty()) gSkipReason = QStringLiteral("only listing the tests");
+  if (listing) {
+    gSkipReason = QStringLiteral("only listing the tests");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  } else if (!desktop.Start(gSkipReason)) {
+    // The test command installs both tools: a desktop that does not start is a failure.
+    std::fprintf(stderr, "No desktop for the desktop tests: %s\n", qPrintable(gSkipReason));
+    return 1;
   } else {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }

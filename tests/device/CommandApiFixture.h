@@ -3,6 +3,7 @@
 // controller's pty, with the device model behind it, scripted dialogs and
 // scaled time.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,7 +49,7 @@ class CommandApi : public ::testing::Test {
   void SetUp() override {
     FScene = std::make_unique<testsupport::TTestScene>(Scale, testsupport::SceneFolder::None);
     FEmu = std::make_unique<zemu::Emulator>();
-    FEmu->SetTimeScale(Scale);
+    FEmu->SetTimeScale(testsupport::Stretched(Scale));
     Model.Attach(*FEmu);
     OpenLink(FEmu->SlavePath());
     CheckTimer->SetEnabled(true);

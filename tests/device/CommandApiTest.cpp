@@ -2,6 +2,7 @@
 // request bytes the controller received and the decoded results, and the
 // failure results for silence, refusals, command mode and short replies.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QByteArray>
 #include <QTimer>
@@ -376,8 +377,8 @@ std::vector<FailCase> FailCases() {
 
 TEST_F(CommandApi, SilenceGivesTheNoReplyResult) {
   // Every case runs into the reply time-out: 0.1 s here.
-  plat::SetTimeScale(0.01);
-  Emu().SetTimeScale(0.01);
+  plat::SetTimeScale(testsupport::Stretched(0.01));
+  Emu().SetTimeScale(testsupport::Stretched(0.01));
   testsupport::RunFailureTable(Model, FailCases(), TFailure::Silent);
 }
 

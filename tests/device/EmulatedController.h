@@ -3,6 +3,7 @@
 // the emulator behind it, scripted dialogs and scaled time; the windows that
 // the connect writes to are reset before and after each case.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QStringList>
 #include <memory>
@@ -26,7 +27,7 @@ class EmulatedController : public ::testing::Test {
   void SetUp() override {
     FScene = std::make_unique<testsupport::TTestScene>(Scale, testsupport::SceneFolder::None);
     FEmu = std::make_unique<zemu::Emulator>();
-    FEmu->SetTimeScale(Scale);
+    FEmu->SetTimeScale(testsupport::Stretched(Scale));
     FFront = std::make_unique<zemu::ControllerFront>(*FEmu, Model);
     ResetProgramState();
     InstallRxConsumers();  // other cases may have replaced the engine's consumers

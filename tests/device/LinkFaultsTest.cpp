@@ -2,6 +2,7 @@
 // on an idle link leave it polling; a controller that goes away ends the
 // connect at once with one message, and an idle link reports it once.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -44,8 +45,8 @@ TEST_F(LinkFaults, StrayBytesAndJunkLeaveTheLinkPolling) {
   Connected();
   // The text settle time scaled to 60 ms: a loaded or sanitized run's pauses
   // in the flood stay below it, as a real line's do below 300 ms.
-  plat::SetTimeScale(0.2);
-  Emu().SetTimeScale(0.2);
+  plat::SetTimeScale(testsupport::Stretched(0.2));
+  Emu().SetTimeScale(testsupport::Stretched(0.2));
   ASSERT_GE(PollsAfterTwoSeconds(), NormalPolling) << "the idle link polls";
   for (const char stray : {' ', '\n'}) {
     SCOPED_TRACE(int(stray));

@@ -2,6 +2,7 @@
 // a bare pty, and whole transactions against the controller emulator in each
 // of its chunking modes.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -128,7 +129,7 @@ class EmulatorLinkTest : public PtyLinkBase, public ::testing::WithParamInterfac
   void SetUp() override {
     PtyLinkBase::SetUp();
     FEmu = std::make_unique<zemu::Emulator>();
-    FEmu->SetTimeScale(Scale);
+    FEmu->SetTimeScale(testsupport::Stretched(Scale));
     FEmu->SetChunking(GetParam());
     LogEnabled = true;
     OpenLink(FEmu->SlavePath());

@@ -3,6 +3,7 @@
 // carrier change.
 #include <QElapsedTimer>
 #include <QTimer>
+#include "tests/support/TimeFactor.h"
 
 #include "device/Comm_internal.h"
 #include "device/DeviceTexts.h"
@@ -120,7 +121,7 @@ TEST_F(LinkTest, ReplyTimerSetsTimedOut) {
 }
 
 TEST_F(LinkTest, ExpectedRestartHasADeadlineAfterWhichTheLinkResumesAndTheUserIsTold) {
-  plat::SetTimeScale(0.001);
+  plat::SetTimeScale(testsupport::Stretched(0.001));
   Link.RestartExpected = true;
   ASSERT_TRUE(plat::WaitUntil([] { return !Link.RestartExpected; }, 70000));
   EXPECT_TRUE(plat::WaitUntil([&] { return Written() == Bytes({0x05, 0x31}); }, 1000));
@@ -129,7 +130,7 @@ TEST_F(LinkTest, ExpectedRestartHasADeadlineAfterWhichTheLinkResumesAndTheUserIs
 }
 
 TEST_F(LinkTest, ClearingTheExpectationStopsItsDeadline) {
-  plat::SetTimeScale(0.001);
+  plat::SetTimeScale(testsupport::Stretched(0.001));
   Link.RestartExpected = true;
   Link.RestartExpected = false;
   plat::WaitFor(100000);  // 100 ms at this scale, past the deadline
@@ -309,7 +310,7 @@ TEST_F(LinkTest, WaitBulkReadCopiesTheStreamOrTimesOut) {
 }
 
 TEST_F(LinkTest, DeadlinesAreScaled) {
-  plat::SetTimeScale(0.001);
+  plat::SetTimeScale(testsupport::Stretched(0.001));
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(WaitCmdAck(nullptr, 0));

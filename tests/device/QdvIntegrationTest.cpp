@@ -2,6 +2,7 @@
 // messages travel part by part at the controller's pace, page calls and
 // releases end as the controller answers them.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <memory>
 
@@ -25,7 +26,7 @@ class QdvOverPty : public ::testing::Test {
     InstallRxConsumers();
     ResetQdv();
     FEmu = std::make_unique<zemu::Emulator>();
-    FEmu->SetTimeScale(Scale);
+    FEmu->SetTimeScale(testsupport::Stretched(Scale));
     FHandsets = std::make_unique<zemu::QdvHandsets>(*FEmu);
     FEmu->SetRequestHandler([this](const zemu::Unit& u) {
       return zemu::QdvHandsets::IsQdvRequest(u) ? FHandsets->Handle(u) : zemu::DefaultAnswer(u);

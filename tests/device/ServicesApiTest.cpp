@@ -3,6 +3,7 @@
 // the request bytes, the decoded results and the messages shown; silence,
 // refusals and malformed replies; and the streams that follow some calls.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -323,8 +324,8 @@ std::vector<FailCase> FailCases() {
 }
 
 TEST_F(ServicesApi, SilenceGivesTheNoReplyResult) {
-  plat::SetTimeScale(0.01);
-  Emu().SetTimeScale(0.01);
+  plat::SetTimeScale(testsupport::Stretched(0.01));
+  Emu().SetTimeScale(testsupport::Stretched(0.01));
   testsupport::RunFailureTable(Model, FailCases(), TFailure::Silent,
                                [this](const FailCase&) { EXPECT_EQ(Shown(), QStringList{}); });
 }
@@ -512,8 +513,8 @@ TEST_F(ServicesApi, LogKeptOnThePcStreamsWhileItRuns) {
 }
 
 TEST_F(ServicesApi, LogUploadWithoutStoredLogIsNotAnswered) {
-  plat::SetTimeScale(0.01);
-  Emu().SetTimeScale(0.01);
+  plat::SetTimeScale(testsupport::Stretched(0.01));
+  Emu().SetTimeScale(testsupport::Stretched(0.01));
   EXPECT_EQ(RequestLogUpload(32), -1);
   EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
 }
@@ -533,8 +534,8 @@ TEST_F(ServicesApi, PhoneBookEntriesReachThePhoneBook) {
 
 TEST_F(ServicesApi, RfpFlashLoadLeavesTheLinkInRawMode) {
   // A reply deadline of 500 ms: the answered request still meets it on a loaded machine.
-  plat::SetTimeScale(0.05);
-  Emu().SetTimeScale(0.05);
+  plat::SetTimeScale(testsupport::Stretched(0.05));
+  Emu().SetTimeScale(testsupport::Stretched(0.05));
   Model.Silence(0x28, 0x2A);
   EXPECT_EQ(RequestRfpFlashLoad(0x81, 0x01, 0, 0, 0, 0, 0, 0), -1);
   Model.AnswerWith(0x28, 0x2A, zemu::Answer::RejectWith(3));
@@ -550,8 +551,8 @@ TEST_F(ServicesApi, RfpFlashLoadLeavesTheLinkInRawMode) {
 }
 
 TEST_F(ServicesApi, RfpCodeLoadTakesTheBlocksThenRestartsOncePerChosenRfp) {
-  plat::SetTimeScale(0.01);
-  Emu().SetTimeScale(0.01);
+  plat::SetTimeScale(testsupport::Stretched(0.01));
+  Emu().SetTimeScale(testsupport::Stretched(0.01));
   Model.rfpLoadMsPerRfp = 20000;  // 200 ms each at this scale
   Model.refuseRfpBlocks = {1};
   ASSERT_EQ(RequestRfpFlashLoad(0x81, 0x01, 0, 0, 0, 0, 0, 0), 0);

@@ -4,6 +4,7 @@
 // statistics stream arrive complete, and a malformed frame inside a stream
 // does not stop the frames behind it.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ class StreamsOverPty : public ::testing::TestWithParam<zemu::Chunking> {
     ASSERT_TRUE(FScene->Valid());
     InstallRxConsumers();
     FEmu = std::make_unique<zemu::Emulator>();
-    FEmu->SetTimeScale(Scale);
+    FEmu->SetTimeScale(testsupport::Stretched(Scale));
     FEmu->SetChunking(GetParam());
     OpenLink(FEmu->SlavePath());
     CheckTimer->SetEnabled(true);

@@ -1,6 +1,7 @@
 // The utility units: translated message boxes, delays, conversions, error
 // texts, NUL-terminated texts and the ISDN/VoIP error message.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QTimer>
 #include <chrono>
@@ -303,7 +304,7 @@ TEST_F(Delays, TickDelayWaitsAtLeastItsTimeWithoutSpinning) {
 }
 
 TEST_F(Delays, EachDelayKeepsItsScaledTimeAndRunsTimers) {
-  plat::SetTimeScale(0.01);
+  plat::SetTimeScale(testsupport::Stretched(0.01));
   struct Case {
     const char* name;
     void (*delay)(int);

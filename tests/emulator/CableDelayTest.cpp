@@ -1,6 +1,7 @@
 // The controller's cable-delay measurement: it accepts, reports its status
 // lines once the PC has set a status level, and restarts after a set time.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
@@ -85,7 +86,7 @@ TEST(CableDelayModel, WithoutRestartTheAnswerIsAPlainAcceptance) {
 TEST(CableDelayEmulator, AcceptedRequestKeepsAnsweringUntilItsDelayedRestart) {
   Emulator emu;
   emu.SetReplyDelayMs(0);
-  emu.SetTimeScale(0.02);
+  emu.SetTimeScale(testsupport::Stretched(0.02));
   emu.SetBootDelayMs(1000);  // 20 ms
   emu.SetRequestHandler([](const Unit&) {
     Answer a = Answer::AcceptOnly();

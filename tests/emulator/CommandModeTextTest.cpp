@@ -2,6 +2,7 @@
 // entered on its own with a greeting, answers with CR LF or LF line ends,
 // the flash download it asks for (LF DLE 05) and the blocks it then takes.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
@@ -16,7 +17,7 @@ namespace {
 TEST(CommandModeText, GreetingLineEndsFlashRequestAndItsBlocks) {
   zemu::Emulator emu;
   emu.SetReplyDelayMs(0);
-  emu.SetTimeScale(0.02);
+  emu.SetTimeScale(testsupport::Stretched(0.02));
   zemu::DeviceModel model;
   model.Attach(emu);
   PcSide pc{emu.SlavePath()};

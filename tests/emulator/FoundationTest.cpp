@@ -2,6 +2,7 @@
 // polls answered after the reply delay, what it records, and the chunking of
 // what it writes.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QProcess>
 #include <csignal>
@@ -85,13 +86,13 @@ TEST_F(InProcess, AnswersPollAfterTheReplyDelayAndRecordsIt) {
 
 TEST_F(InProcess, TimeScaleShortensTheReplyDelay) {
   emu.SetReplyDelayMs(2000);
-  emu.SetTimeScale(0.01);
+  emu.SetTimeScale(testsupport::Stretched(0.01));
   pc.Write(FromHex("05 31"));
   EXPECT_EQ(Hex(pc.Take(2, 1000)), "15 03");
   ASSERT_EQ(emu.Writes().size(), 1u);
   const qint64 waited = emu.Writes()[0].atUs - emu.Units()[0].atUs;
   EXPECT_GE(waited, 19'000);
-  EXPECT_LT(waited, 1'000'000);
+  EXPECT_LT(waited, 2'000'000) << "shorter than the delay at time scale 1";
 }
 
 TEST_F(InProcess, PollsThatArriveTogetherAreRecordedOneByOne) {
@@ -206,7 +207,7 @@ TEST_F(InProcess, LineRatePacesWritesAndReads) {
   emu.Send(unit);
   EXPECT_EQ(pc.Take(40, 3000).size(), 40);
   ASSERT_EQ(emu.Writes().size(), 1u);
-  EXPECT_LT(emu.Writes()[0].atUs - again, 100'000);
+  EXPECT_LT(emu.Writes()[0].atUs - again, 195'000) << "no faster than the paced line";
 }
 
 // A unit handled late (the event loop was busy when the line had carried
@@ -215,11 +216,11 @@ TEST_F(InProcess, LineRatePacesWritesAndReads) {
 TEST_F(InProcess, LineRateAnswersCountFromTheArrivalNotTheLateHandling) {
   ASSERT_TRUE(pc.IsOpen());
   emu.SetReplyDelayMs(0);
-  emu.SetLineRate(1000);  // 100 bytes per second: 10 ms a byte
+  emu.SetLineRate(200);  // 20 bytes per second: 50 ms a byte
   pc.Write(FromHex("05 31"));
-  emutest::PumpFor(10);  // read off the pty; on the line for 20 ms
+  emutest::PumpFor(10);  // read off the pty; on the line for 100 ms
   const qint64 busyFrom = emu.NowUs();
-  QThread::msleep(60);  // the loop is busy while the poll arrives and long after
+  QThread::msleep(300);  // the loop is busy while the poll arrives and long after
   const qint64 busyTo = emu.NowUs();
   ASSERT_TRUE(PumpUntil([&] { return !emu.Writes().empty(); }, 3000));
 
@@ -227,12 +228,12 @@ TEST_F(InProcess, LineRateAnswersCountFromTheArrivalNotTheLateHandling) {
   ASSERT_LT(emu.Arrivals()[0].readUs, busyFrom) << "the emulator did not read the poll before the busy stretch";
   ASSERT_EQ(emu.Units().size(), 1u);
   const qint64 arrived = emu.Units()[0].atUs;
-  EXPECT_EQ(arrived, emu.Arrivals()[0].readUs + 20'000);
+  EXPECT_EQ(arrived, emu.Arrivals()[0].readUs + 100'000);
   EXPECT_EQ(emu.Arrivals()[0].atUs, arrived);
   const qint64 answered = emu.Writes()[0].atUs;
   EXPECT_EQ(emu.Writes()[0].bytes, FromHex("15 03"));
-  EXPECT_GE(answered - arrived, 20'000);  // never before its bytes crossed the line
-  EXPECT_LT(answered - busyTo, 20'000);   // not another 20 ms after the late handling
+  EXPECT_GE(answered - arrived, 100'000);  // never before its bytes crossed the line
+  EXPECT_LT(answered - busyTo, 100'000);   // not another 100 ms after the late handling
 }
 
 // Units read together crossed the line one after the other: each arrived

@@ -2,6 +2,7 @@
 // the pty with plain POSIX calls: replies, acceptance, refusals, command
 // mode, raw transfers, unsolicited frames, wrong sums, silence and restarts.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include "emulator/Emulator.h"
 #include "tests/emulator/PcSide.h"
@@ -22,7 +23,7 @@ class Handshake : public ::testing::Test {
  protected:
   Handshake() {
     emu.SetReplyDelayMs(0);
-    emu.SetTimeScale(0.02);  // the 1 s boot delay takes 20 ms
+    emu.SetTimeScale(testsupport::Stretched(0.02));  // the 1 s boot delay takes 20 ms
   }
 
   // The PC writes its bytes; returns what the emulator answers (expectLen bytes).

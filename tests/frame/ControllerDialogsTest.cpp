@@ -1,6 +1,7 @@
 // The login, change-password and Com Settings dialogs against the controller
 // emulator.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -21,7 +22,7 @@ class ControllerDialogsTest : public test::FrameTest {
     FrameTest::SetUp();
     LinkPortOpener = nullptr;
     FEmu = std::make_unique<zemu::Emulator>();
-    FEmu->SetTimeScale(Scale);
+    FEmu->SetTimeScale(testsupport::Stretched(Scale));
     FEmu->SetRequestHandler([this](const zemu::Unit& u) { return Answer(u); });
     LogEnabled = true;
     OpenLink(FEmu->SlavePath());
@@ -165,7 +166,7 @@ TEST_F(ControllerDialogsTest, ChangePasswordAcceptedAndRefused) {
 
 TEST_F(ControllerDialogsTest, ComSettingsReopensWithPortBaudAndLogWhilePollingGoesOn) {
   FEmu2 = std::make_unique<zemu::Emulator>();
-  FEmu2->SetTimeScale(Scale);
+  FEmu2->SetTimeScale(testsupport::Stretched(Scale));
   LogEnabled = false;
   Form3->Label3->SetCaption(FEmu->SlavePath());
   Form6->Show();

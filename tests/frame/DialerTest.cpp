@@ -2,6 +2,7 @@
 // bytes, the modem's answers in the status list, hang-up, cancel, the way on
 // to the controller behind the modem, and the site phone book file.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ class DialerTest : public FrameTest {
     FrameTest::SetUp();
     LinkPortOpener = nullptr;
     Emu = std::make_unique<zemu::Emulator>();
-    Emu->SetTimeScale(Scale);
+    Emu->SetTimeScale(testsupport::Stretched(Scale));
     Model.Attach(*Emu);
     Emu->EnableModem().OnCarrier = [](bool up) {
       if (VACom) VACom->InjectCarrierChange(up);

@@ -1,6 +1,7 @@
 // Start-up: the settings file, the two roads, the "-Debug" switch, the splash
 // minimum and a port that will not open.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QElapsedTimer>
 #include <vector>
@@ -97,7 +98,7 @@ TEST_F(StartupTest, TheTimerRunsTheStepOnceAfterTheWelcomeWindowIsShown) {
 }
 
 TEST_F(StartupTest, TheSplashStaysAtLeastThreeSeconds) {
-  plat::SetTimeScale(0.1);
+  plat::SetTimeScale(testsupport::Stretched(0.1));
   Form3->Show();
   QElapsedTimer clock;
   clock.start();

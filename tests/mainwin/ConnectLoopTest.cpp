@@ -206,8 +206,8 @@ TEST_F(ConnectLoopTest, FailedConnectHangsUpInModemModeAndEnds) {
   ConnectWindow();
   EXPECT_TRUE(plat::Terminated());
   plat::ResetTerminated();
-  plat::WaitFor(50);
-  EXPECT_TRUE(Emu->Received().endsWith("+++ATH\r\n")) << Emu->Received().toHex().toStdString();
+  EXPECT_TRUE(plat::WaitUntil([&] { return Emu->Received().endsWith("+++ATH\r\n"); }, 5000))
+      << Emu->Received().toHex().toStdString();
   EXPECT_FALSE(VACom->DTR());
 }
 

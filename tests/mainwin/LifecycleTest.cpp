@@ -53,7 +53,7 @@ TEST_F(LifecycleTest, CloseSequenceInModemModeHangsUp) {
   Emu->ClearLog();
   Form1->Close();
   plat::ResetTerminated();
-  plat::WaitFor(50);
+  plat::WaitUntil([&] { return Emu->Received().contains("ATH\r\n"); }, 5000);
   const QByteArray got = Emu->Received();
   const auto escape = got.indexOf("+++");
   ASSERT_GE(escape, 0) << got.toHex().toStdString();

@@ -3,6 +3,7 @@
 // scratch program folder whose SYSTEM\prgdef.ini each test writes, with
 // scripted dialogs and scaled time.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,7 @@ class MainWindowFixture : public ::testing::Test {
     WriteFile(FScene->FilePath(QStringLiteral("SYSTEM/LinkText.txt")), QStringLiteral("Link line 1\nLink line 2\n"));
     WritePrgdef(AllOn());
     Emu = std::make_unique<zemu::Emulator>();
-    Emu->SetTimeScale(Scale);
+    Emu->SetTimeScale(testsupport::Stretched(Scale));
     Model.Attach(*Emu);
     OpenLink(Emu->SlavePath());
     Form1->Memo2->Clear();

@@ -2,6 +2,7 @@
 // pty, the no-re-entry rule of the received-characters handler, carrier
 // events, and the fake mode used by the byte-level link tests.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>
@@ -32,7 +33,7 @@ QByteArray ReadAll(TVaComm& port, int count) {
 
 class TimeScaleGuard {
  public:
-  explicit TimeScaleGuard(double scale) : FOld(plat::TimeScale()) { plat::SetTimeScale(scale); }
+  explicit TimeScaleGuard(double scale) : FOld(plat::TimeScale()) { plat::SetTimeScale(testsupport::Stretched(scale)); }
   ~TimeScaleGuard() { plat::SetTimeScale(FOld); }
  private:
   double FOld;

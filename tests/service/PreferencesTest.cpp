@@ -2,6 +2,7 @@
 // default IWU codes, new calls, restart, IWU versions, base-station status,
 // cable-delay measurements, the form's wait and its diagnostic text sink.
 #include <gtest/gtest.h>
+#include "tests/support/TimeFactor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -557,7 +558,7 @@ TEST_F(PreferencesTest, TheSmallerModelsVersionAndStatusPagesAskNothing) {
 }
 
 TEST_F(PreferencesTest, AWaitInsideAnotherLastsItsOwnIntervalAndLeavesTheOuterOneIntact) {
-  plat::SetTimeScale(0.1);
+  plat::SetTimeScale(testsupport::Stretched(0.1));
   QElapsedTimer outer;
   qint64 innerMs = -1;
   QTimer::singleShot(50, [&] {
@@ -569,7 +570,7 @@ TEST_F(PreferencesTest, AWaitInsideAnotherLastsItsOwnIntervalAndLeavesTheOuterOn
   outer.start();
   Form2->WaitElapsed(3000);
   const qint64 outerMs = outer.elapsed();
-  plat::SetTimeScale(Scale);
+  plat::SetTimeScale(testsupport::Stretched(Scale));
   // Each lasts its own interval (timer resolution aside); the inner one did not end the outer one.
   // (A shared timer would have ended both after about 150 ms.)
   EXPECT_GE(innerMs, 90);

@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/Pump.h"
+#include "tests/support/TimeFactor.h"
 
 namespace testsupport {
 
@@ -25,7 +26,7 @@ class TTestScene {
  public:
   TTestScene(double scale, SceneFolder folder) : FProgramFolder(folder == SceneFolder::CurrentAndProgram) {
     plat::ResetTerminated();
-    plat::SetTimeScale(scale);
+    plat::SetTimeScale(Stretched(scale));
     if (folder != SceneFolder::None) {
       FDir = std::make_unique<QTemporaryDir>();
       FOldCurrent = QDir::currentPath();

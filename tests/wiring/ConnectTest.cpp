@@ -441,9 +441,9 @@ TEST_F(EmulatedController, ControllerInCommandModeGetsTheCommandWindow) {
   EXPECT_TRUE(Sio->isVisible());
   EXPECT_EQ(Sio->width(), 350);
   EXPECT_EQ(Sio->height(), 250);
-  plat::WaitFor(50);
   // After the controller's text the PC sends a lone CR.
   const QByteArray probe = zemu::DefaultModeText() + QByteArray("\x05\x31");
+  plat::WaitUntil([&] { return Emu().Received().size() > probe.size(); }, 5000);
   EXPECT_EQ(Emu().Received().left(probe.size() + 1), probe + "\r");
   EXPECT_TRUE(Model.Requests().empty());
   EXPECT_FALSE(ZoltSystem);
