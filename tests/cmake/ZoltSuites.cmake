@@ -39,11 +39,16 @@ function(zolt_register_suites exe prefix workdir timeout environment)
   endforeach()
   foreach(suite IN LISTS suites)
     string(REPLACE "/" "." name "${suite}")
+    # Each suite runs in a folder of its own: what one writes to its current
+    # folder (logs, captures, exports) is never read by another running beside it.
+    set(folder "${workdir}/current/${prefix}.${name}")
+    file(REMOVE_RECURSE "${folder}")
+    file(MAKE_DIRECTORY "${folder}")
     add_test("${prefix}.${name}" "${exe}" "--gtest_filter=${suite}.*" --gtest_brief=1)
     # More cases first: the long suites do not end up alone at the end of the run.
     set_tests_properties("${prefix}.${name}" PROPERTIES
       ENVIRONMENT "${environment}"
-      WORKING_DIRECTORY "${workdir}"
+      WORKING_DIRECTORY "${folder}"
       TIMEOUT "${timeout}"
       COST "${cases_${suite}}")
   endforeach()

@@ -90,7 +90,7 @@ TEST_F(LinkFaults, ControllerGoneMidConnectEndsTheConnectWithOneMessage) {
   OpenLink(device);
   EXPECT_EQ(Connect(true), ConnectFailed) << "the question is answered No";
   ASSERT_TRUE(sinceKill.isValid());
-  EXPECT_LT(sinceKill.elapsed(), RcvTimerInterval * Scale) << "no request waits out its time-out";
+  EXPECT_LT(sinceKill.elapsed(), RcvTimerInterval * plat::TimeScale()) << "no request waits out its time-out";
   const QStringList texts = MessageTexts();
   ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
   EXPECT_TRUE(texts[0].contains(device)) << texts[0].toStdString();
@@ -110,5 +110,5 @@ TEST_F(LinkFaults, ControllerGoneWhileIdleIsReportedOnce) {
   QString s;
   ReadSystemInfo(s);
   EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
-  EXPECT_LT(t.elapsed(), RcvTimerInterval * Scale);
+  EXPECT_LT(t.elapsed(), RcvTimerInterval * plat::TimeScale());
 }

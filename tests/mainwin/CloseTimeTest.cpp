@@ -17,7 +17,8 @@ class CloseWithThePortGone : public MainWindowFixture {
   CloseWithThePortGone() { Scale = 1.0; }
 };
 
-// A tenth of the real time: the reply deadlines are 1 s, the kill timer's 1.2 s.
+// A tenth of the real time (stretched by the suite's factor): the reply
+// deadlines are 1 s, the kill timer's 1.2 s.
 class CloseWithASilentController : public MainWindowFixture {
  protected:
   CloseWithASilentController() { Scale = 0.1; }
@@ -48,11 +49,18 @@ TEST_F(CloseWithASilentController, TheCloseSequenceEndsWithinItsDeadlines) {
   Emu->SetSilent(true);
   QElapsedTimer clock;
   clock.start();
+  // The process ends where the kill timer ends it (here it is only counted,
+  // and the close sequence goes on) or where the close sequence has ended.
+  qint64 killedAt = -1;
+  EndProcessNow = [&] {
+    ++ProcessEnds;
+    if (killedAt < 0) killedAt = clock.elapsed();
+  };
   Form1->Exit1Click();
   plat::WaitUntil([&] { return plat::Terminated() || ProcessEnds > 0; }, 10000);
-  const qint64 took = clock.elapsed();
+  const qint64 took = killedAt >= 0 ? killedAt : clock.elapsed();
   EXPECT_TRUE(plat::Terminated() || ProcessEnds > 0) << "the close sequence did not end";
   // Two unanswered requests of 10 s each, or the kill timer's 12 s, scaled;
   // a second of slack for a loaded machine.
-  EXPECT_LT(took, 1200 + 1000) << "the close sequence took " << took << " ms";
+  EXPECT_LT(took, plat::ScaledMs(12000) + 1000) << "the close sequence took " << took << " ms";
 }

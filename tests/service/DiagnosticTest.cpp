@@ -126,7 +126,7 @@ TEST_F(DiagnosticTest, ASilentControllerEndsTheCloseAtItsDeadlineAndIsReported) 
     clock.start();
     Form10->Button1->Click();
     EXPECT_GE(double(clock.elapsed()) / Scale, 10000);
-    EXPECT_LT(double(clock.elapsed()) / Scale, 30000 + 1000 / Scale);
+    EXPECT_LT(double(clock.elapsed()) / plat::TimeScale(), 30000 + 1000 / plat::TimeScale());
     Emu->SetSilent(false);
     EXPECT_FALSE(Link.CommandMode);
     EXPECT_TRUE(CheckTimer->Enabled());

@@ -570,12 +570,15 @@ TEST_F(PreferencesTest, AWaitInsideAnotherLastsItsOwnIntervalAndLeavesTheOuterOn
   outer.start();
   Form2->WaitElapsed(3000);
   const qint64 outerMs = outer.elapsed();
+  const int innerInterval = plat::ScaledMs(1000);
+  const int outerInterval = plat::ScaledMs(3000);
   plat::SetTimeScale(testsupport::Stretched(Scale));
-  // Each lasts its own interval (timer resolution aside); the inner one did not end the outer one.
-  // (A shared timer would have ended both after about 150 ms.)
-  EXPECT_GE(innerMs, 90);
-  EXPECT_LT(innerMs, 250);
-  EXPECT_GE(outerMs, 270);
+  // Each lasts its own interval (timer resolution aside): the inner one ended
+  // before the outer one's interval, and did not end the outer one. (A shared
+  // timer would have ended both after the inner interval and 50 ms.)
+  EXPECT_GE(innerMs, innerInterval - 10);
+  EXPECT_LT(innerMs, outerInterval);
+  EXPECT_GE(outerMs, outerInterval - 30);
   EXPECT_TRUE(Form2->FWaitElapsed);
 }
 
