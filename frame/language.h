@@ -95,6 +95,14 @@ class TForm14 : public TForm {
   TLabel* FuncText17;
   // A press that needs the link while another exchange holds it.
   TLabel* lblLinkBusy;
+  // Messages of the dialogs' shared checks (frame/DialogSupport.h); "%1" and
+  // "%2" stand for the values shown.
+  TLabel* lblPasswordRefused;
+  TLabel* lblPortNotSerial;
+  TLabel* lblPortMissing;
+  TLabel* lblPortUse;
+  TLabel* lblSettingsNotSaved;
+  TLabel* lblSettingsReadFailed;
   // Further messages of the device layer.
   TLabel* lblFrameTooLong;
   TLabel* lblRestartTimedOut;

@@ -322,8 +322,10 @@ class TForm1 : public TForm {
       *Form1Text8, *Form1Text9, *Form1Text10;
   TLabel* lblLinkTextMissing;
   TLabel* lblPrgdefMissing;
+  TLabel* lblPrgdefReadFailed;
   TLabel* lblPrgdefBadCode;
   TLabel* lblNoHelpViewer;
+  TLabel* lblAboutMissing;
   TLabel* lblHelpMissing;
   TLabel* lblSaveFailed;
   TLabel* Form1lblError;
