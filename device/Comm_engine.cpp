@@ -197,8 +197,16 @@ bool SomethingToSend() {
   return false;
 }
 
-bool IsSecretRequest(const TMsg& msg) {
-  return (msg.FFrame[1] == 0x20 && msg.FFrame[2] == 0x22) || (msg.FFrame[1] == 0x24 && msg.FFrame[2] == 0x3A);
+bool IsLoginRequest(const TMsg& msg) { return msg.FFrame[1] == 0x20 && msg.FFrame[2] == 0x22; }
+bool IsPasswordChange(const TMsg& msg) { return msg.FFrame[1] == 0x24 && msg.FFrame[2] == 0x3A; }
+
+// How many bytes of a request the log shows. A login shows sequence, class,
+// command and its L (always 0); a password change not even its L, which
+// follows from the passwords' lengths.
+int LoggedLength(const TMsg& msg) {
+  if (IsLoginRequest(msg)) return std::min(4, msg.FLength);
+  if (IsPasswordChange(msg)) return std::min(3, msg.FLength);
+  return msg.FLength;
 }
 
 // Writes a request frame at the go-ahead; false when the port did not take it.
@@ -208,8 +216,7 @@ bool WriteFrame(TMsg& msg) {
     return false;
   }
   if (!LogEnabled) return true;  // the lines are not even formatted
-  // Login and password requests: only sequence, class, command and L.
-  const int shown = IsSecretRequest(msg) ? std::min(4, msg.FLength) : msg.FLength;
+  const int shown = LoggedLength(msg);
   comm::LogLine(QStringLiteral("<-- ") + comm::DecBytes(msg.FFrame.data(), shown) + QStringLiteral(" to ZOLT"),
                 QStringLiteral("<-- ") + comm::HexBytes(msg.FFrame.data(), shown) + QStringLiteral(" to ZOLT"));
   return true;

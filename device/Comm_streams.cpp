@@ -57,6 +57,7 @@ bool TDiagLogFile::Open(const QString& Path) {
   FError.clear();
   FImpl->device = &FImpl->file;
   FImpl->file.setFileName(Path);
+  plat::RemoveStaleTempFilesBeside(Path);
   // Unbuffered: a block that cannot be written fails at once, not some blocks later.
   if (FImpl->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return true;
   FError = FileError(QStringLiteral("Cannot create"));
@@ -395,7 +396,7 @@ void CaptureFailed(const QString& why) {
   comm::TraceLine(QStringLiteral("capture file ") + path + QStringLiteral(": ") + why);
   gCaptureFile.Discard();
   gCapture.discard = true;
-  comm::FileWriteFailed(QStringLiteral("The capture file \"%1\" could not be written: %2").arg(path, why));
+  comm::FileWriteFailed(DeviceText(TDeviceText::lblCaptureWriteFailed).arg(path, why));
 }
 
 // The capture goes to a temporary file beside its name and replaces the name

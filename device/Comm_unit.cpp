@@ -54,8 +54,6 @@ TVACom::~TVACom() = default;
 namespace {
 
 const char* const ProtocolLogName = "Wheeee.txt";
-const char* const RestartTimedOutText =
-    "The controller did not announce its restart within 60 seconds; the link resumes.";
 
 int gWaitDepth = 0;        // waits running
 int gReplyWaitDepth = 0;   // of them, WaitReply
@@ -76,7 +74,7 @@ void RestartDeadlinePassed() {
   Link.RestartExpected = false;
   comm::TraceLine("restart not announced in time");
   comm::RequestPoll();
-  TranslatedShowMessage(QString::fromLatin1(RestartTimedOutText));
+  TranslatedShowMessage(DeviceText(TDeviceText::lblRestartTimedOut));
 }
 
 template <class T>
@@ -285,7 +283,7 @@ void ShowSystemMessage() {
 QString PortLostText() {
   if (!Link.PortLost) return {};
   const QString device = VACom ? TVaComm::MapDeviceName(VACom->DeviceName) : QString();
-  return QStringLiteral("The connection to the controller on %1 was lost: %2.").arg(device, Link.PortLostReason);
+  return DeviceText(TDeviceText::lblPortLost).arg(device, Link.PortLostReason);
 }
 
 // ---------------------------------------------------------------------------

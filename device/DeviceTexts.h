@@ -8,7 +8,8 @@
 
 class TLabel;
 
-// name (the label's object name and member name), designed text
+// name (the label's object name and member name), designed text; "%1" and
+// the like stand for the values the text is shown with.
 #define ZOLT_DEVICE_TEXTS(X) \
   X(CommText1, "Packet No.") \
   X(CommText2, "File not available") \
@@ -81,7 +82,17 @@ class TLabel;
   X(Form1lbl_ISDN_IWU_Error_80, "IPEI not valid (Error 0x80)") \
   X(lblQdvQueueFull, "The QDV queue is full, the message was not queued for PP No.") \
   X(lblQdvCallNotAccepted, "The ZOLT did not accept the page call to PP No.") \
-  X(lblUserNotWrittenBack, "The user could not be written back and is no longer on the ZOLT. Serial No.:")
+  X(lblUserNotWrittenBack, "The user could not be written back and is no longer on the ZOLT. Serial No.:") \
+  X(lblFileNoText, "This file holds no text and was left as it is:") \
+  X(lblFrameTooLong, "The request is too long for one frame; shorten the texts.") \
+  X(lblRestartTimedOut, "The controller did not announce its restart within 60 seconds; the link resumes.") \
+  X(lblPortLost, "The connection to the controller on %1 was lost: %2.") \
+  X(lblCaptureWriteFailed, "The capture file \"%1\" could not be written: %2") \
+  X(lblQzmCannotRead, "Cannot read %1.") \
+  X(lblQzmNoRecords, "%1 holds no records.") \
+  X(lblQzmTruncated, "%1 ends inside record %2; nothing was sent.") \
+  X(lblQzmWrongChecksum, "Record %2 of %1 has a wrong checksum; nothing was sent.") \
+  X(lblQzmTooLarge, "Record %2 of %1 is larger than %3 bytes framed; nothing was sent.")
 
 enum class TDeviceText : int {
 #define ZOLT_DEVICE_TEXT_ID(name, text) name,

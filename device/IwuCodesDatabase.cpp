@@ -76,10 +76,12 @@ QStringList IwuFileLines(const QByteArray& Bytes) {
   return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-bool ReadIwuDatabase(const QString& Path, std::vector<TIwuCodeSet>& Sets) {
+bool ReadIwuDatabase(const QString& Path, std::vector<TIwuCodeSet>& Sets, QString* Error) {
   Sets.clear();
+  if (Error) Error->clear();
   QByteArray bytes;
-  if (!plat::ReadWholeFile(Path, bytes)) return false;
+  if (!plat::PathPresent(Path)) return false;
+  if (!plat::ReadWholeFile(Path, bytes, Error)) return false;
   for (const QString& line : IwuFileLines(bytes)) {
     TIwuCodeSet set = ParseIwuLine(line);
     if (!set.Name.isEmpty()) Sets.push_back(std::move(set));

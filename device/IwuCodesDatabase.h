@@ -53,8 +53,9 @@ bool ValidIwuSetName(const QString& Name);
 QStringList IwuFileLines(const QByteArray& Bytes);
 
 // The named sets of the file in file order (lines without a name are left
-// out); false when the file cannot be read.
-bool ReadIwuDatabase(const QString& Path, std::vector<TIwuCodeSet>& Sets);
+// out); false when the file cannot be read: *Error stays empty when there is
+// no file, and holds the reason when one is there (too large, a folder, no access).
+bool ReadIwuDatabase(const QString& Path, std::vector<TIwuCodeSet>& Sets, QString* Error = nullptr);
 
 // The file's text after a rewrite: every line named Name is replaced by
 // NewLine, or dropped without one; lines without a name are dropped; the

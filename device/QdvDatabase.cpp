@@ -104,6 +104,7 @@ TQdvDbContent ReadQdvDb(const QString& Path) {
     }
     db.Groups.emplace_back(key, numbers);
   }
+  db.ReadError = ini.ReadError();
   return db;
 }
 

@@ -55,6 +55,7 @@ struct TQdvDbContent {
   // Each group's name and its member numbers, in file order.
   std::vector<std::pair<QString, QStringList>> Groups;
   bool GroupCut = false;  // a group had more than QdvGroupMax members
+  QString ReadError;      // why a file that is there could not be read (it then reads as empty)
 };
 
 // Reads a database; a missing file gives empty lists and no groups.

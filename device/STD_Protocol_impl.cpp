@@ -1,5 +1,7 @@
 #include "device/STD_Protocol_impl.h"
 
+#include "device/DeviceTexts.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <initializer_list>
@@ -216,7 +218,7 @@ bool MaxReached(const TMsg& Msg) {
 QString MaxReachedText() { return QStringLiteral("Max reached !!!"); }
 
 QString FrameTooLongText() {
-  return QStringLiteral("The request is too long for one frame; shorten the texts.");
+  return DeviceText(TDeviceText::lblFrameTooLong);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,9 +3,11 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "device/DeviceTexts.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -23,18 +25,39 @@ std::optional<int> SmallNumber(const QString& Text) {
 }  // namespace
 
 bool WriteIniSections(const QString& Path, const std::vector<TIniSection>& Sections, QString* Error) {
-  const TIniFile old(Path);
-  QStringList lines;
+  const QString path = plat::ResolvePath(Path);
+  // A file that is there and cannot be read whole, or holds no text, is not
+  // replaced: its other sections would be lost.
+  QByteArray old;
+  if (!plat::ReadFileIfPresent(path, old, Error)) return false;
+  if (plat::IsNoText(old)) {
+    if (Error) *Error = DeviceText(TDeviceText::lblFileNoText) + QLatin1Char(' ') + path;
+    return false;
+  }
   const auto replaced = [&](const QString& name) {
     return std::any_of(Sections.begin(), Sections.end(),
                        [&](const TIniSection& s) { return s.first.compare(name, Qt::CaseInsensitive) == 0; });
   };
-  for (const QString& name : old.ReadSections()) {
-    if (replaced(name)) continue;
-    lines << QLatin1Char('[') + name + QLatin1Char(']') << old.ReadSectionValues(name);
+  // Every line of the file that is not in a replaced section stays byte for byte.
+  QByteArray out;
+  bool dropping = false;
+  for (qsizetype at = 0; at < old.size();) {
+    qsizetype end = old.indexOf('\n', at);
+    end = end < 0 ? old.size() : end + 1;
+    const QByteArray line = old.mid(at, end - at);
+    at = end;
+    const QString t = plat::FromCp1252(line).trimmed();
+    if (t.startsWith(QLatin1Char('['))) {
+      const qsizetype close = t.indexOf(QLatin1Char(']'));
+      dropping = replaced((close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed());
+    }
+    if (!dropping) out += line;
   }
+  if (!out.isEmpty() && !out.endsWith('\n')) out += "\r\n";
+  QStringList lines;
   for (const auto& [name, values] : Sections) lines << QLatin1Char('[') + name + QLatin1Char(']') << values;
-  return plat::WriteFileAtomic(Path, plat::ToCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), Error);
+  out += plat::ToCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+  return plat::WriteFileAtomic(path, out, Error);
 }
 
 // ---- ISDN/VoIP ----

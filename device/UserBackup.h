@@ -3,7 +3,9 @@
 // settings, [Users] the user record of every line) and of the ISDN/VoIP
 // system ([User Backup] the rows of the user grid, each field ended by the
 // byte A7). Reading checks the file; writing replaces the backup's sections
-// whole in one write through a temporary file (other sections stay).
+// whole in one write through a temporary file (every other line stays as it
+// was). A file that is there and cannot be read, or is no text, is never
+// written over.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -24,7 +26,9 @@ inline constexpr QChar NicBackupSeparator = QChar(0xA7);
 // One section's lines "key=value", in order.
 using TIniSection = std::pair<QString, QStringList>;
 // Writes the file with these sections in place of any of the same name; the
-// file's other sections stay. False (and the old file intact) on failure.
+// file's other lines stay byte for byte. False with the reason (and the old
+// file intact) when the file could not be written, or when it exists and
+// cannot be read whole (too large, a folder, no access) or holds no text.
 bool WriteIniSections(const QString& Path, const std::vector<TIniSection>& Sections, QString* Error = nullptr);
 
 // ---- ISDN/VoIP ----

@@ -1,6 +1,8 @@
 // qzm record files: the writer, the checked reader and the framed block.
 #include "device/ZelkBinary.h"
 
+#include "device/DeviceTexts.h"
+
 #include <numeric>
 
 #include "platform/Files.h"
@@ -147,17 +149,13 @@ QString QzmFaultText(const TQzmFault& Fault, const QString& FileName) {
   switch (Fault.Kind) {
     case TQzmFault::TKind::None: return {};
     case TQzmFault::TKind::CannotOpen:  // the reason names the file
-      return Fault.Reason.isEmpty() ? QStringLiteral("Cannot read %1.").arg(FileName) : Fault.Reason;
+      return Fault.Reason.isEmpty() ? DeviceText(TDeviceText::lblQzmCannotRead).arg(FileName) : Fault.Reason;
     case TQzmFault::TKind::NoCount:
-    case TQzmFault::TKind::NoRecords: return QStringLiteral("%1 holds no records.").arg(FileName);
-    case TQzmFault::TKind::Truncated:
-      return QStringLiteral("%1 ends inside record %2; nothing was sent.").arg(FileName, record);
-    case TQzmFault::TKind::WrongChecksum:
-      return QStringLiteral("Record %2 of %1 has a wrong checksum; nothing was sent.").arg(FileName, record);
+    case TQzmFault::TKind::NoRecords: return DeviceText(TDeviceText::lblQzmNoRecords).arg(FileName);
+    case TQzmFault::TKind::Truncated: return DeviceText(TDeviceText::lblQzmTruncated).arg(FileName, record);
+    case TQzmFault::TKind::WrongChecksum: return DeviceText(TDeviceText::lblQzmWrongChecksum).arg(FileName, record);
     case TQzmFault::TKind::TooLarge:
-      return QStringLiteral("Record %2 of %1 is larger than %3 bytes framed; nothing was sent.")
-          .arg(FileName, record)
-          .arg(QzmBlockSize);
+      return DeviceText(TDeviceText::lblQzmTooLarge).arg(FileName, record).arg(QzmBlockSize);
   }
   return {};
 }

@@ -120,8 +120,11 @@ int TForm8::InsertSite(std::unique_ptr<Company_Data> site) {
 
 void TForm8::LoadSites() {
   QByteArray text;
-  if (!plat::ReadWholeFile(SiteFileName(), text)) {
-    TranslatedShowMessage(PhdataText4->Caption());
+  // No site file yet is an empty site book; one that is there and cannot be
+  // read is named with the reason.
+  FSitesReadError.clear();
+  if (!plat::ReadFileIfPresent(SiteFileName(), text, &FSitesReadError)) {
+    TranslatedShowMessage(PhdataText4->Caption() + QStringLiteral(": ") + FSitesReadError);
     return;
   }
   for (Company_Data& site : ReadSiteText(text)) InsertSite(std::make_unique<Company_Data>(std::move(site)));
@@ -132,8 +135,9 @@ bool TForm8::WriteSites() {
   std::vector<const Company_Data*> sites;
   for (int i = 0; i < ComboBox1->Items().Count(); ++i)
     sites.push_back(static_cast<const Company_Data*>(ComboBox1->Items().ObjectPtr(i)));
-  if (plat::WriteFileAtomic(SiteFileName(), SiteText(sites))) return true;
-  TranslatedShowMessage(PhdataText4->Caption());
+  QString error = FSitesReadError;
+  if (error.isEmpty() && plat::WriteFileAtomic(SiteFileName(), SiteText(sites), &error)) return true;
+  TranslatedShowMessage(PhdataText4->Caption() + QStringLiteral(": ") + error);
   return false;
 }
 

@@ -91,6 +91,8 @@ class TForm8 : public TForm {
   QString StepCaption(TLanModemStep step) const;
   void AddStatus(const QString& line) { ListBox1->Items().Add(line); }
   std::vector<std::unique_ptr<Company_Data>> FSites;  // owned; the list's items point at them
+  // Why a site file that is there could not be read: it is then never written over.
+  QString FSitesReadError;
   bool FLeaving = false;                              // closed by Proceed or Cancel
 };
 

@@ -41,22 +41,32 @@ bool PasswordTextAcceptable(const QString& password) {
   return true;
 }
 
+namespace {
+
+// A message of the language form's labels, so that a language file reaches it.
+QString Shared(TLabel* TForm14::*Label, const char* Designed) {
+  return Form14 ? (Form14->*Label)->Caption() : QString::fromLatin1(Designed);
+}
+
+}  // namespace
+
 QString PasswordRefusedText() {
-  return QStringLiteral("The password may hold at most %1 characters and no control characters.")
-      .arg(MaxPasswordLength);
+  return Shared(&TForm14::lblPasswordRefused, SharedTextDesign::lblPasswordRefused).arg(MaxPasswordLength);
 }
 
 QString PortNameProblem(const QString& portName) {
   static const QRegularExpression comName(QStringLiteral("^COM[1-9][0-9]{0,2}$"),
                                           QRegularExpression::CaseInsensitiveOption);
   if (comName.match(portName).hasMatch()) return QString();
-  const QString use = QStringLiteral(" Use COM1, COM2, ... or the path of a serial device, such as /dev/ttyUSB0.");
-  const QString notSerial = QStringLiteral("\"%1\" is not a serial port.").arg(portName) + use;
+  const QString use = QLatin1Char(' ') + Shared(&TForm14::lblPortUse, SharedTextDesign::lblPortUse);
+  const QString notSerial =
+      Shared(&TForm14::lblPortNotSerial, SharedTextDesign::lblPortNotSerial).arg(portName) + use;
   if (!portName.startsWith(QLatin1String("/dev/")) || portName.contains(QLatin1String("/../")))
     return notSerial;
   struct stat info {};
   if (::stat(portName.toLocal8Bit().constData(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return QStringLiteral("\"%1\" does not exist.").arg(portName) + use;
+    if (errno == ENOENT || errno == ENOTDIR)
+      return Shared(&TForm14::lblPortMissing, SharedTextDesign::lblPortMissing).arg(portName) + use;
     // Anything else (no access to a folder on the way) is for the open to tell.
     return QString();
   }
@@ -74,6 +84,6 @@ QString WriteComSettings(const QString& port, const QString& mode) {
             ini.WriteString(section, QStringLiteral("Mode"), mode);
   ok = ini.CommitUpdate() && ok;
   if (ok) return QString();
-  return QStringLiteral("The settings could not be saved in \"%1\": %2")
+  return Shared(&TForm14::lblSettingsNotSaved, SharedTextDesign::lblSettingsNotSaved)
       .arg(ini.FileName(), ini.LastError());
 }

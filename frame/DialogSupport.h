@@ -9,6 +9,16 @@ class TForm;
 // Ends a dialog: with the modal result when it runs modally, else closes it.
 void EndDialog(TForm& form, int result);
 
+// The designed texts of the dialogs' shared messages; the language form's
+// labels of the same names hold them (translated by a language file).
+namespace SharedTextDesign {
+inline constexpr const char* lblPasswordRefused = "The password may hold at most %1 characters and no control characters.";
+inline constexpr const char* lblPortNotSerial = "\"%1\" is not a serial port.";
+inline constexpr const char* lblPortMissing = "\"%1\" does not exist.";
+inline constexpr const char* lblPortUse = "Use COM1, COM2, ... or the path of a serial device, such as /dev/ttyUSB0.";
+inline constexpr const char* lblSettingsNotSaved = "The settings could not be saved in \"%1\": %2";
+}
+
 // Password fields take at most this many characters: the login and the
 // change-password requests then always fit the request frame.
 constexpr int MaxPasswordLength = 32;

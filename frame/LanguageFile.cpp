@@ -1,5 +1,6 @@
 #include "frame/LanguageFile.h"
 
+#include <QHash>
 #include <QSet>
 
 #include "platform/Controls.h"
@@ -65,10 +66,17 @@ void ApplyCaptions(const std::vector<TLanguageSection>& file, const QString& onl
 }
 
 void ApplySection(const TLanguageSection& section, TForm& form) {
+  // The window's components by name (case ignored; the first of a name, as
+  // TForm::FindComponent finds it), looked up once per ident.
+  QHash<QString, QObject*> byName;
+  for (QObject* component : form.Components()) {
+    const QString folded = component->objectName().toCaseFolded();
+    if (!byName.contains(folded)) byName.insert(folded, component);
+  }
   QString name, text;
   for (const QString& ident : section.Idents) {
     if (!SplitComponentIdent(ident, &name, &text)) continue;
-    if (QObject* component = form.FindComponent(name)) plat::SetCaptionOf(component, text);
+    if (QObject* component = byName.value(name.toCaseFolded())) plat::SetCaptionOf(component, text);
   }
 }
 
@@ -83,12 +91,20 @@ const QString WelcomeKey = QStringLiteral("Form3");
 
 std::vector<TLanguageSection> ReadLanguageText(const QByteArray& text) {
   std::vector<TLanguageSection> sections;
+  // An ident that comes again (case ignored, as the INI lookup matches it) is
+  // the same key: only its first occurrence is kept.
+  QSet<QString> seen;
   QString name, ident;
   for (const QString& line : SplitLines(text)) {
-    if (HeaderOf(line, &name))
+    if (HeaderOf(line, &name)) {
       sections.push_back({name, {}});
-    else if (!sections.empty() && IdentOf(line, &ident))
+      seen.clear();
+    } else if (!sections.empty() && IdentOf(line, &ident)) {
+      const QString folded = ident.toCaseFolded();
+      if (seen.contains(folded)) continue;
+      seen.insert(folded);
       sections.back().Idents.append(ident);
+    }
   }
   return sections;
 }
@@ -133,6 +149,26 @@ void ApplyLanguage(const std::vector<TLanguageSection>& file, TApplyScope scope,
     if (section.Name == WelcomeKey || !IsWindowKey(section.Name)) continue;
     ApplyWindowSection(&section, windowOf);
   }
+}
+
+std::optional<QString> EditorialIdent(const QString& Component, const QString& DefaultText, const QString& Line) {
+  const auto unsafeAt = [](const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+      if (text[i] == QLatin1Char('=') || text[i] == QLatin1Char('#') || text[i] == QLatin1Char('\n')) return i;
+    return qsizetype(-1);
+  };
+  const QString head = DefaultText + QLatin1Char('#');
+  if (Line.size() > head.size() && Line.startsWith(head)) {
+    const qsizetype cut = unsafeAt(DefaultText);
+    return Component + QLatin1Char(';') + (cut < 0 ? DefaultText : DefaultText.left(cut)) + QLatin1Char('#') +
+           Line.mid(head.size());
+  }
+  if (unsafeAt(Line) >= 0 || (!Line.isEmpty() && Line.back().isSpace())) return std::nullopt;
+  return Component + QLatin1Char(';') + Line;
+}
+
+bool StorableTranslation(const QString& Text) {
+  return !Text.contains(QLatin1Char('=')) && plat::FromCp1252(plat::ToCp1252(Text)) == Text;
 }
 
 QByteArray WithWindowTexts(const QByteArray& oldText, const QString& key, const QString& caption,

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TForm;
@@ -24,7 +25,9 @@ struct TLanguageSection {
 
 // The sections of a language file's text (Windows-1252) in file order.
 // Lines end LF or CR LF; blank lines, lines starting with ";" and lines
-// without a "=" (or with nothing before it) hold no ident.
+// without a "=" (or with nothing before it) hold no ident. An ident that
+// comes again in its section (case ignored, as the INI lookup matches it) is
+// the same key and kept once, at its first place.
 std::vector<TLanguageSection> ReadLanguageText(const QByteArray& text);
 // The same from a file; a missing, unreadable or too large file reads as
 // empty (the reason in *error).
@@ -53,6 +56,19 @@ void ApplyLanguage(const std::vector<TLanguageSection>& file, TApplyScope scope,
 // The text an ident gives its component: after the first "#", else after the
 // first ";". False for an ident without ";".
 bool SplitComponentIdent(const QString& ident, QString* component, QString* text);
+
+// The ident that saves one line of the editor's list for a component: the
+// line is DefaultText alone, or DefaultText, "#" and the translation. An ident
+// ends at its first "=" and its ends are trimmed when read, and the text it
+// gives starts after its first "#". So with a translation the default text,
+// which is only a record, is cut before its first "=", "#" or line feed; and
+// without one the default text is written only when it reads back whole (no
+// "=", "#" or line feed, no blank at its end), else the ident is left out and
+// the component keeps its built-in text (nullopt).
+std::optional<QString> EditorialIdent(const QString& Component, const QString& DefaultText, const QString& Line);
+// Whether the file can hold the text whole as a translation: no "=" and only
+// characters of Windows-1252.
+bool StorableTranslation(const QString& Text);
 
 // The file text with a window's texts saved: every "FormCaption" ident of the
 // key removed and "<key> <caption>" added; every section named exactly key

@@ -177,6 +177,16 @@ void ForEachTextLabel(F&& take) {
   ZOLT_TEXT_OF(Form1, Form1lbl_ISDN_IWU_Error_40) ZOLT_TEXT_OF(Form1, Form1lbl_ISDN_IWU_Error_80)
   ZOLT_TEXT_OF(Form1, lblUserNotWrittenBack)
   ZOLT_TEXT_OF(Form1, lblQdvQueueFull) ZOLT_TEXT_OF(Form1, lblQdvCallNotAccepted)
+  ZOLT_TEXT_OF(Form1, lblFileNoText)
+  ZOLT_TEXT_OF(Form14, lblFrameTooLong)
+  ZOLT_TEXT_OF(Form14, lblRestartTimedOut)
+  ZOLT_TEXT_OF(Form14, lblPortLost)
+  ZOLT_TEXT_OF(Form14, lblCaptureWriteFailed)
+  ZOLT_TEXT_OF(Form14, lblQzmCannotRead)
+  ZOLT_TEXT_OF(Form14, lblQzmNoRecords)
+  ZOLT_TEXT_OF(Form14, lblQzmTruncated)
+  ZOLT_TEXT_OF(Form14, lblQzmWrongChecksum)
+  ZOLT_TEXT_OF(Form14, lblQzmTooLarge)
 #undef ZOLT_TEXT_OF
 }
 

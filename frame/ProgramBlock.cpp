@@ -1,5 +1,6 @@
 #include "frame/ProgramBlock.h"
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "service/Unit16.h"
 #include "service/ZOLT_Com.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "platform/Files.h"
@@ -97,6 +99,15 @@ void CreateForms() {
   CreateForm(DialogsForm);
   InstallLinkWiring();
   InstallLanguage();
+  // An exit() from anywhere (the display's connection lost) destroys the
+  // windows in order before the objects the libraries made for them go, not
+  // among the program's static objects. Registered after the windows exist,
+  // so it runs before those objects' own clean-up.
+  // Without the application object no window can go any more; they are left.
+  static const bool freedAtExit = std::atexit([] {
+    if (QCoreApplication::instance()) FreeForms();
+  }) == 0;
+  (void)freedAtExit;
 }
 
 std::vector<TForm*> ProgramForms() {

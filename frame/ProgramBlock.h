@@ -9,7 +9,8 @@ class TForm;
 void RemoveProgramTempFiles();
 // Creates the windows in their creation order (the welcome window first),
 // sets their variables and installs the windows' side of the device layer
-// (frame/LinkWiring.h). Does nothing when they exist already.
+// (frame/LinkWiring.h). Does nothing when they exist already. From then on
+// an exit() anywhere (the display lost) frees the windows first.
 void CreateForms();
 // The windows in creation order (empty before CreateForms).
 std::vector<TForm*> ProgramForms();

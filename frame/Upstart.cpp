@@ -13,6 +13,7 @@
 #include "frame/DialogSupport.h"
 #include "frame/DialogsUnit.h"
 #include "frame/Unit6.h"
+#include "frame/language.h"
 #include "frame/myDebug.h"
 #include "mainwin/GUI.h"
 #include "platform/Application.h"
@@ -127,7 +128,10 @@ void TForm3::FormShow() {
   ComMode = ini.ReadString(section, QStringLiteral("Mode"), QStringLiteral("DIRECT"));
   LanguageFile = ini.ReadString(section, QStringLiteral("Language"), QString());
   // A settings file that cannot be read (too large) is reported; the defaults apply.
-  if (!ini.ReadError().isEmpty()) TranslatedMessageDlg(ini.ReadError(), mtError, mbOK);
+  if (!ini.ReadError().isEmpty())
+    TranslatedMessageDlg((Form14 ? Form14->lblSettingsReadFailed->Caption() + QLatin1Char(' ') : QString()) +
+                             ini.ReadError(),
+                         mtError, mbOK);
   plat::SetApplicationTitle(QString::fromLatin1(ApplicationTitleText));
   const QString help = plat::ProgramFile(QStringLiteral("Zolthelp.hlp"));
   if (FileExists(help)) plat::SetHelpFile(help);

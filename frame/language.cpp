@@ -10,6 +10,7 @@
 #include "frame/Unit15.h"
 #include "frame/Upstart.h"
 #include "platform/Pump.h"
+#include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Placement.h"
@@ -62,8 +63,10 @@ void ApplyLanguageFile(const QString& fileName, bool welcomeWindow) {
   QString error;
   const std::vector<lang::TLanguageSection> sections = lang::ReadLanguageFile(fileName, &error);
   // A language file that is named but missing is passed over; one that is
-  // there and cannot be read (too large) is reported.
-  if (!error.isEmpty() && QFileInfo::exists(fileName)) TranslatedMessageDlg(error, mtError, mbOK);
+  // there and cannot be read (too large, a folder) is reported.
+  if (!error.isEmpty() && plat::PathPresent(fileName))
+    TranslatedMessageDlg((Form14 ? Form14->lblLanguageReadFailed->Caption() + QLatin1Char(' ') : QString()) + error,
+                         mtError, mbOK);
   lang::ApplyLanguage(sections,
                       welcomeWindow ? lang::TApplyScope::WelcomeWindow : lang::TApplyScope::OtherWindows,
                       WindowOfLanguageKey);
@@ -97,6 +100,12 @@ TForm14::TForm14()
       Form14Text4(HiddenLabel(this, "Form14Text4", "Language change aborted by user ")),
       Form14Text5(HiddenLabel(this, "Form14Text5",
                               "A text of a language file cannot hold \"=\": the file would cut it there.")),
+      Form14Text6(HiddenLabel(this, "Form14Text6",
+                              "A text of a language file holds only characters of the Windows-1252 code page.")),
+      lblLanguageReadFailed(HiddenLabel(this, "lblLanguageReadFailed", "The language file cannot be read:")),
+      lblLanguagePathNot1252(HiddenLabel(
+          this, "lblLanguagePathNot1252",
+          "The settings file cannot hold this path (only characters of the Windows-1252 code page), choose another:")),
       CommText1(TextLabel(this, TDeviceText::CommText1)),
       CommText2(TextLabel(this, TDeviceText::CommText2)),
       CommText3(TextLabel(this, TDeviceText::CommText3)),
@@ -146,7 +155,23 @@ TForm14::TForm14()
       FuncText16(TextLabel(this, TDeviceText::FuncText16)),
       FuncText17(TextLabel(this, TDeviceText::FuncText17)),
       lblLinkBusy(HiddenLabel(this, "lblLinkBusy",
-                              "Another request to the ZOLT is still running. Try again when it has ended.")) {
+                              "Another request to the ZOLT is still running. Try again when it has ended.")),
+      lblPasswordRefused(HiddenLabel(this, "lblPasswordRefused",
+                                     SharedTextDesign::lblPasswordRefused)),
+      lblPortNotSerial(HiddenLabel(this, "lblPortNotSerial", SharedTextDesign::lblPortNotSerial)),
+      lblPortMissing(HiddenLabel(this, "lblPortMissing", SharedTextDesign::lblPortMissing)),
+      lblPortUse(HiddenLabel(this, "lblPortUse", SharedTextDesign::lblPortUse)),
+      lblSettingsNotSaved(HiddenLabel(this, "lblSettingsNotSaved", SharedTextDesign::lblSettingsNotSaved)),
+      lblSettingsReadFailed(HiddenLabel(this, "lblSettingsReadFailed", "The settings file cannot be read:")),
+      lblFrameTooLong(TextLabel(this, TDeviceText::lblFrameTooLong)),
+      lblRestartTimedOut(TextLabel(this, TDeviceText::lblRestartTimedOut)),
+      lblPortLost(TextLabel(this, TDeviceText::lblPortLost)),
+      lblCaptureWriteFailed(TextLabel(this, TDeviceText::lblCaptureWriteFailed)),
+      lblQzmCannotRead(TextLabel(this, TDeviceText::lblQzmCannotRead)),
+      lblQzmNoRecords(TextLabel(this, TDeviceText::lblQzmNoRecords)),
+      lblQzmTruncated(TextLabel(this, TDeviceText::lblQzmTruncated)),
+      lblQzmWrongChecksum(TextLabel(this, TDeviceText::lblQzmWrongChecksum)),
+      lblQzmTooLarge(TextLabel(this, TDeviceText::lblQzmTooLarge)) {
   SetCaption("Language Definition :");
   setFixedSize(580, 452);
   ComboBox1->setGeometry(10, 30, 180, 25);
@@ -200,8 +225,8 @@ bool TForm14::EditorialMatchesKey() {
 }
 
 bool TForm14::RefusedText(const QString& text) {
-  if (!text.contains(QLatin1Char('='))) return false;
-  TranslatedShowMessage(Form14Text5->Caption());
+  if (lang::StorableTranslation(text)) return false;
+  TranslatedShowMessage((text.contains(QLatin1Char('=')) ? Form14Text5 : Form14Text6)->Caption());
   return true;
 }
 
@@ -221,20 +246,26 @@ void TForm14::ListBox2DblClick() {
 void TForm14::Button3Click() {
   if (!EditorialMatchesKey()) return;
   if (RefusedText(Edit2->Text())) return;
-  for (const QString& line : ListBox2->Items().ToStringList())
-    if (RefusedText(line)) return;
-  const std::optional<QString> file = plat::ShowFileDialog(Save_Language_Dialog);
-  if (!file) return;
+  // What the user typed is refused when the file cannot hold it; the default
+  // texts are records and follow lang::EditorialIdent's rule.
   QStringList idents;
   for (int i = 0; i < ListBox2->Count(); ++i) {
     const auto* component = static_cast<const QObject*>(ListBox1->Items().ObjectPtr(i));
-    idents << (component ? component->objectName() : QString()) + QLatin1Char(';') + ListBox2->Items().Strings(i);
+    const QString defaultText = ListBox1->Items().Strings(i);
+    const QString line = ListBox2->Items().Strings(i);
+    const QString head = defaultText + QLatin1Char('#');
+    if (line.startsWith(head) && RefusedText(line.mid(head.size()))) return;
+    if (const std::optional<QString> ident =
+            lang::EditorialIdent(component ? component->objectName() : QString(), defaultText, line))
+      idents << *ident;
   }
+  const std::optional<QString> file = plat::ShowFileDialog(Save_Language_Dialog);
+  if (!file) return;
   QByteArray old;
   QString error;
   // A missing file is created; one that exists and cannot be read is kept.
-  if (!plat::ReadWholeFile(*file, old, &error) && QFileInfo::exists(*file)) {
-    TranslatedShowMessage(error);
+  if (!plat::ReadFileIfPresent(*file, old, &error)) {
+    TranslatedShowMessage(lblLanguageReadFailed->Caption() + QLatin1Char(' ') + error);
     return;
   }
   if (!plat::WriteFileAtomic(*file, lang::WithWindowTexts(old, FCopiedKey, Edit2->Text(), idents), &error))
@@ -248,7 +279,14 @@ void TForm14::Button4Click() {
     TranslatedShowMessage(Form14Text4->Caption());
     return;
   }
-  WriteLanguageAndEnd(QFileInfo(*file).absoluteFilePath());
+  const QString path = QFileInfo(*file).absoluteFilePath();
+  // The settings file is Windows-1252: a path it cannot hold would be stored
+  // with "?" and never found again.
+  if (plat::FromCp1252(plat::ToCp1252(path)) != path) {
+    TranslatedMessageDlg(lblLanguagePathNot1252->Caption() + QLatin1Char(' ') + path, mtError, mbOK);
+    return;
+  }
+  WriteLanguageAndEnd(path);
 }
 
 void TForm14::Button5Click() {

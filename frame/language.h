@@ -34,6 +34,9 @@ class TForm14 : public TForm {
   TLabel* Form14text3;
   TLabel* Form14Text4;
   TLabel* Form14Text5;  // a text holding "="
+  TLabel* Form14Text6;  // a text Windows-1252 cannot hold
+  TLabel* lblLanguageReadFailed;
+  TLabel* lblLanguagePathNot1252;
 
   void Button1Click();
   void Button2Click();
@@ -92,6 +95,25 @@ class TForm14 : public TForm {
   TLabel* FuncText17;
   // A press that needs the link while another exchange holds it.
   TLabel* lblLinkBusy;
+  // Messages of the dialogs' shared checks (frame/DialogSupport.h); "%1" and
+  // "%2" stand for the values shown.
+  TLabel* lblPasswordRefused;
+  TLabel* lblPortNotSerial;
+  TLabel* lblPortMissing;
+  TLabel* lblPortUse;
+  TLabel* lblSettingsNotSaved;
+  TLabel* lblSettingsReadFailed;
+  // Further messages of the device layer.
+  TLabel* lblFrameTooLong;
+  TLabel* lblRestartTimedOut;
+  TLabel* lblPortLost;
+  TLabel* lblCaptureWriteFailed;
+  TLabel* lblQzmCannotRead;
+  TLabel* lblQzmNoRecords;
+  TLabel* lblQzmTruncated;
+  TLabel* lblQzmWrongChecksum;
+  TLabel* lblQzmTooLarge;
+
 
  private:
   // Whether the editorial list belongs to the key the key box names.

@@ -333,9 +333,11 @@ void TForm1::BuildLabels() {
   lblLinkTextMissing =
       plat::HiddenLabel(this, "lblLinkTextMissing", "SYSTEM\\LinkText.txt is missing! QDV-functions disabled!");
   lblPrgdefMissing = plat::HiddenLabel(this, "lblPrgdefMissing", "The program definition file is missing:");
+  lblPrgdefReadFailed = plat::HiddenLabel(this, "lblPrgdefReadFailed", "The program definition file cannot be read:");
   lblPrgdefBadCode = plat::HiddenLabel(this, "lblPrgdefBadCode",
                                   "These items of SYSTEM\\prgdef.ini have no hexadecimal code and are left out:");
   lblNoHelpViewer = plat::HiddenLabel(this, "lblNoHelpViewer", "No help viewer is available for");
+  lblAboutMissing = plat::HiddenLabel(this, "lblAboutMissing", "Cannot open file \"%1\".");
   lblHelpMissing = plat::HiddenLabel(this, "lblHelpMissing", "The help file is missing:");
   lblSaveFailed = plat::HiddenLabel(this, "lblSaveFailed", "Cannot write the file");
   Form1lblError = plat::HiddenLabel(this, "Form1lblError", "Error!!");
@@ -706,7 +708,7 @@ void TForm1::about1Click() {
   QStringList lines;
   QString error;
   if (!ReadTextLines(path, lines, &error)) {
-    plat::ShowException(plat::Exception(QFileInfo::exists(path) ? error : QStringLiteral("Cannot open file \"%1\".").arg(path)));
+    plat::ShowException(plat::Exception(QFileInfo::exists(path) ? error : lblAboutMissing->Caption().arg(path)));
     return;
   }
   if (!Form17) return;

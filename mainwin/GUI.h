@@ -124,7 +124,7 @@ class TForm1 : public TForm {
   plat::FileDialogRequest System_Restore, System_Backup;
   TLabel *Form1Qdv24, *Form1Qdv26, *Form1Qdv28, *Form1Qdv29, *Form1Qdv30, *lblRestartBrimette, *lblBackupNotAFile,
       *lblRestoreQuestion, *lblBackupIncomplete, *lblRestoreFailures,
-      *lblRestoreCardsSkipped;
+      *lblRestoreCardsSkipped, *lblBackupReadFailed, *lblFileNoText;
   void Open2Click();
   void Save2Click();
   void SaveAs2Click();
@@ -183,7 +183,8 @@ class TForm1 : public TForm {
   plat::FileDialogRequest Open_QDV_Db, Save_QDV_DB;
   TLabel *Fomr1Qdv1, *Form1Qdv2, *Form1Qdv7, *Form1Qdv11, *Form1Qdv12, *Form1Qdv13, *Form1Qdv18, *Form1Qdv19,
       *Form1Qdv20, *Form1Qdv21, *Form1Qdv22, *Form1Qdv23, *Form1Qdv31, *lblQdvNameNotAllowed, *lblQdvLine1TooLong,
-      *lblQdvGroupFull, *lblQdvGroupCut, *lblQdvTextTooLong, *lblQdvBadLocalNo, *lblQdvBadAlarmType, *lblQdvSaveFailed;
+      *lblQdvGroupFull, *lblQdvGroupCut, *lblQdvTextTooLong, *lblQdvBadLocalNo, *lblQdvBadAlarmType, *lblQdvSaveFailed,
+      *lblQdvReadFailed;
   // The database entries of the short list (file order) and the long list
   // (name order), and the groups (name order); the lists show them in order.
   std::vector<TQdv_Data> QdvShort, QdvLong;
@@ -321,8 +322,10 @@ class TForm1 : public TForm {
       *Form1Text8, *Form1Text9, *Form1Text10;
   TLabel* lblLinkTextMissing;
   TLabel* lblPrgdefMissing;
+  TLabel* lblPrgdefReadFailed;
   TLabel* lblPrgdefBadCode;
   TLabel* lblNoHelpViewer;
+  TLabel* lblAboutMissing;
   TLabel* lblHelpMissing;
   TLabel* lblSaveFailed;
   TLabel* Form1lblError;

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "device/Comm_unit.h"
+#include "device/DeviceTexts.h"
 #include "device/DialogsTranslation.h"
 #include "device/UserBackupFlows.h"
 #include "device/ZOLT_Classes.h"
@@ -21,6 +22,13 @@ const QString BackupFilter = QStringLiteral("DAT|*.dat");
 
 void ReportSaveFailed(const TLabel& Label, const QString& Path, const QString& Error) {
   TranslatedMessageDlg(Label.Caption() + QStringLiteral(" \"") + Path + QStringLiteral("\": ") + Error, mtError, mbOK);
+}
+
+// A file that is there and cannot be read is named with the reason; false then.
+bool BackupReadable(const TIniFile& Ini, const TLabel& Label) {
+  if (Ini.ReadError().isEmpty()) return true;
+  TranslatedMessageDlg(Label.Caption() + QLatin1Char(' ') + Ini.ReadError(), mtError, mbOK);
+  return false;
 }
 
 QString DefaultNicBackupPath() { return plat::AppPath() + QStringLiteral("User_Backup.dat"); }
@@ -50,6 +58,8 @@ void TForm1::BuildBackupItems() {
                                          "Not written back: settings, deletes, users:");
   lblRestoreCardsSkipped = plat::HiddenLabel(this, "lblRestoreCardsSkipped",
                                              "Cards not fitted on the ZOLT, left out of the restore:");
+  lblBackupReadFailed = plat::HiddenLabel(this, "lblBackupReadFailed", "This user backup file cannot be read:");
+  lblFileNoText = plat::HiddenLabel(this, "lblFileNoText", DesignedDeviceText(TDeviceText::lblFileNoText));
   Open2->OnClick = [this] { Open2Click(); };
   Save2->OnClick = [this] { Save2Click(); };
   SaveAs2->OnClick = [this] { SaveAs2Click(); };
@@ -118,7 +128,9 @@ void TForm1::OpenNicBackup() {
   if (!path) return;
   THourglass hourglass;
   const int users = AllowedNicUsers();
-  const std::optional<std::vector<TNicUserRow>> rows = ReadNicBackup(TIniFile(*path), users);
+  const TIniFile ini(*path);
+  const std::optional<std::vector<TNicUserRow>> rows = ReadNicBackup(ini, users);
+  if (!BackupReadable(ini, *lblBackupReadFailed)) return;
   if (!rows) {
     TranslatedMessageDlg(lblBackupNotAFile->Caption() + QLatin1Char(' ') + *path, mtError, mbOK);
     return;
@@ -161,7 +173,9 @@ void TForm1::SaveClassicBackup(bool Announce) {
 void TForm1::RestoreClassicBackupFile() {
   const std::optional<QString> path = plat::ShowFileDialog(System_Restore);
   if (!path) return;
-  const std::optional<TClassicBackup> backup = ReadClassicBackup(TIniFile(*path));
+  const TIniFile ini(*path);
+  const std::optional<TClassicBackup> backup = ReadClassicBackup(ini);
+  if (!BackupReadable(ini, *lblBackupReadFailed)) return;
   if (!backup) {
     TranslatedMessageDlg(lblBackupNotAFile->Caption() + QLatin1Char(' ') + *path, mtError, mbOK);
     return;

@@ -142,6 +142,7 @@ void TForm1::BuildQdvPage() {
       plat::HiddenLabel(this, "lblQdvBadLocalNo", "The local number is not a number, nothing was sent to:");
   lblQdvBadAlarmType = plat::HiddenLabel(this, "lblQdvBadAlarmType", "No alarm type from 0 to 127 is chosen!");
   lblQdvSaveFailed = plat::HiddenLabel(this, "lblQdvSaveFailed", "The message database could not be saved:");
+  lblQdvReadFailed = plat::HiddenLabel(this, "lblQdvReadFailed", "The message database could not be read:");
 
   QDV->OnShow = [this] { QDVEnter(); };
   QDV->OnEnter = [this] { QDVEnter(); };
@@ -285,6 +286,7 @@ void TForm1::ShowQdvGroups() {
 
 void TForm1::LoadQdvDb(const QString& Path, bool WithGroups) {
   const TQdvDbContent db = ReadQdvDb(Path);
+  if (!db.ReadError.isEmpty()) TranslatedShowMessage(lblQdvReadFailed->Caption() + QLatin1Char(' ') + db.ReadError);
   QdvShort = db.Short;
   QdvLong = db.Long;
   ShowQdvLists();

@@ -203,7 +203,8 @@ void ApplyProgramDefinition() {
     TranslatedMessageDlg(f.lblPrgdefMissing->Caption() + QLatin1Char(' ') + path, mtError, mbOK);
   const TIniFile ini(path);
   ApplySystemSwitches(ini);
-  if (!ini.ReadError().isEmpty() && QFileInfo::exists(path)) TranslatedMessageDlg(ini.ReadError(), mtError, mbOK);
+  if (!ini.ReadError().isEmpty() && QFileInfo::exists(path))
+    TranslatedMessageDlg(f.lblPrgdefReadFailed->Caption() + QLatin1Char(' ') + ini.ReadError(), mtError, mbOK);
   QStringList rejected;
   FillZoltSetupLists(ini, rejected);
   if (!IsdnVoipSystem && f.QDV->TabVisible()) FillValueList(*f.AlertCombo, ini, QStringLiteral("AlarmType"), false);

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "platform/Encoding.h"
 
@@ -69,6 +71,35 @@ bool ReadWholeFile(const QString& path, QByteArray& out, QString* error) {
   return true;
 }
 
+void RemoveStaleTempFilesBeside(const QString& path) {
+  // Once per folder and run: the files a killed run left are there before
+  // this run writes, and a folder is not listed again at every write.
+  static std::mutex guard;
+  static QSet<QString> swept;
+  const QString folder = QFileInfo(path).absolutePath();
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    if (swept.contains(folder)) return;
+    swept.insert(folder);
+  }
+  RemoveStaleTempFiles(folder);
+}
+
+bool PathPresent(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool ReadFileIfPresent(const QString& path, QByteArray& out, QString* error) {
+  if (!PathPresent(path)) {
+    out.clear();
+    return true;
+  }
+  return ReadWholeFile(path, out, error);
+}
+
+bool IsNoText(const QByteArray& bytes) { return bytes.contains('\0'); }
+
 int RemoveStaleTempFiles(const QString& folder) {
   int removed = 0;
   const QDir dir(folder);
@@ -92,6 +123,7 @@ bool TAtomicFile::Open(const QString& path) {
   Discard();
   FPath = path;
   FError.clear();
+  plat::RemoveStaleTempFilesBeside(path);
   FTemp = QFile::encodeName(path) + plat::TempMark + QByteArray::number(::getpid()) + ".XXXXXX";
   FFd = ::mkstemp(FTemp.data());
   if (FFd < 0) {
@@ -151,6 +183,7 @@ bool TTextLog::Fail(const QString& what) {
 bool TTextLog::Open(const QString& path, bool truncate) {
   Close();
   FError.clear();
+  plat::RemoveStaleTempFilesBeside(path);
   FFile.setFileName(path);
   const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered |
                                    (truncate ? QIODevice::Truncate : QIODevice::Append);

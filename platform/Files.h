@@ -18,12 +18,22 @@ bool IsSymLink(const QString& path);
 // than read into memory.
 bool ReadWholeFile(const QString& path, QByteArray& out, QString* error = nullptr);
 inline constexpr qint64 MaxWholeFileSize = 16 * 1024 * 1024;
+// As ReadWholeFile, but a name with no file behind it (nothing there at all,
+// not even a link) reads as empty: for files that need not exist yet.
+bool ReadFileIfPresent(const QString& path, QByteArray& out, QString* error = nullptr);
+// Whether the name has anything behind it (a file, a folder, a link even if dangling).
+bool PathPresent(const QString& path);
+// Whether bytes read from a text file are no text at all (they hold a NUL byte).
+bool IsNoText(const QByteArray& bytes);
 
 // The program's temporary files are named "<name>.~zolt<pid>.XXXXXX" (the
 // writing process and six random characters), so that those a killed run left
 // behind are recognised. Removes them from the folder: only names of that
 // pattern whose process is gone, never any other file. Returns how many.
 int RemoveStaleTempFiles(const QString& folder);
+// The same for the folder of a file about to be written, once per folder and
+// run; every write through a temporary file does it first.
+void RemoveStaleTempFilesBeside(const QString& path);
 
 }  // namespace plat
 

@@ -29,7 +29,6 @@ namespace {
 constexpr int FlashPause = 1000;
 constexpr int RestorePause = 5000;
 constexpr int RefusedFlashPause = 2500;
-constexpr const char* RestoreRefusedText = "The ZOLT refused the restore; nothing was sent.";
 
 class TBusyCursor {
  public:
@@ -57,7 +56,8 @@ TForm7::TForm7()
       FlashCancelled2(plat::HiddenLabel(this, "FlashCancelled2", "Due to internal error")),
       FlashCancelled3(
           plat::HiddenLabel(this, "FlashCancelled3", "The program is shutting down, Start and load a new flash !")),
-      Usercancelled(plat::HiddenLabel(this, "Usercancelled", "Procedure cancelled by user")) {
+      Usercancelled(plat::HiddenLabel(this, "Usercancelled", "Procedure cancelled by user")),
+      lblRestoreRefused(plat::HiddenLabel(this, "lblRestoreRefused", "The ZOLT refused the restore; nothing was sent.")) {
   SetCaption("Transferring data");
   SetPosition(TPosition::poScreenCenter);
   resize(359, 200);
@@ -214,7 +214,7 @@ void TForm7::EepromRestore() {
   WriteEepromRestoreEnd(accepted && !SmallSystem);
   LeaveRawAckMode();
   if (!accepted) {
-    TranslatedMessageDlg(QString::fromLatin1(RestoreRefusedText), mtError, mbOK);
+    TranslatedMessageDlg(lblRestoreRefused->Caption(), mtError, mbOK);
     AbortRawTransfer();
     Close();
     return;

@@ -33,6 +33,7 @@ class TForm7 : public TForm {
   TLabel* FlashCancelled2;
   TLabel* FlashCancelled3;
   TLabel* Usercancelled;
+  TLabel* lblRestoreRefused;
 
   // Runs the procedure of the mode set (nothing when none is set or one is
   // already running).

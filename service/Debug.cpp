@@ -1,5 +1,7 @@
 #include "service/Debug.h"
 
+#include <QRegularExpression>
+
 #include "device/Comm_commands.h"
 #include "device/Comm_services_api.h"
 #include "device/Comm_transfers.h"
@@ -266,12 +268,22 @@ void TForm12::Button2Click() {
   EndRead(*btnSavePpData);
 }
 
+QString CsvCell(const QString& Text) {
+  // A cell that holds the separator, a quote or a line break is quoted, its
+  // quotes doubled, so that the file reads back in the same columns.
+  static const QRegularExpression special(QStringLiteral("[;\"\r\n]"));
+  if (!Text.contains(special)) return Text;
+  QString quoted = Text;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 void TForm12::SaveGrid(const TStringGrid& Grid) {
   const std::optional<QString> file = plat::ShowFileDialog(SaveDialogDebug);
   if (!file) return;
   QString text;
   for (int row = 0; row < Grid.RowCount(); ++row) {
-    for (int col = 0; col < Grid.ColCount(); ++col) text += Grid.Cells(col, row) + QLatin1Char(';');
+    for (int col = 0; col < Grid.ColCount(); ++col) text += CsvCell(Grid.Cells(col, row)) + QLatin1Char(';');
     text += QStringLiteral("\r\n");
   }
   QString error;

@@ -18,6 +18,10 @@ extern bool DebugWaitDone;
 // The text of an RFP's status field: 0 to 3 by name, anything else "Undetermined".
 QString RfpStatusText(const QString& Status);
 
+// One cell of a grid export: as it is, or in quotes (quotes doubled) when it
+// holds ";", a quote or a line break.
+QString CsvCell(const QString& Text);
+
 class TForm12 : public TForm {
   Q_OBJECT
  public:

@@ -51,13 +51,15 @@ QStringList GridLines(const TStringGrid* Grid) {
 }
 
 // The device log file chosen for viewing; nothing when cancelled or unreadable
-// ("Error opening file !!" is shown then).
+// ("Error opening file !!" is shown then, with the reason when the file is there).
 std::optional<QByteArray> ChosenLogFile(const QString& ErrorText) {
   const std::optional<QString> path = plat::ShowFileDialog(AllFilesDialog(false, QStringLiteral("Op_PP_log")));
   if (!path) return std::nullopt;
   QByteArray bytes;
-  if (!plat::ReadWholeFile(*path, bytes)) {
-    TranslatedShowMessage(ErrorText);
+  QString reason;
+  if (!plat::ReadWholeFile(*path, bytes, &reason)) {
+    // A file that is there (too large, a folder, no access) is named with the reason.
+    TranslatedShowMessage(plat::PathPresent(*path) ? ErrorText + QLatin1Char(' ') + reason : ErrorText);
     return std::nullopt;
   }
   return bytes;

@@ -93,7 +93,8 @@ TForm9::TForm9()
       Form9Text13(new TLabel(this, "Form9Text13",
                              "The name of a set must not be empty and must hold no \"=\" or control character.",
                              false)),
-      Form9Text14(new TLabel(this, "Form9Text14", "No set of codes is chosen.", false)) {
+      Form9Text14(new TLabel(this, "Form9Text14", "No set of codes is chosen.", false)),
+      lblCodesReadFailed(new TLabel(this, "lblCodesReadFailed", "The IWU codes database cannot be read:", false)) {
   SetCaption("Database for IWU Codes");
   setFixedSize(440, 420);
   RadioGroup1->Items().Add(QStringLiteral("DTMF"));
@@ -181,7 +182,12 @@ void TForm9::LoadValueLists() {
 bool TForm9::LoadDatabase() {
   ComboBox1->Items().Clear();
   FSets.clear();
-  if (!ReadIwuDatabase(plat::ProgramFile(DatabaseFile), FSets)) return false;
+  QString error;
+  if (!ReadIwuDatabase(plat::ProgramFile(DatabaseFile), FSets, &error)) {
+    // A database that is there and cannot be read is named; none at all is an empty one.
+    if (!error.isEmpty()) TranslatedShowMessage(lblCodesReadFailed->Caption() + QLatin1Char(' ') + error);
+    return false;
+  }
   for (const TIwuCodeSet& set : FSets) ComboBox1->Items().Add(set.Name);
   ComboBox1->SetItemIndex(FSets.empty() ? -1 : 0);
   if (ComboBox1->isVisible()) ComboBox1->setFocus();

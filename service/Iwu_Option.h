@@ -42,7 +42,8 @@ class TForm9 : public TForm {
 
   // Message texts.
   TLabel *Form9Text1, *Form9Text2, *Form9Text3, *Form9Text4, *Form9Text5, *Form9Text6, *Form9Text7, *Form9Text8,
-      *Form9Text9, *Form9Text10, *Form9Text11, *Form9Text12, *Form9Text13, *Form9Text14;
+      *Form9Text9, *Form9Text10, *Form9Text11, *Form9Text12, *Form9Text13, *Form9Text14,
+      *lblCodesReadFailed;
 
  private:
   struct TList {

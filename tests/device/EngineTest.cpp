@@ -115,6 +115,18 @@ const EngineCase Cases[] = {
      },
      Bytes({0x15, 0x03, 0x06}), Bytes({0x05, 0x32, 0x00, 0x20, 0x22, 0x00}) + QByteArray("secret") + Bytes({0x00, 0x10, 0x1E, 0xC8}),
      "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 32 34 0  to ZOLT\r\n", false},
+    {"go-ahead logs a password change without its length",
+     [] {
+       BuildChangePassword(Link.LinkMsg, 0, QStringLiteral("newpw1"), QStringLiteral("newpw1"), QStringLiteral("old"));
+       Link.RequestPending = true;
+     },
+     Bytes({0x15, 0x03, 0x06}),
+     Bytes({0x05, 0x32}) + [] {
+       TMsg m;
+       BuildChangePassword(m, 0, QStringLiteral("newpw1"), QStringLiteral("newpw1"), QStringLiteral("old"));
+       return QByteArray(reinterpret_cast<const char*>(m.FFrame.data()), m.FLength);
+     }(),
+     "-->$15 $03 from ZOLT\r\n<--$05 $32 to ZOLT\r\n-->$06 from ZOLT\r\n<-- 0 36 58  to ZOLT\r\n", false},
     {"a 06 that answers no ENQ 2 writes nothing", [] { Link.RequestPending = true; }, Bytes({0x06}), {}, {}, false},
 
     // The acceptance

@@ -247,15 +247,47 @@ TEST_F(DialerTest, TheSiteFileKeepsItsMarkersOrderAndLinesThroughChanges) {
 
 TEST_F(DialerTest, TheFirstAddCreatesAMissingSiteFile) {
   ShowDialer();
-  EXPECT_EQ(MessageTexts(), QStringList{"Error opening File"});
+  // A fresh install has no site book yet: an empty one, nothing to report.
+  EXPECT_EQ(MessageTexts(), QStringList{});
+  EXPECT_EQ(Form8->ComboBox1->Items().Count(), 0);
   Form8->FormActivate();  // not read again
-  EXPECT_EQ(MessageTexts().size(), 1);
+  EXPECT_EQ(MessageTexts().size(), 0);
   Form8->Button3Click();
   Form8->Edit4->SetText("First");
   Form8->edit2->SetText("123");
   Form8->Button5Click();
   EXPECT_EQ(Sites(), "First==123=\r\n");
   EXPECT_EQ(Form8->ComboBox1->Items().ToStringList(), QStringList{"First"});
+}
+
+// A site file that is there and cannot be read says so and why, and is
+// never written over by an Add, a change or a removal.
+TEST_F(DialerTest, ASiteFileThatCannotBeReadSaysWhyAndIsNeverWrittenOver) {
+  QDir().mkpath(FScene->FilePath("system/Ph_book.Dat"));
+  ShowDialer();
+  QStringList texts = MessageTexts();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].startsWith("Error opening File: ")) << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].contains("directory")) << texts[0].toStdString();
+  QDir().rmdir(FScene->FilePath("system/Ph_book.Dat"));
+
+  FreshWindows();
+  PhoneBookLoaded = false;
+  const QByteArray big = "Home=1=2=3\r\n" + QByteArray(17 * 1024 * 1024, 'x');
+  WriteSites(big);
+  Dialogs().ClearRecords();
+  ShowDialer();
+  texts = MessageTexts();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].contains("16 MB")) << texts[0].toStdString();
+  Form8->Button3Click();
+  Form8->Edit4->SetText("First");
+  Form8->edit2->SetText("123");
+  Form8->Button5Click();
+  EXPECT_EQ(MessageTexts().size(), 2);
+  EXPECT_TRUE(MessageTexts().last().contains("16 MB"));
+  EXPECT_TRUE(Sites() == big);
+  EXPECT_EQ(Form8->ComboBox1->Items().Count(), 0);
 }
 
 TEST(SiteBookTest, LinesReadAsTheFieldsAndMarkerSay) {

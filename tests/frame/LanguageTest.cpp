@@ -2,7 +2,10 @@
 // them: load, copy, edit, save, and choosing the active language.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <map>
+#include <optional>
 #include <functional>
 #include <vector>
 
@@ -290,6 +293,140 @@ TEST_F(LanguageTest, ChoosingALanguageWritesTheSettingsAndEndsAtOnce) {
   EXPECT_EQ(TIniFile(settings).ReadString("USER", "Language", "-"), "");
   EXPECT_EQ(VACom->TakeWritten(), QByteArray());
   plat::ResetTerminated();
+}
+
+// Every window the program builds: each text gets a translation through the
+// editor (Windows-1252 letters beyond ASCII included), each key is saved into
+// one file, and the start-up applies the file to fresh windows: every
+// component and every caption shows its translation. Built-in texts holding
+// "=" or "#" do not stop the save.
+TEST_F(LanguageTest, EveryWindowsTextsSurviveTheEditorAndTheStartUp) {
+  const QString path = FScene->FilePath(QString::fromUtf8("Grüße.lng"));
+  const auto translation = [](const QString& key, int i) {
+    return QString::fromUtf8("Grüße € %1 %2").arg(key).arg(i);
+  };
+  std::map<QString, int> counts;
+  int withEquals = 0;
+  for (const QString& key : lang::WindowKeys()) {
+    SCOPED_TRACE(key.toStdString());
+    LoadAndCopy(key);
+    const int n = Form14->ListBox2->Count();
+    ASSERT_EQ(n, Form14->ListBox1->Count());
+    counts[key] = n;
+    for (int i = 0; i < n; ++i) {
+      withEquals += Form14->ListBox1->Items().Strings(i).contains('=');
+      Translate(i, translation(key, i));
+    }
+    Form14->Edit2->SetText(QString::fromUtf8("Fenster € ") + key);
+    Dialogs().ClearRecords();
+    SaveTo(path);
+    EXPECT_EQ(MessageTexts(), QStringList{});
+  }
+  EXPECT_GT(withEquals, 0);  // texts like "Setting Mode = 0" were among them
+  EXPECT_GT(counts["Form1"], 100);
+
+  FreshWindows();
+  ApplyLanguageFile(path, true);
+  ApplyLanguageFile(path, false);
+  for (const QString& key : lang::WindowKeys()) {
+    SCOPED_TRACE(key.toStdString());
+    ASSERT_NE(WindowOfLanguageKey(key), nullptr);
+    EXPECT_EQ(WindowOfLanguageKey(key)->Caption(), QString::fromUtf8("Fenster € ") + key);
+    Form14->ComboBox1->SetText(key);
+    Form14->Button1Click();
+    ASSERT_EQ(Form14->ListBox1->Count(), counts[key]);
+    for (int i = 0; i < counts[key]; ++i) {
+      const auto* component = static_cast<const QObject*>(Form14->ListBox1->Items().ObjectPtr(i));
+      EXPECT_EQ(Form14->ListBox1->Items().Strings(i), translation(key, i)) << component->objectName().toStdString();
+    }
+  }
+}
+
+// The rule for default texts the file cannot hold whole: with a translation
+// the record is cut before its first "=", "#" or line feed; without one the
+// ident is left out and the component keeps its built-in text.
+TEST_F(LanguageTest, DefaultTextsTheFileCannotHoldAreCutOrLeftOut) {
+  struct Case {
+    const char* name;
+    QString defaultText, line;
+    std::optional<QString> ident;
+  };
+  const std::vector<Case> cases = {
+      {"plain, translated", "OK", "OK#Gut", QString("B;OK#Gut")},
+      {"plain, untranslated", "OK", "OK", QString("B;OK")},
+      {"= translated", "Setting Mode = 0", "Setting Mode = 0#Modus", QString("B;Setting Mode #Modus")},
+      {"= untranslated", "Link is up, CDV =", "Link is up, CDV =", std::nullopt},
+      {"# translated", "No #1", "No #1#Nr", QString("B;No #Nr")},
+      {"# untranslated", "No #1", "No #1", std::nullopt},
+      {"line feed translated", "a\nb", "a\nb#c", QString("B;a#c")},
+      {"blank at the end, untranslated", "aborted ", "aborted ", std::nullopt},
+      {"blank at the end, translated", "aborted ", "aborted #Abbruch", QString("B;aborted #Abbruch")},
+      {"empty, untranslated", "", "", QString("B;")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lang::EditorialIdent("B", c.defaultText, c.line), c.ident);
+  }
+  // Written and read back: each translation whole.
+  const QStringList idents = {"Label1;Setting Mode #Modus", "Label2;No #Nr#x"};
+  const std::vector<lang::TLanguageSection> back =
+      lang::ReadLanguageText(lang::WithWindowTexts({}, "Form", "C", idents));
+  ASSERT_EQ(back.size(), 2u);
+  QString component, text;
+  ASSERT_TRUE(lang::SplitComponentIdent(back[1].Idents[0], &component, &text));
+  EXPECT_EQ(text, "Modus");
+  ASSERT_TRUE(lang::SplitComponentIdent(back[1].Idents[1], &component, &text));
+  EXPECT_EQ(text, "Nr#x");
+}
+
+TEST_F(LanguageTest, TextsAndPathsTheFileCannotHoldAreRefusedWithTheReason) {
+  LoadAndCopy("Form");
+  Dialogs().ClearRecords();
+  Translate(0, QString::fromUtf8("Ελληνικά"));
+  EXPECT_EQ(Form14->ListBox2->Items().Strings(0), "Enable Log");
+  EXPECT_EQ(MessageTexts(), QStringList{Form14->Form14Text6->Caption()});
+  Translate(0, QString::fromUtf8("Grüße €"));
+  EXPECT_EQ(Form14->ListBox2->Items().Strings(0), QString::fromUtf8("Enable Log#Grüße €"));
+
+  // A language file whose path the settings file cannot hold.
+  const QString settings = FScene->FilePath("ZOLT_Adm.ini");
+  const QString greek = FScene->FilePath(QString::fromUtf8("Ελληνικά.lng"));
+  Dialogs().ClearRecords();
+  Dialogs().AnswerResult(mrYes);
+  Dialogs().AnswerFile(greek);
+  Form14->Button4Click();
+  EXPECT_FALSE(plat::Terminated());
+  EXPECT_EQ(MessageTexts(), (QStringList{Form14->Form14text3->Caption(),
+                                          Form14->lblLanguagePathNot1252->Caption() + " " + greek}));
+  EXPECT_FALSE(TIniFile(settings).ValueExists("USER", "Language"));
+}
+
+// A language file that is there and cannot be read says so at start; no
+// language file, or one named and gone, says nothing.
+TEST_F(LanguageTest, ALanguageFileThatCannotBeReadSaysWhyAtStart) {
+  ApplyLanguageFile(QString(), false);
+  ApplyLanguageFile(FScene->FilePath("gone.lng"), false);
+  EXPECT_EQ(MessageTexts(), QStringList{});
+  QDir().mkpath(FScene->FilePath("folder.lng"));
+  ApplyLanguageFile(FScene->FilePath("folder.lng"), false);
+  const QStringList texts = MessageTexts();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].startsWith(Form14->lblLanguageReadFailed->Caption() + " ")) << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].contains("directory")) << texts[0].toStdString();
+}
+
+// An ident repeated many times is one key of the INI file: it is applied once,
+// as is the file's first spelling of it.
+TEST_F(LanguageTest, ARepeatedIdentIsOneKeyAppliedOnce) {
+  QByteArray text = "[Form]\r\n";
+  for (int i = 0; i < 50000; ++i) text += "Button1;OK#Gut=0\r\nbutton1;ok#GUT=0\r\n";
+  text += "Label1;Port#Anschluss=0\r\n";
+  const std::vector<lang::TLanguageSection> sections = lang::ReadLanguageText(text);
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0].Idents, (QStringList{"Button1;OK#Gut", "Label1;Port#Anschluss"}));
+  lang::ApplyLanguage(sections, lang::TApplyScope::OtherWindows, WindowOfLanguageKey);
+  EXPECT_EQ(Form6->Button1->Caption(), "Gut");
+  EXPECT_EQ(Form6->Label1->Caption(), "Anschluss");
 }
 
 }  // namespace

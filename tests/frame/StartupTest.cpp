@@ -75,8 +75,9 @@ TEST_F(StartupTest, SettingsDecideTheRoadAndTheSwitchShowsTheTraceWindow) {
     if (c.traceShown) {
       EXPECT_EQ(myDebugForm->pos(), QPoint(0, 0));
     }
-    // The dialler finds no site phone book in the scratch folder.
-    EXPECT_EQ(MessageTexts(), c.modemRoad ? QStringList{"Error opening File"} : QStringList{});
+    // The dialler finds no site phone book in the scratch folder: a fresh
+    // install's empty one, nothing to report.
+    EXPECT_EQ(MessageTexts(), QStringList{});
     EXPECT_EQ(plat::ApplicationTitle(), "ZOLT Administration");
     EXPECT_FALSE(Form3->Timer1->Enabled());
     CloseLink();

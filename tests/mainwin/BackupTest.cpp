@@ -3,7 +3,12 @@
 // a line that never answers, and the ISDN/VoIP grid's Save and Open.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <string>
+#include <vector>
 #include <algorithm>
 #include <optional>
 
@@ -250,6 +255,104 @@ TEST_F(BackupTest, IsdnVoipSaveAndOpenRoundTripByteForByte) {
   EXPECT_TRUE(Form1->btnCreateAllUsers->Enabled());
   Form1->Save2->Click();
   EXPECT_EQ(Bytes(path), bytes);
+}
+
+// A file that is there but cannot be read whole, or holds no text, is never
+// written over: Save says why and the file stays as it was, whatever holds
+// beside the backup's own sections.
+TEST_F(BackupTest, SaveOverAFileItCannotReadIsRefusedAndLeavesTheFile) {
+  struct Case {
+    const char* name;
+    std::function<QString(const QString& path)> make;  // the reason's telling part
+  };
+  const std::vector<Case> cases = {
+      {"over 16 MB",
+       [](const QString& path) {
+         QFile f(path);
+         f.open(QIODevice::WriteOnly);
+         f.write("[Mine]\r\nA=1\r\n");
+         f.write(QByteArray(17 * 1024 * 1024, 'x'));
+         return QStringLiteral("16 MB");
+       }},
+      {"a folder", [](const QString& path) { QDir().mkpath(path); return QStringLiteral("directory"); }},
+      {"no text",
+       [](const QString& path) {
+         QFile f(path);
+         f.open(QIODevice::WriteOnly);
+         f.write(QByteArray("[Mine]\r\nA=1\r\n\0\x01\x02", 17));
+         return QStringLiteral("holds no text");
+       }},
+  };
+  for (const bool nic : {false, true}) {
+    if (nic) {
+      zemu::ApplyKind(Model, zemu::DeviceKind::IsdnVoip);
+      Model.nicMasterPart.allowedUsers = 2;
+      Form1->ISDNUserGrid->SetTag(0);
+      ConnectWindow();
+    } else {
+      Connect(zemu::DeviceKind::Small);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (nic ? " (ISDN/VoIP)" : " (classic)"));
+      const QString path = File(nic ? "nic-" : "classic-") + QLatin1String(c.name);
+      const QString telling = c.make(path);
+      const QByteArray before = QFileInfo(path).isFile() ? Bytes(path) : QByteArray();
+      Dialogs().ClearRecords();
+      Dialogs().AnswerFile(path);
+      Form1->SaveAs2->Click();
+      const QStringList texts = Messages();
+      ASSERT_EQ(texts.size(), 1);
+      EXPECT_TRUE(texts[0].startsWith(Form1->lblSaveFailed->Caption())) << texts[0].toStdString();
+      EXPECT_TRUE(texts[0].contains(telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+      if (QFileInfo(path).isFile()) EXPECT_TRUE(Bytes(path) == before);
+      EXPECT_TRUE(QDir(Folder()).entryList({"*.~zolt*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+  }
+}
+
+// Comments, lines before the first section and other sections' lines stay
+// byte for byte; the backup's own section is written anew.
+TEST_F(BackupTest, SaveKeepsEveryLineItDoesNotOwnByteForByte) {
+  Connect(zemu::DeviceKind::Small);
+  const QString path = File("mixed.dat");
+  const QByteArray head = "; made by hand\n[Notes]\nquoted=\"a b\"\ndup=1\ndup=2\nno equals here\r\n";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(head + "[Users]\n9 9=old;\n[ iwu ]\n0=9,\n[Tail]\nT=\xe9\x81");
+  }
+  Dialogs().AnswerFile(path);
+  Form1->Save2->Click();
+  const QByteArray after = Bytes(path);
+  EXPECT_TRUE(after.startsWith(head)) << after.left(200).toStdString();
+  EXPECT_TRUE(after.contains("[Tail]\nT=\xe9\x81\r\n[IWU]\r\n0="));
+  EXPECT_FALSE(after.contains("9 9=old;"));
+  EXPECT_FALSE(after.contains("0=9,"));
+  EXPECT_EQ(TIniFile(path).ReadSection("Users").size(), 8);
+}
+
+// File > Open of a file that is there and cannot be read says so and why.
+TEST_F(BackupTest, OpenOfAFileItCannotReadSaysWhy) {
+  Connect(zemu::DeviceKind::Solo);
+  const QString folder = File("folder.dat"), large = File("large.dat");
+  QDir().mkpath(folder);
+  {
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Users]\n0 0=0;0;A;1;;;1;;\n");
+    f.write(QByteArray(17 * 1024 * 1024, ' '));
+  }
+  for (const QString& path : {folder, large}) {
+    Model.ClearRequests();
+    Dialogs().ClearRecords();
+    Dialogs().AnswerFile(path);
+    Form1->Open2->Click();
+    EXPECT_TRUE(Model.Requests().empty());
+    const QStringList texts = Messages();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(Form1->lblBackupReadFailed->Caption() + " ")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QFileInfo(path).fileName())) << texts[0].toStdString();
+  }
 }
 
 }  // namespace

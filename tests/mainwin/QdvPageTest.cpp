@@ -3,6 +3,7 @@
 // Send Message, and the .qdv database through File > Open, Save and Save As.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "device/Comm_qdv.h"
@@ -331,6 +332,41 @@ TEST_F(QdvPageTest, OpenThenSaveKeepsEveryEntryGroupAndOtherSection) {
   Form1->Save1Click();
   EXPECT_EQ(ReadQdvDb(db).Short.size(), 3u);
   EXPECT_EQ(ReadQdvDb(copy).Short.size(), 2u);
+}
+
+// The message database of the page entry and of File > Open: one that is
+// there and cannot be read says so and why; one that is absent is empty.
+TEST_F(QdvPageTest, ADatabaseThatCannotBeReadSaysWhyAndAnAbsentOneIsEmpty) {
+  const QString standard = plat::ProgramFile(QStringLiteral("SYSTEM\\standard.qdv"));
+  QFile::remove(standard);
+  Enter();
+  EXPECT_TRUE(Messages().filter(Form1->lblQdvReadFailed->Caption()).isEmpty());
+  Form1->QDVExit();
+
+  QDir().mkpath(standard);  // a folder in the database's place
+  QdvDbLoaded = false;
+  Dialogs().ClearRecords();
+  Enter();
+  QStringList texts = Messages().filter(Form1->lblQdvReadFailed->Caption());
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].contains("standard.qdv")) << texts[0].toStdString();
+  QDir().rmdir(standard);
+
+  const QString large = Path("large.qdv");
+  {
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[SHORT MESSAGE]\r\nHi=x~1\r\n");
+    f.write(QByteArray(17 * 1024 * 1024, ' '));
+  }
+  Dialogs().ClearRecords();
+  Dialogs().AnswerFile(large);
+  Form1->OPen1Click();
+  texts = Messages();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].startsWith(Form1->lblQdvReadFailed->Caption() + " ")) << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].contains("16 MB")) << texts[0].toStdString();
+  EXPECT_EQ(Form1->ComboBox1->Items().Count(), 0);
 }
 
 }  // namespace

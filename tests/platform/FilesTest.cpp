@@ -135,6 +135,35 @@ TEST_F(Files, SweepRemovesOnlyTheStaleTemporaryFilesOfTheProgram) {
   ASSERT_TRUE(open.Write("x") && open.Commit());
 }
 
+// Wherever the program writes, the stale temporary files a killed run left
+// beside the file go first: a file written through a temporary file, and a log.
+TEST_F(Files, EveryWriteSweepsTheStaleTemporaryFilesBesideIt) {
+  const pid_t gone = [] {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+  }();
+  const QString live = "a.dat.~zolt" + QString::number(::getpid()) + ".aB3dE9";
+  for (const char* sub : {"backup", "logs"}) {
+    SCOPED_TRACE(sub);
+    const QString folder = Path(sub);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList stale;
+    for (int i = 0; i < 3; ++i) stale << QStringLiteral("b%1.dat.~zolt%2.aB3dE%1").arg(i).arg(gone);
+    for (const QString& name : stale + QStringList{live}) testfiles::WriteRaw(folder + "/" + name, "x");
+    if (QLatin1String(sub) == QLatin1String("backup")) {
+      ASSERT_TRUE(plat::WriteFileAtomic(folder + "/User_Backup.dat", "[User Backup]\r\n"));
+    } else {
+      TTextLog log;
+      ASSERT_TRUE(log.Open(folder + "/trace.txt"));
+    }
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : stale) EXPECT_FALSE(left.contains(name)) << name.toStdString();
+    EXPECT_TRUE(left.contains(live));  // this process still runs
+  }
+}
+
 TEST_F(Files, TextLogWritesEachLineAtOnce) {
   const QString path = Path("log.txt");
   testfiles::WriteRaw(path, "earlier run\r\n");

@@ -87,6 +87,32 @@ TEST_F(DebugTest, GetRfpDataShowsEveryRfpWithItsStatusText) {
   }
 }
 
+// A status text holding ";" (a translation) or a quote stays one cell of the export.
+TEST_F(DebugTest, TheExportQuotesCellsThatHoldTheSeparator) {
+  for (int n = 0; n < 2; ++n) {
+    Model.rfps[n] = {};
+    Model.rfps[n].status = static_cast<std::uint8_t>(n * 4);
+  }
+  Connect(zemu::DeviceKind::Solo);
+  const QString normal = Form12->RFPOperation1->Caption(), undetermined = Form12->RFPOperation5->Caption();
+  Form12->RFPOperation1->SetCaption("Normal; in \"Betrieb\"");
+  Form12->RFPOperation5->SetCaption("Unklar");
+  Form12->PageControl1->SetActivePage(Form12->TabSheet2);
+  Form12->Button1Click();
+  const QByteArray csv = Export(*Form12->btnSaveRfpData);
+  EXPECT_TRUE(csv.contains("\r\n0;\"Normal; in \"\"Betrieb\"\"\";")) << csv.left(200).toStdString();
+  EXPECT_TRUE(csv.contains("\r\n1;Unklar;")) << csv.left(200).toStdString();
+  Form12->RFPOperation1->SetCaption(normal);
+  Form12->RFPOperation5->SetCaption(undetermined);
+  Form12->Hide();
+  Form1->Hide();
+  const struct {
+    const char* in;
+    const char* out;
+  } cells[] = {{"plain", "plain"}, {"a;b", "\"a;b\""}, {"say \"x\"", "\"say \"\"x\"\"\""}, {"1\r\n2", "\"1\r\n2\""}, {"", ""}};
+  for (const auto& c : cells) EXPECT_EQ(CsvCell(QString::fromLatin1(c.in)), QString::fromLatin1(c.out));
+}
+
 TEST_F(DebugTest, ASilentControllerLeavesRowsUndetermined) {
   Connect(zemu::DeviceKind::Solo);
   Model.Silence(0x28, 0x28);

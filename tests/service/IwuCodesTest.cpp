@@ -4,7 +4,11 @@
 // With ZOLT_SCREENSHOT_DIR set, the window is also saved there as a picture.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <functional>
+#include <vector>
 
 #include "device/Comm_unit.h"
 #include "service/Iwu_Option.h"
@@ -359,6 +363,39 @@ TEST_F(IwuCodesTest, TheDatabaseIsReadAgainOnlyAfterThePortWasOpenedAgain) {
   EXPECT_FALSE(IwuDatabaseLoaded);
   WriteDatabase("Back=DL1\r\n");
   InDatabase("All", [&](TForm9& w) { EXPECT_EQ(w.ComboBox1->Items().ToStringList(), QStringList{"Back"}); });
+}
+
+// A database that is there and cannot be read says so and why when the window
+// opens; the list stays empty and the next opening tries again.
+TEST_F(IwuCodesTest, ADatabaseThatCannotBeReadSaysWhy) {
+  ConnectCards(zemu::DeviceKind::Solo, 1);
+  const QString path = File("SYSTEM/C_CODES.Dat");
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* telling;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [&] { QFile::remove(path); QDir().mkpath(path); }, "directory"},
+      {"over 16 MB",
+       [&] {
+         QDir().rmdir(path);
+         WriteDatabase("Office=PE01234567\r\n" + QByteArray(17 * 1024 * 1024, ' '));
+       },
+       "16 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    IwuDatabaseLoaded = false;
+    Dialogs().ClearRecords();
+    InDatabase("All", [&](TForm9& w) { EXPECT_EQ(w.ComboBox1->Items().Count(), 0); });
+    const QStringList texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(Form9->lblCodesReadFailed->Caption() + " ")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+    EXPECT_FALSE(IwuDatabaseLoaded);
+  }
 }
 
 TEST_F(IwuCodesTest, TheShippedListsAndDatabaseFitTheWindow) {

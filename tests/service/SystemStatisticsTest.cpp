@@ -4,6 +4,10 @@
 // crafted device log files, the master/slave toggle and the text export.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <utility>
+
 #include "device/Comm_unit.h"
 #include "emulator/Wire.h"
 #include "tests/service/LogPagesFixture.h"
@@ -378,6 +382,32 @@ TEST_F(SystemStatistics, UnreadableLogAndUncreatableExportShowTheFileErrorAndCha
     EXPECT_EQ(MessageTexts(),
               (QStringList{"Error opening file !!", "Error opening file !!", "Error opening file !!",
                            "Error opening file !!"}));
+  });
+}
+
+// A log that is there and cannot be read (a folder, over 16 MB) says why.
+TEST_F(SystemStatistics, ALogThatIsThereAndCannotBeReadSaysWhy) {
+  Connect();
+  const QString folder = File("folder.log"), large = File("large.log");
+  QDir().mkpath(folder);
+  {
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(17 * 1024 * 1024, '\0'));
+  }
+  OnPage(Form2->TabSheet5, [&] {
+    Form2->GroupBox4->SetCaption("before");
+    for (const auto& [path, telling] : {std::pair{folder, "directory"}, std::pair{large, "16 MB"}})
+      for (TButton* viewer : {Form2->Button12, Form2->Button13, Form2->Button16}) {
+        Dialogs().ClearRecords();
+        Dialogs().AnswerFile(path);
+        viewer->Click();
+        const QStringList texts = MessageTexts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].startsWith("Error opening file !! ")) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(telling)) << texts[0].toStdString();
+      }
+    EXPECT_EQ(Form2->GroupBox4->Caption(), "before");
   });
 }
 
