@@ -13,20 +13,9 @@
 #include <QTemporaryDir>
 
 #include "tests/desktop/Desktop.h"
+#include "tests/desktop/ProgramFolder.h"
 
 namespace {
-
-// Copies the program's folder, so that the run writes its files in a scratch folder.
-bool CopyFolder(const QString& from, const QString& to) {
-  QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString source = it.next();
-    const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
-    if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target)) return false;
-    QFile::setPermissions(target, QFileInfo(source).permissions());
-  }
-  return true;
-}
 
 // The first line the process writes, or empty when it ends or the time is up.
 QByteArray FirstLine(QProcess& process, int timeoutMs) {
@@ -37,16 +26,16 @@ QByteArray FirstLine(QProcess& process, int timeoutMs) {
 }
 
 TEST(DisplayLoss, TheProgramEndsCleanlyWhenItsXServerGoes) {
-  if (!testsupport::DesktopSkipReason().isEmpty()) GTEST_SKIP() << testsupport::DesktopSkipReason().toStdString();
+  ASSERT_TRUE(testsupport::DesktopSkipReason().isEmpty()) << testsupport::DesktopSkipReason().toStdString();
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
   const QString program = QStringLiteral(ZOLT_PROGRAM_DIR "/zolt-admin");
-  if (xdotool.isEmpty()) GTEST_SKIP() << "xdotool is not installed";
-  if (!QFileInfo(program).isExecutable()) GTEST_SKIP() << "the program is not built: " << program.toStdString();
+  ASSERT_FALSE(xdotool.isEmpty()) << "xdotool is not installed";
+  ASSERT_TRUE(QFileInfo(program).isExecutable()) << "the program is not built: " << program.toStdString();
 
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  ASSERT_TRUE(CopyFolder(QStringLiteral(ZOLT_PROGRAM_DIR), folder.path()));
+  ASSERT_TRUE(testsupport::CopyProgramFolder(QStringLiteral(ZOLT_PROGRAM_DIR), folder.path()));
 
   QProcess server;
   server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,24 +17,10 @@
 #include "emulator/Emulator.h"
 #include "platform/Pump.h"
 #include "tests/desktop/Desktop.h"
+#include "tests/desktop/ProgramFolder.h"
 #include "tests/support/TimeFactor.h"
 
 namespace {
-
-// Copies the program folder `from` into `to`; false when a file could not be copied.
-bool CopyFolder(const QString& from, const QString& to) {
-  QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
-    if (it.fileInfo().isDir()) {
-      if (!QDir().mkpath(target)) return false;
-    } else if (!QFile::copy(path, target)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool AskedForUsers(const zemu::DeviceModel& model) {
   for (const zemu::Unit& u : model.Requests())
@@ -65,7 +50,7 @@ TEST(ShippedProgram, StartsConnectsAndEndsCleanly) {
 
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  ASSERT_TRUE(CopyFolder(shipped, folder.path()));
+  ASSERT_TRUE(testsupport::CopyProgramFolder(shipped, folder.path()));
   QFile settings(folder.filePath("ZOLT_Adm.ini"));
   ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
   settings.write("[USER]\r\nPort=" + emu.SlavePath().toLocal8Bit() + "\r\nMode=DIRECT\r\nLanguage=\r\n");
