@@ -7,8 +7,8 @@
 #include "device/Comm_api_internal.h"
 #include "device/Comm_unit.h"
 #include "device/DeviceTexts.h"
-#include "device/DialogsTranslation.h"
 #include "device/ErrorCodes.h"
+#include "device/LinkEvents.h"
 #include "device/STD_Protocol_impl.h"
 #include "platform/Encoding.h"
 
@@ -318,7 +318,7 @@ int EditNicUser(const QString& LocalNo, const QString& NewLocalNo, const QString
   }));
   if (outcome != 1) return outcome;
   Sel = TNicSelection{Fields.LocalNo, Fields.StandbyText, Fields.AcNo};
-  TranslatedShowMessage(Joined({DeviceText(TDeviceText::Form1Label41), LocalNo, DeviceText(TDeviceText::Form1Label50),
+  Events().ShowMessage(Joined({DeviceText(TDeviceText::Form1Label41), LocalNo, DeviceText(TDeviceText::Form1Label50),
                                 Sel.SelLocalNo, DeviceText(TDeviceText::Form1Label51)}));
   return 1;
 }
@@ -335,7 +335,7 @@ int DeleteNicUser(const QString& LocalNo, std::uint16_t Index, const QString& Ip
           ShowIwuErrors(res->Error);
           return 0;
         }
-        TranslatedShowMessage(
+        Events().ShowMessage(
             Joined({DeviceText(TDeviceText::Form1Label52), res->Text, DeviceText(TDeviceText::Form1Label53)}));
         return 1;
       });

@@ -22,15 +22,14 @@
 #include "device/Comm_internal.h"
 #include "device/Comm_qdv.h"
 #include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
 #include "device/DeviceTexts.h"
 #include "device/LinkEvents.h"
 #include "device/NicCardStatus.h"
 #include "device/Protocol.h"
-#include "platform/Controls.h"
 #include "platform/DateTimeText.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/ItemList.h"
 #include "platform/Paths.h"
 
 TStreamState Streams;
@@ -122,7 +121,7 @@ namespace {
 using namespace proto;
 
 void ShowLater(const QString& message) {
-  QTimer::singleShot(0, QCoreApplication::instance(), [message] { TranslatedShowMessage(message); });
+  QTimer::singleShot(0, QCoreApplication::instance(), [message] { Events().ShowMessage(message); });
 }
 
 void AddQdvMemoLine(const QString& line) { Events().AddQdvStatusLine(line); }

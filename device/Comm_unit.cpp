@@ -11,9 +11,9 @@
 
 #include "device/Comm_internal.h"
 #include "device/DeviceTexts.h"
-#include "device/DialogsTranslation.h"
+#include "device/LinkEvents.h"
 #include "device/ZOLT_Classes.h"
-#include "platform/Application.h"
+#include "platform/Exception.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/FlagGuard.h"
@@ -76,7 +76,7 @@ void RestartDeadlinePassed() {
   Link.RestartExpected = false;
   comm::TraceLine("restart not announced in time");
   comm::RequestPoll();
-  TranslatedShowMessage(QString::fromLatin1(RestartTimedOutText));
+  Events().ShowMessage(QString::fromLatin1(RestartTimedOutText));
 }
 
 template <class T>
@@ -253,7 +253,7 @@ void FileWriteFailed(const QString& message) {
 }
 
 void ReportLogError() {
-  while (!gFileErrors.isEmpty()) plat::ShowException(plat::Exception(gFileErrors.takeFirst()));
+  while (!gFileErrors.isEmpty()) Events().ShowError(gFileErrors.takeFirst());
 }
 
 void TraceLine(const QString& text) { DebugMonitorLine(text, true); }
@@ -386,7 +386,7 @@ int SendEnq() {
     // protocol log go on telling.
     if (!Link.CommErrorShown) {
       Link.CommErrorShown = true;
-      TranslatedShowMessage(DeviceText(TDeviceText::CommText17));
+      Events().ShowMessage(DeviceText(TDeviceText::CommText17));
     }
   } else {
     Link.TxSeq = 0;

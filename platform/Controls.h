@@ -22,6 +22,8 @@
 //   OnSelectCell, then fires OnClick.
 // - TDateTimePicker: OnChange on user edits only.
 // - TMenuItem: OnClick when chosen or by Click(); Checked from code fires nothing.
+#include "platform/WidgetPart.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -47,6 +49,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "platform/ItemList.h"
 
 class QAbstractItemModel;
 class QAction;
@@ -84,47 +88,6 @@ class TControl : public W {
 
  private:
   int FTag = 0;
-};
-
-// A list of strings, each optionally carrying an object, over an item model
-// (the items of list boxes, combo boxes and radio groups). IndexOf ignores case.
-class TItemList {
- public:
-  explicit TItemList(QAbstractItemModel* model) : FModel(model) {}
-  TItemList(const TItemList&) = delete;
-  TItemList& operator=(const TItemList&) = delete;
-
-  int Count() const;
-  QString Strings(int index) const;
-  void SetStrings(int index, const QString& text);
-  QVariant Objects(int index) const;
-  void* ObjectPtr(int index) const;
-  void SetObject(int index, const QVariant& object);
-  template <class T>
-  void SetObject(int index, T* object) { SetObject(index, QVariant::fromValue(static_cast<void*>(object))); }
-  int Add(const QString& text);
-  int AddObject(const QString& text, const QVariant& object);
-  int AddObject(const QString& text, void* object);
-  template <class T>
-  int AddObject(const QString& text, T* object) { return AddObject(text, static_cast<void*>(object)); }
-  void Insert(int index, const QString& text);
-  void Delete(int index);
-  void Clear();
-  int IndexOf(const QString& text) const;
-  // Texts and objects of another list.
-  void Assign(const TItemList& other);
-  QStringList ToStringList() const;
-  void SetStringList(const QStringList& lines);
-  // Lines each ended by CR LF.
-  QString Text() const;
-  // A sorted list adds each line after the lines that do not sort after it
-  // (case ignored); Insert still puts a line where it is told.
-  void SetSorted(bool sorted) { FSorted = sorted; }
-  bool Sorted() const { return FSorted; }
-
- private:
-  QAbstractItemModel* FModel;
-  bool FSorted = false;
 };
 
 // A label. Hidden labels hold message texts: Caption() is the exact text

@@ -2,6 +2,7 @@
 // emulator.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <memory>
