@@ -115,9 +115,10 @@ std::optional<QString> DecodeRfpData(const TReply& r) {
 }
 
 bool DecodeRfpEventRead(const TReply& r, TRfpEventRecord& Rec) {
-  if (!Holds(r, 7)) return false;
-  const int kept = std::min({static_cast<int>(r[1]), r.Size() - 7, TRfpEventRecord::MaxReadValues});
-  std::copy_n(r.Data.begin(), 7 + kept, Rec.FData.begin());
+  constexpr int Header = TRfpEventRecord::HeaderSize;
+  if (!Holds(r, Header)) return false;
+  const int kept = std::min({static_cast<int>(r[1]), r.Size() - Header, TRfpEventRecord::MaxReadValues});
+  std::copy_n(r.Data.begin(), Header + kept, Rec.FData.begin());
   Rec.FData[1] = U8(kept);
   return true;
 }

@@ -154,7 +154,7 @@ struct FrameData {
 
 FrameData Data() {
   FrameData d;
-  d.L = std::clamp(std::min<int>(Link.RcvBuf[4], Link.RcvCount - 7), 0, 255);
+  d.L = std::clamp(std::min<int>(Link.RcvBuf[4], Link.RcvCount - FrameOverhead), 0, MaxFrameDataLength);
   return d;
 }
 

@@ -12,6 +12,7 @@
 #include "device/Comm_internal.h"
 #include "device/DeviceTexts.h"
 #include "device/LinkEvents.h"
+#include "device/Protocol.h"
 #include "device/ZOLT_Classes.h"
 #include "platform/Exception.h"
 #include "platform/Encoding.h"
@@ -165,7 +166,7 @@ void PumpWithReplyTimer(const std::function<bool()>& done) {
   RestartPollingAfterSilence();
 }
 
-bool ReplyComplete() { return Link.ReplyReady && Link.ReplyLen >= 4 && Link.ReplyLen == Link.ReplyBuf[4] + 7; }
+bool ReplyComplete() { return Link.ReplyReady && Link.ReplyLen >= 4 && Link.ReplyLen == Link.ReplyBuf[4] + proto::FrameOverhead; }
 
 }  // namespace
 
@@ -596,7 +597,7 @@ void StoreRxByte(std::uint8_t B) {
     Link.DlePaired = false;
     return;
   }
-  if (B == 0x10 && Link.RcvBuf[Link.RcvCount] == 0x10 && !Link.DlePaired) {
+  if (B == proto::DLE && Link.RcvBuf[Link.RcvCount] == proto::DLE && !Link.DlePaired) {
     Link.DlePaired = true;
     return;
   }
