@@ -52,20 +52,20 @@ TDiagLogFile::~TDiagLogFile() = default;
 
 bool TDiagLogFile::Open(const QString& Path) {
   Close();
-  FFailed = FNewError = false;
+  FFailed = false;
   FError.clear();
   FImpl->device = &FImpl->file;
   FImpl->file.setFileName(Path);
   // Unbuffered: a block that cannot be written fails at once, not some blocks later.
   if (FImpl->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return true;
   FError = FileError(QStringLiteral("Cannot create"));
-  FFailed = FNewError = true;
+  FFailed = true;
   return false;
 }
 
 void TDiagLogFile::OpenInMemory() {
   Close();
-  FFailed = FNewError = false;
+  FFailed = false;
   FError.clear();
   FImpl->device = &FImpl->buffer;
   FImpl->buffer.setData(QByteArray());
@@ -82,7 +82,7 @@ void TDiagLogFile::Close() {
   }
   if (!FImpl->file.flush()) {
     FError = FileError(QStringLiteral("Cannot write"));
-    FFailed = FNewError = true;
+    FFailed = true;
   }
   FImpl->file.close();
 }
@@ -92,25 +92,19 @@ bool TDiagLogFile::IsOpen() const { return FImpl->device->isOpen(); }
 bool TDiagLogFile::Write(const std::uint8_t* Data, int Count) {
   if (!IsOpen()) {
     FError = QStringLiteral("the file is not open");
-    FFailed = FNewError = true;
+    FFailed = true;
     return false;
   }
   if (Count <= 0) return true;
   if (FImpl->device->write(reinterpret_cast<const char*>(Data), Count) == Count) return true;
   FError = FImpl->device == &FImpl->file ? FileError(QStringLiteral("Cannot write")) : FImpl->device->errorString();
-  FFailed = FNewError = true;
+  FFailed = true;
   return false;
 }
 
 QString TDiagLogFile::FileError(const QString& what) const {
   return QStringLiteral("%1 %2: %3").arg(what, QFileInfo(FImpl->file.fileName()).absoluteFilePath(),
                                          FImpl->file.errorString());
-}
-
-bool TDiagLogFile::ErrorSinceCheck() {
-  const bool e = FNewError;
-  FNewError = false;
-  return e;
 }
 
 // ---------------------------------------------------------------------------

@@ -444,8 +444,6 @@ class TDiagLogFile {
   // False when the file is not open or the write failed.
   bool Write(const std::uint8_t* Data, int Count);
   bool Failed() const { return FFailed; }
-  // An error happened since the last call.
-  bool ErrorSinceCheck();
   QString LastError() const { return FError; }
   TDiagLogFile();
   ~TDiagLogFile();
@@ -458,7 +456,6 @@ class TDiagLogFile {
   QString FileError(const QString& what) const;
   std::unique_ptr<Impl> FImpl;
   bool FFailed = false;
-  bool FNewError = false;
   QString FError;
 };
 extern TDiagLogFile DiagLogFile;

@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -484,26 +483,6 @@ void TRadioGroup::SetColumns(int columns) {
   Rebuild();
 }
 
-// ------------------------------------------------------------------- TPanel
-
-TPanel::TPanel(QWidget* parent, const QString& name, const QString& caption) : TControl<QFrame>(parent) {
-  setObjectName(name);
-  setFrameStyle(QFrame::Panel | QFrame::Raised);
-  FCaption = caption;
-}
-
-void TPanel::SetCaption(const QString& caption) {
-  FCaption = caption;
-  update();
-}
-
-void TPanel::paintEvent(QPaintEvent* e) {
-  QFrame::paintEvent(e);
-  if (FCaption.isEmpty()) return;
-  QPainter painter(this);
-  painter.drawText(contentsRect(), Qt::AlignCenter, plat::DisplayText(FCaption));
-}
-
 // ------------------------------------------------------ TPageControl, TTabSheet
 
 TTabSheet::TTabSheet(TPageControl* pageControl, const QString& name, const QString& caption)
@@ -751,16 +730,12 @@ void TStringGrid::SetDefaultColWidth(int width) {
   for (int col = 0; col < columnCount(); ++col) setColumnWidth(col, width);
 }
 
-int TStringGrid::DefaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }
-
 void TStringGrid::SetDefaultRowHeight(int height) {
   verticalHeader()->setDefaultSectionSize(height);
   for (int row = 0; row < rowCount(); ++row) setRowHeight(row, height);
 }
 
 void TStringGrid::SetRow(int row) { MoveTo(std::max(Col(), FFixedCols), row); }
-
-void TStringGrid::SetCol(int col) { MoveTo(col, std::max(Row(), FFixedRows)); }
 
 void TStringGrid::MoveTo(int col, int row) {
   if (row == Row() && col == Col()) return;
@@ -781,12 +756,6 @@ void TStringGrid::CurrentMoved(int row, int col, int previousRow, int previousCo
     return;
   }
   Fire(OnClick);
-}
-
-void TStringGrid::SetEditing(bool on) {
-  setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                           QAbstractItemView::AnyKeyPressed
-                     : QAbstractItemView::NoEditTriggers);
 }
 
 void TStringGrid::SetRowSelect(bool on) {
@@ -898,46 +867,6 @@ TGauge::TGauge(QWidget* parent, const QString& name) : TProgressDisplay(parent, 
 
 TProgressBar::TProgressBar(QWidget* parent, const QString& name) : TProgressDisplay(parent, name, 0, 100) {
   setTextVisible(false);
-}
-
-TStatusBar::TStatusBar(QWidget* parent, const QString& name) : TControl<QStatusBar>(parent) {
-  setObjectName(name);
-  setSizeGripEnabled(false);
-}
-
-void TStatusBar::SetSimplePanel(bool on) {
-  FSimplePanel = on;
-  Apply();
-}
-
-void TStatusBar::SetSimpleText(const QString& text) {
-  FSimpleText = text;
-  Apply();
-}
-
-int TStatusBar::AddPanel(int width) {
-  auto* panel = new QLabel(this);
-  panel->setFixedWidth(width);
-  addWidget(panel);
-  FPanels.push_back(panel);
-  Apply();
-  return PanelCount() - 1;
-}
-
-QString TStatusBar::PanelText(int index) const {
-  return index >= 0 && index < PanelCount() ? FPanels[static_cast<size_t>(index)]->text() : QString();
-}
-
-void TStatusBar::SetPanelText(int index, const QString& text) {
-  if (index >= 0 && index < PanelCount()) FPanels[static_cast<size_t>(index)]->setText(text);
-}
-
-void TStatusBar::Apply() {
-  // Without panels the simple text is all there is to show.
-  if (FSimplePanel || FPanels.empty())
-    showMessage(FSimpleText);
-  else
-    clearMessage();
 }
 
 // -------------------------------------------------------------------- menus
@@ -1066,8 +995,6 @@ bool TImage::LoadFromFile(const QString& path) {
   setPixmap(picture);
   return true;
 }
-
-bool TImage::HasPicture() const { return !pixmap().isNull(); }
 
 namespace plat {
 
