@@ -8,11 +8,7 @@
 #include "platform/MessageKinds.h"
 #include "platform/Pump.h"
 
-bool LoginCancelled = false;
-QString LanguageFile;
-QString ModemTone;
-QString ModemPulse;
-QString ModemWait;
+TFuncLayerState FuncLayerState;
 
 namespace {
 
