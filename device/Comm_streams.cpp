@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "device/Comm_commands.h"
 #include "device/Comm_internal.h"
 #include "device/Comm_qdv.h"
 #include "device/Comm_unit.h"

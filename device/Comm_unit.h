@@ -480,6 +480,3 @@ QString DateTimeText();
 // installed link events (device/LinkEvents.h); the device model is released by ReleaseDeviceModel
 // (device/ZOLT_Classes.h), deferred while a command holds the link so that no
 // waiting caller is left with a freed object.
-
-#include "device/Comm_commands.h"
-#include "device/Comm_qdv.h"

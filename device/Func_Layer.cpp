@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "device/Comm_commands.h"
 #include "device/DeviceTexts.h"
 #include "device/LinkEvents.h"
 #include "platform/Encoding.h"

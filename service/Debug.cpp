@@ -1,6 +1,7 @@
 #include "service/Debug.h"
 
 #include "device/Comm_commands.h"
+#include "device/Comm_qdv.h"
 #include "device/Comm_services_api.h"
 #include "device/Comm_transfers.h"
 #include "device/DialogsTranslation.h"

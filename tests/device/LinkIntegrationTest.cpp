@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "device/Comm_commands.h"
 #include "tests/support/ChunkingParam.h"
 #include "tests/support/TestScene.h"
 #include "device/Comm_unit.h"
