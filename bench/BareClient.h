@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -16,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 #include <utility>
+
+#include "emulator/Pty.h"
 
 namespace bench {
 
@@ -29,22 +30,9 @@ inline std::pair<double, double> ThreadUserSystemMs() {
 
 class BareClient {
  public:
-  explicit BareClient(const QString& path) {
-    FFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (FFd < 0) return;
-    termios tio{};
-    if (::tcgetattr(FFd, &tio) == 0) {
-      ::cfmakeraw(&tio);
-      ::tcsetattr(FFd, TCSANOW, &tio);
-    }
-  }
-  ~BareClient() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  BareClient(const BareClient&) = delete;
-  BareClient& operator=(const BareClient&) = delete;
+  explicit BareClient(const QString& path) : FEnd(path), FFd(FEnd.Fd()) {}
 
-  bool IsOpen() const { return FFd >= 0; }
+  bool IsOpen() const { return FEnd.IsOpen(); }
 
   // Lets what was on its way settle, then drops it.
   void Flush() const {
@@ -85,7 +73,8 @@ class BareClient {
   }
 
  private:
-  int FFd = -1;
+  zemu::RawPtyEnd FEnd;
+  int FFd;
   qint64 FLastReadNs = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "device/Comm_services_api.h"
 #include "device/Comm_unit.h"
 #include "device/Protocol.h"
 #include "device/STD_Protocol_impl.h"

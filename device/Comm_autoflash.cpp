@@ -3,6 +3,7 @@
 
 #include "device/Comm_transfers.h"
 #include "device/Comm_unit.h"
+#include "device/Protocol.h"
 #include "device/Timing.h"
 #include "platform/Paths.h"
 
@@ -28,7 +29,7 @@ TAutoFlashOutcome RunAutoFlashDownload(const QString& FileName, const TAutoFlash
     return outcome;
   }
   BeginRawTransfer();
-  const std::uint8_t ack = 0x06;
+  const std::uint8_t ack = proto::ACK;
   if (!VACom || VACom->WriteBuf(&ack, 1) != 1) {
     outcome.Result = TAutoFlashResult::Stopped;
     outcome.Transfer = TRawTransferResult::WriteFailed;

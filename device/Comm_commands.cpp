@@ -9,8 +9,8 @@
 #include "device/Comm_internal.h"
 #include "device/Comm_unit.h"
 #include "device/DeviceTexts.h"
-#include "device/DialogsTranslation.h"
 #include "device/ErrorCodes.h"
+#include "device/LinkEvents.h"
 #include "device/NicCardStatus.h"
 #include "device/NumberConverting.h"
 #include "device/Protocol.h"
@@ -32,10 +32,10 @@ QString TReply::Text(int k) const {
 
 bool Build(const TBuild& build) {
   if (build(Link.LinkMsg) < 0) {
-    TranslatedShowMessage(FrameTooLongText());
+    Events().ShowMessage(FrameTooLongText());
     return false;
   }
-  if (MaxReached(Link.LinkMsg)) TranslatedShowMessage(MaxReachedText());
+  if (MaxReached(Link.LinkMsg)) Events().ShowMessage(MaxReachedText());
   return true;
 }
 

@@ -129,6 +129,3 @@ void ReadPpData(int Card, int N, QString& S);
 // record is cleared before the request goes out), -1 no reply or the slave
 // part did not come within NicSlavePartTimeout (the master part is kept).
 int ReadNicCardStatus();
-
-// Logs, statistics, phone book, RFPs, ISDN/VoIP users and CLIP.
-#include "device/Comm_services_api.h"

@@ -1,6 +1,7 @@
 // The command-mode diagnostics of the Preferences form.
 #include "device/Comm_diagnostic.h"
 
+#include "device/Comm_commands.h"
 #include "device/Comm_unit.h"
 #include "device/ZOLT_Classes.h"
 

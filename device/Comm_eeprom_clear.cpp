@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "device/Comm_commands.h"
 #include "device/Comm_unit.h"
 #include "device/Timing.h"
 #include "device/ZOLT_Classes.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "device/Comm_internal.h"
+#include "device/Comm_qdv.h"
 #include "device/Comm_unit.h"
 #include "device/LinkEvents.h"
 #include "device/Protocol.h"

@@ -11,13 +11,10 @@
 #include "platform/DateTimeText.h"
 
 const QString QdvTitle = QStringLiteral("NEW         MESSAGE     <ENTER>");
-std::array<std::shared_ptr<TQdv_Msg>, QdvQueueSize> QdvQueue;
+TQdvState QdvState;
 std::function<QDateTime()> QdvClock;
 
 namespace {
-
-std::vector<TQdvStatusLine> StatusLines;
-std::uint64_t LastId = 0;
 
 const qint64 FirstDay = QDate(1, 1, 1).toJulianDay();
 
@@ -55,7 +52,7 @@ QString ReleaseLine(std::uint8_t type, const QString& separator, const QString& 
          QLatin1Char(' ') + QdvTimeOfDayText(start);
 }
 
-std::uint64_t NextId() { return ++LastId; }
+std::uint64_t NextId() { return ++QdvState.LastId; }
 
 int QueuePlaceOf(const TQdv_Msg* m) {
   for (int i = 0; i < QdvQueueSize; ++i)
@@ -108,7 +105,7 @@ std::uint8_t PositionCode(int k, int count) {
 }
 
 bool PageCallListed(std::int64_t destination) {
-  return std::any_of(StatusLines.begin(), StatusLines.end(), [&](const TQdvStatusLine& l) {
+  return std::any_of(QdvState.StatusLines.begin(), QdvState.StatusLines.end(), [&](const TQdvStatusLine& l) {
     return l.Kind == TQdvLineKind::PageCall && l.Destination == destination;
   });
 }
@@ -122,7 +119,7 @@ std::uint64_t AddLine(TQdvLineKind kind, const QString& localNo, std::int64_t de
   line.Destination = destination;
   line.Text = ListLineText(localNo, at);
   line.Copy = copy;
-  StatusLines.push_back(line);
+  QdvState.StatusLines.push_back(line);
   ListChanged();
   return line.Id;
 }
@@ -172,24 +169,25 @@ std::optional<std::int64_t> QdvDestination(const QString& LocalNo) {
 // ---------------------------------------------------------------------------
 // The list
 
-const std::vector<TQdvStatusLine>& QdvStatusLines() { return StatusLines; }
+const std::vector<TQdvStatusLine>& QdvStatusLines() { return QdvState.StatusLines; }
 
 const TQdvStatusLine* FindQdvStatusLine(std::uint64_t Id) {
-  for (const auto& l : StatusLines)
+  for (const auto& l : QdvState.StatusLines)
     if (l.Id == Id) return &l;
   return nullptr;
 }
 
 bool DeleteQdvStatusLine(std::uint64_t Id) {
-  const auto it = std::find_if(StatusLines.begin(), StatusLines.end(), [&](const auto& l) { return l.Id == Id; });
-  if (it == StatusLines.end()) return false;
-  StatusLines.erase(it);
+  auto& lines = QdvState.StatusLines;
+  const auto it = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.Id == Id; });
+  if (it == lines.end()) return false;
+  lines.erase(it);
   ListChanged();
   return true;
 }
 
 void ResetQdv() {
-  StatusLines.clear();
+  QdvState.StatusLines.clear();
   for (auto& m : QdvQueue) m.reset();
   for (int n = 1; n <= 3; ++n) QdvSlot(n) = std::make_shared<TQdv_Msg>();
   ListChanged();
@@ -312,10 +310,10 @@ void QdvPageCallReleased(const QString& LocalNo, std::uint8_t Type) {
   const auto destination = QdvDestination(LocalNo);
   TQdvTimeStamp start = QdvNow();
   start.Time = 0;  // no call: the day's start
-  const auto it = std::find_if(StatusLines.begin(), StatusLines.end(), [&](const TQdvStatusLine& l) {
+  const auto it = std::find_if(QdvState.StatusLines.begin(), QdvState.StatusLines.end(), [&](const TQdvStatusLine& l) {
     return l.Kind == TQdvLineKind::PageCall && destination && l.Destination == *destination;
   });
-  if (it != StatusLines.end()) {
+  if (it != QdvState.StatusLines.end()) {
     start = QdvStamp(it->Copy.FSentTime);
     DeleteQdvStatusLine(it->Id);
   }

@@ -34,8 +34,6 @@ constexpr std::uint8_t QdvLastPart = 0x28;
 // The title of a text message's header (31 characters).
 extern const QString QdvTitle;
 
-// The queue's places; an empty place holds nothing.
-extern std::array<std::shared_ptr<TQdv_Msg>, QdvQueueSize> QdvQueue;
 
 // The clock of the queue's time stamps (tests set a fake one; null: now).
 extern std::function<QDateTime()> QdvClock;
@@ -65,6 +63,17 @@ struct TQdvStatusLine {
   std::int64_t Destination = 0;
   TMsg Copy;                    // a page call: the request as it was sent
 };
+
+// What the QDV unit remembers: the queue's places (an empty place holds
+// nothing), the QDV Status list and the last id it gave a line.
+struct TQdvState {
+  std::array<std::shared_ptr<TQdv_Msg>, QdvQueueSize> QdvQueue;
+  std::vector<TQdvStatusLine> StatusLines;
+  std::uint64_t LastId = 0;
+};
+extern TQdvState QdvState;
+
+inline std::array<std::shared_ptr<TQdv_Msg>, QdvQueueSize>& QdvQueue = QdvState.QdvQueue;
 
 const std::vector<TQdvStatusLine>& QdvStatusLines();
 const TQdvStatusLine* FindQdvStatusLine(std::uint64_t Id);

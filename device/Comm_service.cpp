@@ -2,6 +2,7 @@
 // and the raw-acknowledge block loop.
 #include "device/Comm_service.h"
 
+#include "device/Comm_commands.h"
 #include "device/Comm_unit.h"
 #include "device/Timing.h"
 #include "platform/Pump.h"

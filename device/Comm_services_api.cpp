@@ -7,8 +7,8 @@
 #include "device/Comm_api_internal.h"
 #include "device/Comm_unit.h"
 #include "device/DeviceTexts.h"
-#include "device/DialogsTranslation.h"
 #include "device/ErrorCodes.h"
+#include "device/LinkEvents.h"
 #include "device/STD_Protocol_impl.h"
 #include "platform/Encoding.h"
 
@@ -115,9 +115,10 @@ std::optional<QString> DecodeRfpData(const TReply& r) {
 }
 
 bool DecodeRfpEventRead(const TReply& r, TRfpEventRecord& Rec) {
-  if (!Holds(r, 7)) return false;
-  const int kept = std::min({static_cast<int>(r[1]), r.Size() - 7, TRfpEventRecord::MaxReadValues});
-  std::copy_n(r.Data.begin(), 7 + kept, Rec.FData.begin());
+  constexpr int Header = TRfpEventRecord::HeaderSize;
+  if (!Holds(r, Header)) return false;
+  const int kept = std::min({static_cast<int>(r[1]), r.Size() - Header, TRfpEventRecord::MaxReadValues});
+  std::copy_n(r.Data.begin(), Header + kept, Rec.FData.begin());
   Rec.FData[1] = U8(kept);
   return true;
 }
@@ -318,7 +319,7 @@ int EditNicUser(const QString& LocalNo, const QString& NewLocalNo, const QString
   }));
   if (outcome != 1) return outcome;
   Sel = TNicSelection{Fields.LocalNo, Fields.StandbyText, Fields.AcNo};
-  TranslatedShowMessage(Joined({DeviceText(TDeviceText::Form1Label41), LocalNo, DeviceText(TDeviceText::Form1Label50),
+  Events().ShowMessage(Joined({DeviceText(TDeviceText::Form1Label41), LocalNo, DeviceText(TDeviceText::Form1Label50),
                                 Sel.SelLocalNo, DeviceText(TDeviceText::Form1Label51)}));
   return 1;
 }
@@ -335,7 +336,7 @@ int DeleteNicUser(const QString& LocalNo, std::uint16_t Index, const QString& Ip
           ShowIwuErrors(res->Error);
           return 0;
         }
-        TranslatedShowMessage(
+        Events().ShowMessage(
             Joined({DeviceText(TDeviceText::Form1Label52), res->Text, DeviceText(TDeviceText::Form1Label53)}));
         return 1;
       });

@@ -18,9 +18,10 @@
 // Put on the wire and read back field by field.
 struct TRfpEventRecord {
   static constexpr int DataSize = 128;
-  // Value bytes a read reply can leave in the data area behind its seven
-  // header bytes.
-  static constexpr int MaxReadValues = DataSize - 7;
+  // The record's header bytes in front of its values.
+  static constexpr int HeaderSize = 7;
+  // Value bytes a read reply can leave in the data area behind the header.
+  static constexpr int MaxReadValues = DataSize - HeaderSize;
 
   std::uint8_t FRfp = 0;     // the RFP asked for
   std::uint8_t FCount = 0;   // number of value bytes

@@ -19,18 +19,18 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "device/Comm_commands.h"
 #include "device/Comm_internal.h"
 #include "device/Comm_qdv.h"
 #include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
 #include "device/DeviceTexts.h"
 #include "device/LinkEvents.h"
 #include "device/NicCardStatus.h"
 #include "device/Protocol.h"
-#include "platform/Controls.h"
 #include "platform/DateTimeText.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/ItemList.h"
 #include "platform/Paths.h"
 
 TStreamState Streams;
@@ -53,7 +53,7 @@ TDiagLogFile::~TDiagLogFile() = default;
 
 bool TDiagLogFile::Open(const QString& Path) {
   Close();
-  FFailed = FNewError = false;
+  FFailed = false;
   FError.clear();
   FImpl->device = &FImpl->file;
   FImpl->file.setFileName(Path);
@@ -61,13 +61,13 @@ bool TDiagLogFile::Open(const QString& Path) {
   // Unbuffered: a block that cannot be written fails at once, not some blocks later.
   if (FImpl->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return true;
   FError = FileError(QStringLiteral("Cannot create"));
-  FFailed = FNewError = true;
+  FFailed = true;
   return false;
 }
 
 void TDiagLogFile::OpenInMemory() {
   Close();
-  FFailed = FNewError = false;
+  FFailed = false;
   FError.clear();
   FImpl->device = &FImpl->buffer;
   FImpl->buffer.setData(QByteArray());
@@ -84,7 +84,7 @@ void TDiagLogFile::Close() {
   }
   if (!FImpl->file.flush()) {
     FError = FileError(QStringLiteral("Cannot write"));
-    FFailed = FNewError = true;
+    FFailed = true;
   }
   FImpl->file.close();
 }
@@ -94,25 +94,19 @@ bool TDiagLogFile::IsOpen() const { return FImpl->device->isOpen(); }
 bool TDiagLogFile::Write(const std::uint8_t* Data, int Count) {
   if (!IsOpen()) {
     FError = QStringLiteral("the file is not open");
-    FFailed = FNewError = true;
+    FFailed = true;
     return false;
   }
   if (Count <= 0) return true;
   if (FImpl->device->write(reinterpret_cast<const char*>(Data), Count) == Count) return true;
   FError = FImpl->device == &FImpl->file ? FileError(QStringLiteral("Cannot write")) : FImpl->device->errorString();
-  FFailed = FNewError = true;
+  FFailed = true;
   return false;
 }
 
 QString TDiagLogFile::FileError(const QString& what) const {
   return QStringLiteral("%1 %2: %3").arg(what, QFileInfo(FImpl->file.fileName()).absoluteFilePath(),
                                          FImpl->file.errorString());
-}
-
-bool TDiagLogFile::ErrorSinceCheck() {
-  const bool e = FNewError;
-  FNewError = false;
-  return e;
 }
 
 // ---------------------------------------------------------------------------
@@ -123,7 +117,7 @@ namespace {
 using namespace proto;
 
 void ShowLater(const QString& message) {
-  QTimer::singleShot(0, QCoreApplication::instance(), [message] { TranslatedShowMessage(message); });
+  QTimer::singleShot(0, QCoreApplication::instance(), [message] { Events().ShowMessage(message); });
 }
 
 void AddQdvMemoLine(const QString& line) { Events().AddQdvStatusLine(line); }
@@ -156,7 +150,7 @@ struct FrameData {
 
 FrameData Data() {
   FrameData d;
-  d.L = std::clamp(std::min<int>(Link.RcvBuf[4], Link.RcvCount - 7), 0, 255);
+  d.L = std::clamp(std::min<int>(Link.RcvBuf[4], Link.RcvCount - FrameOverhead), 0, MaxFrameDataLength);
   return d;
 }
 

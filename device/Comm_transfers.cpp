@@ -4,6 +4,7 @@
 #include "device/Comm_commands.h"
 #include "device/Comm_services_api.h"
 #include "device/Comm_unit.h"
+#include "device/Protocol.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void AbortRawTransfer() {
 
 bool WriteFlashDownloadEnd() {
   Link.RestartExpected = true;
-  return WriteRawBytes({0x10, 0x04, 0x00});
+  return WriteRawBytes({proto::DLE, proto::EOT, proto::NUL});
 }
 
 bool WriteEepromRestoreEnd(bool ExpectRestart) {
@@ -63,7 +64,7 @@ bool WriteEepromRestoreEnd(bool ExpectRestart) {
     Link.RestartSeen = false;
     Link.RestartExpected = true;
   }
-  return WriteRawBytes({0x10, 0x04, 0x00, 0x05, 0x31});
+  return WriteRawBytes({proto::DLE, proto::EOT, proto::NUL, proto::ENQ, proto::PollCode});
 }
 
 // ---- EEPROM backup ------------------------------------------------------------
@@ -120,7 +121,7 @@ namespace {
 // mode left, and the controller, back in its framed protocol, polled right
 // after the next frame.
 void WriteRfpCodeLoadEnd() {
-  WriteRawBytes({0x10, 0x04, 0x00});
+  WriteRawBytes({proto::DLE, proto::EOT, proto::NUL});
   Link.RcvCount = 0;
   LeaveRawAckMode();
   Link.EnqAfterSend = true;

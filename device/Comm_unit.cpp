@@ -11,9 +11,10 @@
 
 #include "device/Comm_internal.h"
 #include "device/DeviceTexts.h"
-#include "device/DialogsTranslation.h"
+#include "device/LinkEvents.h"
+#include "device/Protocol.h"
 #include "device/ZOLT_Classes.h"
-#include "platform/Application.h"
+#include "platform/Exception.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/FlagGuard.h"
@@ -74,7 +75,7 @@ void RestartDeadlinePassed() {
   Link.RestartExpected = false;
   comm::TraceLine("restart not announced in time");
   comm::RequestPoll();
-  TranslatedShowMessage(DeviceText(TDeviceText::lblRestartTimedOut));
+  Events().ShowMessage(DeviceText(TDeviceText::lblRestartTimedOut));
 }
 
 template <class T>
@@ -163,7 +164,7 @@ void PumpWithReplyTimer(const std::function<bool()>& done) {
   RestartPollingAfterSilence();
 }
 
-bool ReplyComplete() { return Link.ReplyReady && Link.ReplyLen >= 4 && Link.ReplyLen == Link.ReplyBuf[4] + 7; }
+bool ReplyComplete() { return Link.ReplyReady && Link.ReplyLen >= 4 && Link.ReplyLen == Link.ReplyBuf[4] + proto::FrameOverhead; }
 
 }  // namespace
 
@@ -251,7 +252,7 @@ void FileWriteFailed(const QString& message) {
 }
 
 void ReportLogError() {
-  while (!gFileErrors.isEmpty()) plat::ShowException(plat::Exception(gFileErrors.takeFirst()));
+  while (!gFileErrors.isEmpty()) Events().ShowError(gFileErrors.takeFirst());
 }
 
 void TraceLine(const QString& text) { DebugMonitorLine(text, true); }
@@ -384,7 +385,7 @@ int SendEnq() {
     // protocol log go on telling.
     if (!Link.CommErrorShown) {
       Link.CommErrorShown = true;
-      TranslatedShowMessage(DeviceText(TDeviceText::CommText17));
+      Events().ShowMessage(DeviceText(TDeviceText::CommText17));
     }
   } else {
     Link.TxSeq = 0;
@@ -594,7 +595,7 @@ void StoreRxByte(std::uint8_t B) {
     Link.DlePaired = false;
     return;
   }
-  if (B == 0x10 && Link.RcvBuf[Link.RcvCount] == 0x10 && !Link.DlePaired) {
+  if (B == proto::DLE && Link.RcvBuf[Link.RcvCount] == proto::DLE && !Link.DlePaired) {
     Link.DlePaired = true;
     return;
   }

@@ -444,8 +444,6 @@ class TDiagLogFile {
   // False when the file is not open or the write failed.
   bool Write(const std::uint8_t* Data, int Count);
   bool Failed() const { return FFailed; }
-  // An error happened since the last call.
-  bool ErrorSinceCheck();
   QString LastError() const { return FError; }
   TDiagLogFile();
   ~TDiagLogFile();
@@ -458,7 +456,6 @@ class TDiagLogFile {
   QString FileError(const QString& what) const;
   std::unique_ptr<Impl> FImpl;
   bool FFailed = false;
-  bool FNewError = false;
   QString FError;
 };
 extern TDiagLogFile DiagLogFile;
@@ -483,6 +480,3 @@ QString DateTimeText();
 // installed link events (device/LinkEvents.h); the device model is released by ReleaseDeviceModel
 // (device/ZOLT_Classes.h), deferred while a command holds the link so that no
 // waiting caller is left with a freed object.
-
-#include "device/Comm_commands.h"
-#include "device/Comm_qdv.h"

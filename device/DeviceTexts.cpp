@@ -1,9 +1,8 @@
 #include "device/DeviceTexts.h"
 
-#include <QPointer>
 #include <array>
 
-#include "platform/Controls.h"
+#include "device/LinkEvents.h"
 
 namespace {
 
@@ -18,22 +17,12 @@ constexpr std::array<TTextRow, DeviceTextCount> Rows = {{
 #undef ZOLT_DEVICE_TEXT_ROW
 }};
 
-// A label that goes with its window falls back to the designed text.
-std::array<QPointer<TLabel>, DeviceTextCount> Labels;
-
 int Index(TDeviceText Id) { return static_cast<int>(Id); }
 
 }  // namespace
 
-QString DeviceText(TDeviceText Id) {
-  if (const TLabel* label = DeviceTextLabel(Id)) return label->Caption();
-  return DesignedDeviceText(Id);
-}
+QString DeviceText(TDeviceText Id) { return Events().DeviceText(Id); }
 
 QString DesignedDeviceText(TDeviceText Id) { return QString::fromLatin1(Rows[Index(Id)].text); }
 
 QString DeviceTextLabelName(TDeviceText Id) { return QString::fromLatin1(Rows[Index(Id)].name); }
-
-void SetDeviceTextLabel(TDeviceText Id, const TLabel* Label) { Labels[Index(Id)] = const_cast<TLabel*>(Label); }
-
-const TLabel* DeviceTextLabel(TDeviceText Id) { return Labels[Index(Id)].data(); }

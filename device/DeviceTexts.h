@@ -1,12 +1,10 @@
 #pragma once
 // The texts the device layer shows or writes into the windows. Each is the
 // caption of one hidden label of a window, so that a language file
-// translates it there; the windows hand their labels over once at start
-// (SetDeviceTextLabel). Until a label is handed over, and in a run without
-// windows, the designed text is used.
+// translates it there; the windows answer for their labels through the
+// device layer's interface (device/LinkEvents.h). In a run without windows
+// the designed text is used.
 #include <QString>
-
-class TLabel;
 
 // name (the label's object name and member name), designed text; "%1" and
 // the like stand for the values the text is shown with.
@@ -103,13 +101,9 @@ enum class TDeviceText : int {
 
 inline constexpr int DeviceTextCount = static_cast<int>(TDeviceText::Count);
 
-// The label's caption when its label was handed over, else the designed text.
+// The text as the windows show it now (its label's caption), else the designed text.
 QString DeviceText(TDeviceText Id);
 // The text as designed (the label's caption before any translation).
 QString DesignedDeviceText(TDeviceText Id);
 // The object name of the label the text comes from.
 QString DeviceTextLabelName(TDeviceText Id);
-// Hands a window's label over (null takes it back: the designed text again).
-void SetDeviceTextLabel(TDeviceText Id, const TLabel* Label);
-// The label handed over for Id, or null.
-const TLabel* DeviceTextLabel(TDeviceText Id);

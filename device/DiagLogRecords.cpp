@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <algorithm>
 
+#include "device/Protocol.h"
+
 namespace diaglog {
 
 namespace {
@@ -15,7 +17,7 @@ QString Num(int v) { return QString::number(v); }
 qsizetype RecordEnd(const QByteArray& f, qsizetype Start) {
   const qsizetype limit = std::min<qsizetype>(Start + MaxRecordSize, f.size());
   for (qsizetype q = Start + 2; q + 1 < limit; q += EntrySize)
-    if (static_cast<std::uint8_t>(f[q]) == 0x10 && static_cast<std::uint8_t>(f[q + 1]) == 0x1E &&
+    if (static_cast<std::uint8_t>(f[q]) == proto::DLE && static_cast<std::uint8_t>(f[q + 1]) == proto::RS &&
         q + 2 < f.size())
       return q + 3;  // the pair and the sum byte
   return limit;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "platform/MessageKinds.h"
 
 TDialogTexts DialogTexts = {
     "Warning", "Error", "Information", "Confirmation", "Info",
@@ -73,23 +73,7 @@ plat::MessageBoxRequest TranslatedMessageRequest(const QString& Msg, std::uint8_
     if (Buttons & kind.bit) request.buttons.push_back({kind.name, DialogTexts.*kind.caption, kind.result});
 
   // Escape answers Cancel, else No, else OK, else the first button that closes the box.
-  request.escapeResult = mrCancel;
-  bool escapeFound = false;
-  for (int result : {mrCancel, mrNo, mrOk}) {
-    if (IndexOfResult(request.buttons, result) >= 0) {
-      request.escapeResult = result;
-      escapeFound = true;
-      break;
-    }
-  }
-  if (!escapeFound) {
-    for (const plat::MessageButton& button : request.buttons) {
-      if (button.result != mrNone) {
-        request.escapeResult = button.result;
-        break;
-      }
-    }
-  }
+  request.escapeResult = EscapeResult(Buttons);
 
   // The default button is OK, else Yes, else the first.
   request.defaultIndex = 0;

@@ -4,20 +4,15 @@
 #include <cstdint>
 
 #include "platform/Dialogs.h"
+#include "platform/MessageKinds.h"
 
 struct TDialogTexts {
   QString FWarning, FError, FInformation, FConfirmation, FCustom;
   QString FYes, FNo, FOk, FCancel, FAbort, FRetry, FIgnore, FAll, FNoToAll, FYesToAll, FHelp;
 };
 
-// Message kinds.
-enum : std::uint8_t { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
-// Button set bits.
-enum : int {
-  mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32, mbIgnore = 64,
-  mbAll = 128, mbNoToAll = 256, mbYesToAll = 512, mbHelp = 1024
-};
-// Results are the TModalResult values of platform/Forms.h (mrOk 1 .. mrYesToAll 10).
+// Message kinds (mt...), button sets (mb...) and results (mr...) are those
+// of platform/MessageKinds.h.
 
 extern TDialogTexts DialogTexts;
 

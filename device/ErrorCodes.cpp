@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "device/DialogsTranslation.h"
 #include "device/DeviceTexts.h"
+#include "device/LinkEvents.h"
 
 bool ShowIwuErrors(std::uint8_t Flags) {
   const std::array<std::pair<std::uint8_t, TDeviceText>, 8> flagTexts = {{
@@ -21,6 +21,6 @@ bool ShowIwuErrors(std::uint8_t Flags) {
   QString text = DeviceText(TDeviceText::Form1lblError) + cr;
   for (const auto& [bit, id] : flagTexts)
     if (Flags & bit) text += DeviceText(id) + cr;
-  TranslatedShowMessage(text);
+  Events().ShowMessage(text);
   return true;
 }

@@ -2,18 +2,14 @@
 
 #include <QStringList>
 
+#include "device/Comm_commands.h"
 #include "device/DeviceTexts.h"
-#include "device/DialogsTranslation.h"
 #include "device/LinkEvents.h"
 #include "platform/Encoding.h"
-#include "platform/Forms.h"  // modal results
+#include "platform/MessageKinds.h"
 #include "platform/Pump.h"
 
-bool LoginCancelled = false;
-QString LanguageFile;
-QString ModemTone;
-QString ModemPulse;
-QString ModemWait;
+TFuncLayerState FuncLayerState;
 
 namespace {
 
@@ -127,7 +123,7 @@ bool ReadCard(int c) {
 
 // No answer: the question to change the port settings (and connect again) or to give up.
 int NoCommunicationRoad() {
-  if (TranslatedMessageDlg(NoCommunicationText(), mtWarning, mbYes | mbNo) != mrYes) return ConnectFailed;
+  if (Events().MessageDlg(NoCommunicationText(), mtWarning, mbYes | mbNo) != mrYes) return ConnectFailed;
   if (VACom) VACom->Close();
   Events().ChangePortSettings();
   return ConnectChangePort;
@@ -138,7 +134,7 @@ int NoCommunicationRoad() {
 // no-communication road.
 int PortLostRoad() {
   Link.CommErrorShown = true;
-  TranslatedShowMessage(PortLostText());
+  Events().ShowMessage(PortLostText());
   return NoCommunicationRoad();
 }
 
@@ -181,7 +177,7 @@ bool ProbeAndLogin(QString& S, int& result) {
 
 // Shows FuncText4, ends the program.
 int CriticalError() {
-  TranslatedShowMessage(FuncText(4));
+  Events().ShowMessage(FuncText(4));
   plat::Terminate();
   return ConnectFailed;
 }
@@ -211,7 +207,7 @@ bool StoreIdentity(const TFieldList& f, int& result) {
   }
   sys.SetSystemMode(mode);
   if (mode == 2) {
-    TranslatedMessageDlg(AtSlaveText(), mtError, mbOK);
+    Events().MessageDlg(AtSlaveText(), mtError, mbOK);
     result = ConnectFailed;
     return false;
   }
@@ -272,7 +268,7 @@ int ReadSmallSystem() {
   if (ReadCard(0))
     Log(CardReadLine(0));
   else if (!Link.PortLost)
-    TranslatedShowMessage(CardErrorLine(0));
+    Events().ShowMessage(CardErrorLine(0));
   ReadCardUsers(0, true);
   StepProgress();
   return ConnectDone;
@@ -350,7 +346,7 @@ TUserReplacement ReplaceUser(const TUserTexts& Old, const TReplaceSteps& Steps) 
   if (r.WrittenBack == UserDone) return r;
   // The user is now at neither place: say so, and show what the
   // controller really holds.
-  TranslatedShowMessage(DeviceText(TDeviceText::lblUserNotWrittenBack) + QLatin1Char(' ') +
+  Events().ShowMessage(DeviceText(TDeviceText::lblUserNotWrittenBack) + QLatin1Char(' ') +
                         Old.SerialNo);
   Steps.Lost();
   return r;
@@ -373,7 +369,7 @@ int ConnectSteps(bool Full) {
   if (S.isEmpty()) ReadSystemInfo(S);
   if (Link.PortLost) return PortLostRoad();
   if (S.isEmpty()) {
-    TranslatedShowMessage(NoCommunicationText());
+    Events().ShowMessage(NoCommunicationText());
     return ConnectFailed;
   }
 

@@ -21,14 +21,25 @@
 #include "device/Comm_unit.h"
 #include "device/ZOLT_Classes.h"
 
-// Set by the login dialog when the user gave up at the password prompt.
-extern bool LoginCancelled;
-// The active language file ("" = the texts as designed), set at start-up.
-extern QString LanguageFile;
-// The modem dial prefixes of the dialler.
-extern QString ModemTone;
-extern QString ModemPulse;
-extern QString ModemWait;
+// What the connect and the dialler remember. The names below are the
+// members themselves.
+struct TFuncLayerState {
+  // Set by the login dialog when the user gave up at the password prompt.
+  bool LoginCancelled = false;
+  // The active language file ("" = the texts as designed), set at start-up.
+  QString LanguageFile;
+  // The modem dial prefixes of the dialler.
+  QString ModemTone;
+  QString ModemPulse;
+  QString ModemWait;
+};
+extern TFuncLayerState FuncLayerState;
+
+inline bool& LoginCancelled = FuncLayerState.LoginCancelled;
+inline QString& LanguageFile = FuncLayerState.LanguageFile;
+inline QString& ModemTone = FuncLayerState.ModemTone;
+inline QString& ModemPulse = FuncLayerState.ModemPulse;
+inline QString& ModemWait = FuncLayerState.ModemWait;
 
 // Connect results.
 constexpr int ConnectFailed = 0;       // no identity, login given up, PC on the slave, port kept

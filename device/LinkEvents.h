@@ -5,6 +5,10 @@
 // nothing installed (tests of the device layer, fuzzing) every call does
 // nothing and the queries answer as a run without windows would.
 #include <QString>
+#include <cstdint>
+
+#include "device/DeviceTexts.h"
+#include "platform/MessageKinds.h"
 
 class TItemList;
 
@@ -76,6 +80,22 @@ struct ILinkEvents {
   virtual void AskPassword() {}
   // The Setup page's card list is emptied before the cards are read.
   virtual void ClearCardList() {}
+
+  // ---- Messages to the user ----
+  // A message box of the program's translated kind (mt...) and buttons
+  // (mb...), shown modally; returns the result of the button pressed (mr...).
+  // Without windows nobody answers: the box's Escape result.
+  virtual int MessageDlg(const QString& /*Msg*/, std::uint8_t /*DlgType*/, int Buttons) {
+    return EscapeResult(Buttons);
+  }
+  // The plain message box with one OK button.
+  void ShowMessage(const QString& Msg) { MessageDlg(Msg, mtCustom, mbOK); }
+  // The error box captioned with the application title (a file of the link
+  // could not be written).
+  virtual void ShowError(const QString& /*Text*/) {}
+  // A device text as the windows show it now (translated by a language
+  // file); without windows the designed text.
+  virtual QString DeviceText(TDeviceText Id) { return DesignedDeviceText(Id); }
 };
 
 // The installed windows' implementation, or null.

@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "platform/Application.h"
+#include "platform/Exception.h"
 
 class ENumberConvertingError : public plat::Exception {
  public:

@@ -225,11 +225,11 @@ QString FrameTooLongText() {
 // Control sequences
 // ---------------------------------------------------------------------------
 
-int BuildEnq1(std::span<std::uint8_t> Buf) { return PutSequence(Buf, {0x05, 0x31}); }
-int BuildEnq2(std::span<std::uint8_t> Buf) { return PutSequence(Buf, {0x05, 0x32}); }
-int BuildDleEtb(std::span<std::uint8_t> Buf) { return PutSequence(Buf, {kDle, 0x17, 0x00}); }
-int BuildDleEsc(std::span<std::uint8_t> Buf) { return PutSequence(Buf, {kDle, 0x1B}); }
-int BuildAck(std::span<std::uint8_t> Buf, std::uint8_t Seq) { return PutSequence(Buf, {Seq, 0x06}); }
+int BuildEnq1(std::span<std::uint8_t> Buf) { return PutSequence(Buf, {proto::ENQ, proto::PollCode}); }
+int BuildEnq2(std::span<std::uint8_t> Buf) { return PutSequence(Buf, {proto::ENQ, proto::RequestCode}); }
+int BuildDleEtb(std::span<std::uint8_t> Buf) { return PutSequence(Buf, {kDle, proto::ETB, kNul}); }
+int BuildDleEsc(std::span<std::uint8_t> Buf) { return PutSequence(Buf, {kDle, proto::ESC}); }
+int BuildAck(std::span<std::uint8_t> Buf, std::uint8_t Seq) { return PutSequence(Buf, {Seq, proto::ACK}); }
 
 // ---------------------------------------------------------------------------
 // Raw console texts and console / link mode

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/NumberConverting.h"
+#include "device/Protocol.h"
 
 namespace stats {
 
@@ -26,13 +27,13 @@ std::vector<TStatSection> StatSections(const std::uint8_t* Stream, int N) {
   std::vector<TStatSection> sections;
   for (int p = 0; p + 4 <= N;) {
     const int L = Stream[p + 3];
-    if (Stream[p + 1] != 0x27 || Stream[p + 2] != 0x24 || L < 2 || p + L + 7 > N) break;
+    if (Stream[p + 1] != 0x27 || Stream[p + 2] != 0x24 || L < 2 || p + L + proto::FrameOverhead > N) break;
     TStatSection s;
     s.Kind = Stream[p + 4];
     s.Type = Stream[p + 5];
     s.Payload.assign(Stream + p + 6, Stream + p + 4 + L);
     sections.push_back(std::move(s));
-    p += L + 7;
+    p += L + proto::FrameOverhead;
   }
   return sections;
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/Application.h"
+#include "platform/Exception.h"
 
 class EEndOfBuf : public plat::Exception {
  public:

@@ -5,12 +5,7 @@
 
 #include "device/Comm_commands.h"
 
-std::unique_ptr<TZOLT> ZoltSystem;
-std::unique_ptr<TZOLTSlave> ZoltSlave;
-
-bool FlashLoadOnly = false;
-bool SmallSystem = false;
-bool IsdnVoipSystem = false;
+TModelState ModelState;
 
 namespace {
 

@@ -214,19 +214,28 @@ class TZOLTSlave : public TZOLT {
   QString FOwnAri;
 };
 
-// The connected controller (none before the first connect) and its slave
-// (none without a slave).
-extern std::unique_ptr<TZOLT> ZoltSystem;
-extern std::unique_ptr<TZOLTSlave> ZoltSlave;
+// What the device model remembers between connects: the connected
+// controller (none before the first connect) and its slave (none without a
+// slave), and the device-kind flags that the connect sets from the
+// controller's part number. The names below are the members themselves.
+struct TModelState {
+  std::unique_ptr<TZOLT> ZoltSystem;
+  std::unique_ptr<TZOLTSlave> ZoltSlave;
+  bool FlashLoadOnly = false;
+  bool SmallSystem = false;
+  bool IsdnVoipSystem = false;
+};
+extern TModelState ModelState;
+
+inline std::unique_ptr<TZOLT>& ZoltSystem = ModelState.ZoltSystem;
+inline std::unique_ptr<TZOLTSlave>& ZoltSlave = ModelState.ZoltSlave;
+inline bool& FlashLoadOnly = ModelState.FlashLoadOnly;
+inline bool& SmallSystem = ModelState.SmallSystem;
+inline bool& IsdnVoipSystem = ModelState.IsdnVoipSystem;
 
 // Frees both model objects and leaves both variables empty (a restart that
 // the program asked for, and each connect before it builds the new model).
 void ReleaseDeviceModel();
-
-// Device-kind flags, set by the connect from the controller's part number.
-extern bool FlashLoadOnly;
-extern bool SmallSystem;
-extern bool IsdnVoipSystem;
 
 struct TDeviceKind {
   bool FlashLoadOnly = false;

@@ -5,12 +5,13 @@
 
 #include <numeric>
 
+#include "device/Protocol.h"
 #include "platform/Files.h"
 
 namespace {
 
-constexpr std::uint8_t Dle = 0x10;
-constexpr std::uint8_t Rs = 0x1E;
+using proto::DLE;
+using proto::RS;
 constexpr int RecordHeaderSize = 7;  // checksum, length, address
 
 // The length and address bytes of a record, in file order.
@@ -22,7 +23,7 @@ std::array<std::uint8_t, 6> HeaderBytes(std::uint16_t Length, std::uint32_t Addr
 
 int DoubledCount(std::span<const std::uint8_t> Bytes) {
   int n = 0;
-  for (std::uint8_t b : Bytes) n += b == Dle ? 2 : 1;
+  for (std::uint8_t b : Bytes) n += b == DLE ? 2 : 1;
   return n;
 }
 
@@ -70,7 +71,7 @@ bool TQzm::SaveToFile(const QString& FileName) const { return plat::WriteFileAto
 
 int FramedSize(const TQzmRecord& Record) {
   const auto header = HeaderBytes(Record.FLength, Record.FAddress);
-  return DoubledCount(header) + DoubledCount(Record.FData) + 2 + (Record.FChecksum == Dle ? 2 : 1);
+  return DoubledCount(header) + DoubledCount(Record.FData) + 2 + (Record.FChecksum == DLE ? 2 : 1);
 }
 
 void TBlock::Clear() {
@@ -84,12 +85,12 @@ bool TBlock::Frame(const TQzmRecord& Record) {
   if (FramedSize(Record) > QzmBlockSize) return false;
   auto put = [this](std::uint8_t b) {
     FData[static_cast<std::size_t>(FLen++)] = b;
-    if (b == Dle) FData[static_cast<std::size_t>(FLen++)] = b;
+    if (b == DLE) FData[static_cast<std::size_t>(FLen++)] = b;
   };
   for (std::uint8_t b : HeaderBytes(Record.FLength, Record.FAddress)) put(b);
   for (std::uint8_t b : Record.FData) put(b);
-  FData[static_cast<std::size_t>(FLen++)] = Dle;
-  FData[static_cast<std::size_t>(FLen++)] = Rs;
+  FData[static_cast<std::size_t>(FLen++)] = DLE;
+  FData[static_cast<std::size_t>(FLen++)] = RS;
   put(Record.FChecksum);
   FExpected = Record.FLength + 6;
   return true;

@@ -82,9 +82,7 @@ class Emulator {
 
   // Settings. Every delay is in milliseconds and multiplied by the time scale.
   void SetReplyDelayMs(int ms) { m_replyDelayMs = ms < 0 ? 0 : ms; }
-  int ReplyDelayMs() const { return m_replyDelayMs; }
   void SetChunking(Chunking chunking) { m_sender->SetChunking(chunking); }
-  Chunking CurrentChunking() const { return m_sender->CurrentChunking(); }
   void SetByteGapMs(int ms) { m_byteGapMs = ms < 0 ? 0 : ms; ApplyByteGap(); }
   // The silence after 10 04 until the controller answers polls again.
   void SetBootDelayMs(int ms) { m_bootDelayMs = ms < 0 ? 0 : ms; }
@@ -134,7 +132,6 @@ class Emulator {
   // records each ended by 10 1E, then 10 04). While it runs the PC's bytes
   // are recorded but not read as units.
   void SendCapture(const QList<QByteArray>& writes);
-  bool CaptureRunning() const { return !m_captureWrites.empty(); }
 
   // Text command mode: the controller goes into it on its own (what it had
   // queued is dropped) and sends greeting; what it answers to text lines

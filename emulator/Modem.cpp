@@ -52,7 +52,6 @@ QByteArray ModemFrontEnd::Feed(const QByteArray& bytes) {
 void ModemFrontEnd::Command(const QByteArray& typed) {
   const QByteArray line = typed.trimmed();
   if (line.isEmpty()) return;
-  m_commands << QString::fromLatin1(line);
   const QByteArray upper = line.toUpper();
   if (!upper.startsWith("AT")) {
     Answer("ERROR");

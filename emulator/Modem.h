@@ -27,10 +27,8 @@ class ModemFrontEnd {
   bool Online() const { return m_online; }
   bool CarrierUp() const { return m_carrier; }
   const QStringList& DialStrings() const { return m_dialStrings; }
-  const QStringList& CommandLines() const { return m_commands; }
   int HangUps() const { return m_hangUps; }
   // The answer to a dial command (default "CONNECT 9600").
-  void SetDialAnswer(const QByteArray& answer) { m_dialAnswer = answer; }
 
   std::function<void(bool up)> OnCarrier;
 
@@ -44,8 +42,8 @@ class ModemFrontEnd {
   QElapsedTimer m_sinceData;  // since the PC's last bytes
   QTimer m_escapeGuard;       // "+++" held: the guard time after it
   QByteArray m_line;          // command line being typed
-  QStringList m_dialStrings, m_commands;
-  QByteArray m_dialAnswer = "CONNECT 9600";
+  QStringList m_dialStrings;
+  const QByteArray m_dialAnswer = "CONNECT 9600";
   bool m_online = false;      // data passes on to the controller
   bool m_carrier = false;     // a call stands (also in command state after an escape)
   bool m_escapeHeld = false;

@@ -15,6 +15,15 @@ namespace {
 [[noreturn]] void Fail(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
+
+// Raw mode: no line editing, echo or translation of the bytes.
+void MakeRaw(int fd) {
+  termios tio{};
+  if (::tcgetattr(fd, &tio) == 0) {
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+  }
+}
 }  // namespace
 
 Pty::Pty() {
@@ -41,11 +50,7 @@ Pty::Pty() {
     errno = saved;
     Fail("open pty slave");
   }
-  termios tio{};
-  if (::tcgetattr(m_slave, &tio) == 0) {
-    ::cfmakeraw(&tio);
-    ::tcsetattr(m_slave, TCSANOW, &tio);
-  }
+  MakeRaw(m_slave);
 }
 
 Pty::~Pty() {
@@ -76,6 +81,15 @@ QByteArray Pty::ReadAvailable() {
     break;  // 0, EAGAIN, or EIO while no slave is open
   }
   return out;
+}
+
+RawPtyEnd::RawPtyEnd(const QString& path) {
+  m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (m_fd >= 0) MakeRaw(m_fd);
+}
+
+RawPtyEnd::~RawPtyEnd() {
+  if (m_fd >= 0) ::close(m_fd);
 }
 
 }  // namespace zemu

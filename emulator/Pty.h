@@ -31,4 +31,22 @@ class Pty {
   QString m_slavePath;
 };
 
+// The PC's end of a pty (or any serial device) opened the way a bench or a
+// test talks to the emulator without the program: read-write, not the
+// controlling terminal, non-blocking, not inherited, in raw mode. Closed
+// with the object.
+class RawPtyEnd {
+ public:
+  explicit RawPtyEnd(const QString& path);
+  ~RawPtyEnd();
+  RawPtyEnd(const RawPtyEnd&) = delete;
+  RawPtyEnd& operator=(const RawPtyEnd&) = delete;
+
+  bool IsOpen() const { return m_fd >= 0; }
+  int Fd() const { return m_fd; }
+
+ private:
+  int m_fd = -1;
+};
+
 }  // namespace zemu

@@ -48,7 +48,6 @@ Answer QdvHandsets::Handle(const Unit& request) {
       break;
     default:
       ++h.releases;
-      if (FReleaseAnswer.kind == Answer::Kind::Accept && FReleaseReport) SendRelease(local, *FReleaseReport);
       return FReleaseAnswer;
   }
   if (FAutoAck) AfterReading(local);

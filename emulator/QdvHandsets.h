@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QString>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "emulator/Emulator.h"
@@ -32,9 +31,6 @@ class QdvHandsets {
   // How page calls (21 20 with a code below 128) and releases (21 23) are answered.
   void SetPageCallAnswer(Answer answer) { FPageCallAnswer = std::move(answer); }
   void SetReleaseAnswer(Answer answer) { FReleaseAnswer = std::move(answer); }
-  // After an accepted release request, the controller reports the release
-  // with 21 26 and this type (none by default).
-  void SetReleaseReport(std::optional<std::uint8_t> type) { FReleaseReport = type; }
 
   // Frames of the handset, sent at the next polls.
   void SendAcknowledge(const QString& localNo);
@@ -63,7 +59,6 @@ class QdvHandsets {
   bool FAutoAck = true;
   Answer FPageCallAnswer = Answer::AcceptOnly();
   Answer FReleaseAnswer = Answer::AcceptOnly();
-  std::optional<std::uint8_t> FReleaseReport;
   std::map<QString, Handset> FHandsets;
   std::vector<QByteArray> FRequests;
 };

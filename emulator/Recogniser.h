@@ -58,8 +58,6 @@ class Recogniser {
   void SetMode(Mode mode);
   Mode CurrentMode() const { return m_mode; }
 
-  // Bytes held for a unit that is not complete yet.
-  const QByteArray& Pending() const { return m_wire; }
 
  private:
   enum class State {

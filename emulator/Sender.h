@@ -36,7 +36,6 @@ class Sender {
   Sender& operator=(const Sender&) = delete;
 
   void SetChunking(Chunking chunking) { m_chunking = chunking; }
-  Chunking CurrentChunking() const { return m_chunking; }
   void SetByteGapMs(int ms) { m_byteGapMs = ms < 0 ? 0 : ms; }
   // Bytes per second the line carries (0: no limit). A write goes out when
   // its last byte would have crossed the line, never sooner.

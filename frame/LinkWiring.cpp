@@ -1,9 +1,12 @@
 #include "frame/LinkWiring.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <array>
 #include <initializer_list>
 
 #include "device/DeviceTexts.h"
+#include "device/DialogsTranslation.h"
 #include "device/LinkEvents.h"
 #include "frame/Dialer.h"
 #include "frame/Password_GUI.h"
@@ -14,6 +17,7 @@
 #include "frame/language.h"
 #include "mainwin/GUI.h"
 #include "mainwin/Ph_Book.h"
+#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Pump.h"
 #include "service/Back_Rest.h"
@@ -24,6 +28,12 @@
 #include "service/ZOLT_Com.h"
 
 namespace {
+
+// The labels the device texts come from; a label that goes with its window
+// falls back to the designed text.
+std::array<QPointer<const TLabel>, DeviceTextCount> TextLabels;
+
+void SetDeviceTextLabel(TDeviceText Id, const TLabel* Label) { TextLabels[static_cast<int>(Id)] = Label; }
 
 bool Visible(const TForm* form) { return form && form->Visible(); }
 
@@ -139,6 +149,17 @@ class TWindowLinkEvents : public ILinkEvents {
   void ClearCardList() override {
     if (Form1 && Form1->ZOLTIWUCombo) Form1->ZOLTIWUCombo->Items().Clear();
   }
+
+  int MessageDlg(const QString& Msg, std::uint8_t DlgType, int Buttons) override {
+    return TranslatedMessageDlg(Msg, DlgType, Buttons);
+  }
+
+  void ShowError(const QString& Text) override { plat::ShowException(plat::Exception(Text)); }
+
+  QString DeviceText(TDeviceText Id) override {
+    if (const TLabel* label = DeviceTextLabel(Id)) return label->Caption();
+    return DesignedDeviceText(Id);
+  }
 };
 
 TWindowLinkEvents WindowLinkEvents;
@@ -196,6 +217,8 @@ void InstallLinkWiring() {
   ForEachTextLabel([](TDeviceText id, const TLabel* label) { SetDeviceTextLabel(id, label); });
   LinkEvents = &WindowLinkEvents;
 }
+
+const TLabel* DeviceTextLabel(TDeviceText Id) { return TextLabels[static_cast<int>(Id)].data(); }
 
 void RemoveLinkWiring() {
   LinkEvents = nullptr;

@@ -4,6 +4,13 @@
 // labels the device layer takes its texts from (device/DeviceTexts.h). The
 // program block installs both once the windows exist and removes them before
 // the windows go.
+#include "device/DeviceTexts.h"
+
+class TLabel;
 
 void InstallLinkWiring();
 void RemoveLinkWiring();
+
+// The label a device text comes from while the wiring is installed, else null
+// (the device layer then shows the designed text).
+const TLabel* DeviceTextLabel(TDeviceText Id);

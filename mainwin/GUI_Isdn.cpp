@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "device/Comm_commands.h"
+#include "device/Comm_services_api.h"
 #include "device/Comm_unit.h"
 #include "device/DialogsTranslation.h"
 #include "device/ZOLT_Classes.h"

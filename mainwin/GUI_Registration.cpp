@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "device/Comm_services_api.h"
 #include "frame/DialogSupport.h"
 #include "platform/Placement.h"
 #include "device/Comm_commands.h"

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QObject>
 
+#include "device/Comm_commands.h"
 #include "frame/DialogSupport.h"
 #include "platform/Placement.h"
 #include "platform/Pump.h"

@@ -6,49 +6,46 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDialog>
+#include <QWidget>
+
 #include "platform/DesignFont.h"
 #include "platform/Dialogs.h"
+#include "platform/Forms.h"
 #include "platform/Pump.h"
 
-namespace plat {
 namespace {
 
-QString gTitle;
-QString gHelpFile;
 bool gInMainLoop = false;
 
-QString MessageOf(const std::exception& e) {
-  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
-  return QString::fromUtf8(e.what());
-}
-
-}  // namespace
-
-Exception::Exception(const QString& message)
-    : std::runtime_error(message.toUtf8().toStdString()), FMessage(message) {}
-
-void ShowException(const std::exception& e) {
-  MessageBoxRequest request;
-  request.caption = ApplicationTitle();
-  request.text = MessageOf(e);
-  request.icon = MessageIcon::Error;
+// The error box of a caught exception, captioned with the application title.
+void ShowErrorBox(const QString& message) {
+  plat::MessageBoxRequest request;
+  request.caption = plat::ApplicationTitle();
+  request.text = message;
+  request.icon = plat::MessageIcon::Error;
   request.buttons = {{QStringLiteral("OK"), QStringLiteral("OK"), 1}};
   request.escapeResult = 1;
   request.defaultIndex = 0;
-  ShowMessageBox(request);
+  plat::ShowMessageBox(request);
 }
 
-QString ApplicationTitle() {
-  return gTitle.isEmpty() ? QCoreApplication::applicationName() : gTitle;
+// Termination on the widget side: open modal forms and dialogs end, and so
+// does the main loop when it runs.
+void EndWindows() {
+  TForm::CloseAllModal();
+  QWidget* last = nullptr;
+  while (QWidget* widget = QApplication::activeModalWidget()) {
+    if (widget == last) break;  // it refused to close
+    last = widget;
+    if (auto* dialog = qobject_cast<QDialog*>(widget))
+      dialog->done(QDialog::Rejected);
+    else
+      widget->close();
+  }
 }
 
-void SetApplicationTitle(const QString& title) { gTitle = title; }
-
-QString HelpFile() { return gHelpFile; }
-
-void SetHelpFile(const QString& path) { gHelpFile = path; }
-
-}  // namespace plat
+}  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The program ends when its main form closes or it is told to terminate,
@@ -56,6 +53,13 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // hides itself while the main window is up, and small windows come and go).
   setQuitOnLastWindowClosed(false);
   plat::UseDesignFont();
+  plat::SetExceptionDisplay(ShowErrorBox);
+  plat::SetTerminateHandlers(EndWindows, EndMainLoop);
+}
+
+TApplication::~TApplication() {
+  plat::SetTerminateHandlers(nullptr, nullptr);
+  plat::SetExceptionDisplay(nullptr);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -71,9 +75,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 int TApplication::exec() {
   if (plat::Terminated()) return 0;
-  plat::gInMainLoop = true;
+  gInMainLoop = true;
   const int result = QApplication::exec();
-  plat::gInMainLoop = false;
+  gInMainLoop = false;
   // A quit request still queued (the last window closed as the loop ended)
   // must not end a loop that runs later.
   QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
@@ -81,7 +85,7 @@ int TApplication::exec() {
 }
 
 void TApplication::EndMainLoop() {
-  if (plat::gInMainLoop) QCoreApplication::exit(0);
+  if (gInMainLoop) QCoreApplication::exit(0);
 }
 
 namespace {

@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -65,83 +64,6 @@ void Fire(const std::function<void()>& handler) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- TItemList
-
-int TItemList::Count() const { return FModel->rowCount(); }
-
-QString TItemList::Strings(int index) const { return FModel->index(index, 0).data(Qt::DisplayRole).toString(); }
-
-void TItemList::SetStrings(int index, const QString& text) {
-  if (index >= 0 && index < Count()) FModel->setData(FModel->index(index, 0), text, Qt::DisplayRole);
-}
-
-QVariant TItemList::Objects(int index) const { return FModel->index(index, 0).data(Qt::UserRole); }
-
-void* TItemList::ObjectPtr(int index) const {
-  const QVariant v = Objects(index);
-  return v.canConvert<void*>() ? v.value<void*>() : nullptr;
-}
-
-void TItemList::SetObject(int index, const QVariant& object) {
-  if (index >= 0 && index < Count()) FModel->setData(FModel->index(index, 0), object, Qt::UserRole);
-}
-
-int TItemList::Add(const QString& text) { return AddObject(text, QVariant()); }
-
-int TItemList::AddObject(const QString& text, const QVariant& object) {
-  int index = Count();
-  if (FSorted)
-    while (index > 0 && QString::compare(Strings(index - 1), text, Qt::CaseInsensitive) > 0) --index;
-  Insert(index, text);
-  SetObject(index, object);
-  return index;
-}
-
-int TItemList::AddObject(const QString& text, void* object) { return AddObject(text, QVariant::fromValue(object)); }
-
-void TItemList::Insert(int index, const QString& text) {
-  index = std::clamp(index, 0, Count());
-  FModel->insertRows(index, 1);
-  FModel->setData(FModel->index(index, 0), text, Qt::DisplayRole);
-}
-
-void TItemList::Delete(int index) {
-  if (index >= 0 && index < Count()) FModel->removeRows(index, 1);
-}
-
-void TItemList::Clear() {
-  if (Count() > 0) FModel->removeRows(0, Count());
-}
-
-int TItemList::IndexOf(const QString& text) const {
-  for (int i = 0; i < Count(); ++i)
-    if (Strings(i).compare(text, Qt::CaseInsensitive) == 0) return i;
-  return -1;
-}
-
-void TItemList::Assign(const TItemList& other) {
-  if (&other == this) return;
-  Clear();
-  for (int i = 0; i < other.Count(); ++i) AddObject(other.Strings(i), other.Objects(i));
-}
-
-QStringList TItemList::ToStringList() const {
-  QStringList lines;
-  for (int i = 0; i < Count(); ++i) lines << Strings(i);
-  return lines;
-}
-
-void TItemList::SetStringList(const QStringList& lines) {
-  Clear();
-  for (const QString& line : lines) Add(line);
-}
-
-QString TItemList::Text() const {
-  QString text;
-  for (int i = 0; i < Count(); ++i) text += Strings(i) + QLatin1String("\r\n");
-  return text;
-}
 
 // ------------------------------------------------------------ TLabel, TButton
 
@@ -561,26 +483,6 @@ void TRadioGroup::SetColumns(int columns) {
   Rebuild();
 }
 
-// ------------------------------------------------------------------- TPanel
-
-TPanel::TPanel(QWidget* parent, const QString& name, const QString& caption) : TControl<QFrame>(parent) {
-  setObjectName(name);
-  setFrameStyle(QFrame::Panel | QFrame::Raised);
-  FCaption = caption;
-}
-
-void TPanel::SetCaption(const QString& caption) {
-  FCaption = caption;
-  update();
-}
-
-void TPanel::paintEvent(QPaintEvent* e) {
-  QFrame::paintEvent(e);
-  if (FCaption.isEmpty()) return;
-  QPainter painter(this);
-  painter.drawText(contentsRect(), Qt::AlignCenter, plat::DisplayText(FCaption));
-}
-
 // ------------------------------------------------------ TPageControl, TTabSheet
 
 TTabSheet::TTabSheet(TPageControl* pageControl, const QString& name, const QString& caption)
@@ -828,16 +730,12 @@ void TStringGrid::SetDefaultColWidth(int width) {
   for (int col = 0; col < columnCount(); ++col) setColumnWidth(col, width);
 }
 
-int TStringGrid::DefaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }
-
 void TStringGrid::SetDefaultRowHeight(int height) {
   verticalHeader()->setDefaultSectionSize(height);
   for (int row = 0; row < rowCount(); ++row) setRowHeight(row, height);
 }
 
 void TStringGrid::SetRow(int row) { MoveTo(std::max(Col(), FFixedCols), row); }
-
-void TStringGrid::SetCol(int col) { MoveTo(col, std::max(Row(), FFixedRows)); }
 
 void TStringGrid::MoveTo(int col, int row) {
   if (row == Row() && col == Col()) return;
@@ -858,12 +756,6 @@ void TStringGrid::CurrentMoved(int row, int col, int previousRow, int previousCo
     return;
   }
   Fire(OnClick);
-}
-
-void TStringGrid::SetEditing(bool on) {
-  setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                           QAbstractItemView::AnyKeyPressed
-                     : QAbstractItemView::NoEditTriggers);
 }
 
 void TStringGrid::SetRowSelect(bool on) {
@@ -975,46 +867,6 @@ TGauge::TGauge(QWidget* parent, const QString& name) : TProgressDisplay(parent, 
 
 TProgressBar::TProgressBar(QWidget* parent, const QString& name) : TProgressDisplay(parent, name, 0, 100) {
   setTextVisible(false);
-}
-
-TStatusBar::TStatusBar(QWidget* parent, const QString& name) : TControl<QStatusBar>(parent) {
-  setObjectName(name);
-  setSizeGripEnabled(false);
-}
-
-void TStatusBar::SetSimplePanel(bool on) {
-  FSimplePanel = on;
-  Apply();
-}
-
-void TStatusBar::SetSimpleText(const QString& text) {
-  FSimpleText = text;
-  Apply();
-}
-
-int TStatusBar::AddPanel(int width) {
-  auto* panel = new QLabel(this);
-  panel->setFixedWidth(width);
-  addWidget(panel);
-  FPanels.push_back(panel);
-  Apply();
-  return PanelCount() - 1;
-}
-
-QString TStatusBar::PanelText(int index) const {
-  return index >= 0 && index < PanelCount() ? FPanels[static_cast<size_t>(index)]->text() : QString();
-}
-
-void TStatusBar::SetPanelText(int index, const QString& text) {
-  if (index >= 0 && index < PanelCount()) FPanels[static_cast<size_t>(index)]->setText(text);
-}
-
-void TStatusBar::Apply() {
-  // Without panels the simple text is all there is to show.
-  if (FSimplePanel || FPanels.empty())
-    showMessage(FSimpleText);
-  else
-    clearMessage();
 }
 
 // -------------------------------------------------------------------- menus
@@ -1143,8 +995,6 @@ bool TImage::LoadFromFile(const QString& path) {
   setPixmap(picture);
   return true;
 }
-
-bool TImage::HasPicture() const { return !pixmap().isNull(); }
 
 namespace plat {
 

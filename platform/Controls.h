@@ -22,6 +22,8 @@
 //   OnSelectCell, then fires OnClick.
 // - TDateTimePicker: OnChange on user edits only.
 // - TMenuItem: OnClick when chosen or by Click(); Checked from code fires nothing.
+#include "platform/WidgetPart.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -37,7 +39,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
@@ -47,6 +48,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "platform/ItemList.h"
 
 class QAbstractItemModel;
 class QAction;
@@ -66,7 +69,7 @@ TForm* OwningForm(const QWidget* widget);
 }  // namespace plat
 
 // Properties every control has: Visible and Enabled as the control's own
-// setting (not whether a parent hides or disables it), Tag and Hint.
+// setting (not whether a parent hides or disables it), and Tag.
 template <class W>
 class TControl : public W {
  public:
@@ -79,52 +82,9 @@ class TControl : public W {
   void SetEnabled(bool enabled) { this->setEnabled(enabled); }
   int Tag() const { return FTag; }
   void SetTag(int tag) { FTag = tag; }
-  QString Hint() const { return this->toolTip(); }
-  void SetHint(const QString& hint) { this->setToolTip(hint); }
 
  private:
   int FTag = 0;
-};
-
-// A list of strings, each optionally carrying an object, over an item model
-// (the items of list boxes, combo boxes and radio groups). IndexOf ignores case.
-class TItemList {
- public:
-  explicit TItemList(QAbstractItemModel* model) : FModel(model) {}
-  TItemList(const TItemList&) = delete;
-  TItemList& operator=(const TItemList&) = delete;
-
-  int Count() const;
-  QString Strings(int index) const;
-  void SetStrings(int index, const QString& text);
-  QVariant Objects(int index) const;
-  void* ObjectPtr(int index) const;
-  void SetObject(int index, const QVariant& object);
-  template <class T>
-  void SetObject(int index, T* object) { SetObject(index, QVariant::fromValue(static_cast<void*>(object))); }
-  int Add(const QString& text);
-  int AddObject(const QString& text, const QVariant& object);
-  int AddObject(const QString& text, void* object);
-  template <class T>
-  int AddObject(const QString& text, T* object) { return AddObject(text, static_cast<void*>(object)); }
-  void Insert(int index, const QString& text);
-  void Delete(int index);
-  void Clear();
-  int IndexOf(const QString& text) const;
-  // Texts and objects of another list.
-  void Assign(const TItemList& other);
-  QStringList ToStringList() const;
-  void SetStringList(const QStringList& lines);
-  // Lines each ended by CR LF.
-  QString Text() const;
-  // A sorted list adds each line after the lines that do not sort after it
-  // (case ignored); Insert still puts a line where it is told.
-  void SetSorted(bool sorted) { FSorted = sorted; }
-  bool Sorted() const { return FSorted; }
-
- private:
-  QAbstractItemModel* FModel;
-  bool FSorted = false;
 };
 
 // A label. Hidden labels hold message texts: Caption() is the exact text
@@ -370,21 +330,6 @@ class TRadioGroup : public TControl<QGroupBox> {
   bool FRebuilding = false;
 };
 
-// A plain panel with an optional centred caption.
-class TPanel : public TControl<QFrame> {
-  Q_OBJECT
- public:
-  TPanel(QWidget* parent, const QString& name, const QString& caption = QString());
-  QString Caption() const { return FCaption; }
-  void SetCaption(const QString& caption);
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-
- private:
-  QString FCaption;
-};
-
 class TPageControl;
 
 // One page of a page control. Its tab can be hidden (TabVisible) while it
@@ -473,14 +418,11 @@ class TStringGrid : public TControl<QTableWidget> {
   void SetRowHeights(int row, int height) { setRowHeight(row, height); }
   int DefaultColWidth() const;
   void SetDefaultColWidth(int width);
-  int DefaultRowHeight() const;
   void SetDefaultRowHeight(int height);
   int Row() const { return currentRow(); }
   void SetRow(int row);
   int Col() const { return currentColumn(); }
-  void SetCol(int col);
   // The user may edit the cells that are not fixed.
-  void SetEditing(bool on);
   // A click chooses the whole row.
   void SetRowSelect(bool on);
 
@@ -602,28 +544,6 @@ class TProgressBar : public TProgressDisplay {
   int FStep = 10;
 };
 
-// A status bar showing either one simple text (SimplePanel) or its panels.
-class TStatusBar : public TControl<QStatusBar> {
-  Q_OBJECT
- public:
-  TStatusBar(QWidget* parent, const QString& name);
-  bool SimplePanel() const { return FSimplePanel; }
-  void SetSimplePanel(bool on);
-  QString SimpleText() const { return FSimpleText; }
-  void SetSimpleText(const QString& text);
-  // Adds a panel of the given width; returns its index.
-  int AddPanel(int width);
-  int PanelCount() const { return static_cast<int>(FPanels.size()); }
-  QString PanelText(int index) const;
-  void SetPanelText(int index, const QString& text);
-
- private:
-  void Apply();
-  std::vector<QLabel*> FPanels;
-  QString FSimpleText;
-  bool FSimplePanel = false;
-};
-
 class TMenuItem;
 
 // What menu items hang under: a main menu, a popup menu or another item.
@@ -725,7 +645,6 @@ class TImage : public TControl<QLabel> {
   // Loads the picture; false (and the picture unchanged) when the file is
   // missing or no picture.
   bool LoadFromFile(const QString& path);
-  bool HasPicture() const;
   void SetStretch(bool on) { setScaledContents(on); }
 };
 

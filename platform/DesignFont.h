@@ -4,6 +4,8 @@
 // match that font's: its average character is no wider than the design
 // font's, and it grows with the screen's pixels per inch as the design font
 // does (the windows' own large-font adjustment comes on top of it).
+#include "platform/WidgetPart.h"
+
 #include <QFont>
 
 namespace plat {

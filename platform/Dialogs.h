@@ -2,6 +2,8 @@
 // One function shows every message box and one every open or save dialog.
 // Tests install a scripted responder (ScriptedDialogs) that answers each
 // dialog in turn and records it, so no test ever blocks.
+#include "platform/WidgetPart.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>

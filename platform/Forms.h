@@ -2,16 +2,17 @@
 // Forms with named components. Every control has a name (its Qt object
 // name) and is found by name through its form, because language files
 // address controls by name.
+#include "platform/WidgetPart.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 
-namespace plat { class ModalLoop; }
+#include "platform/MessageKinds.h"  // TModalResult
 
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-                    mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10 };
+namespace plat { class ModalLoop; }
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 

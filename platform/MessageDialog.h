@@ -1,5 +1,7 @@
 #pragma once
 // The message box window and the modal run of the program's dialogs.
+#include "platform/WidgetPart.h"
+
 #include <QDialog>
 #include <QString>
 

@@ -1,6 +1,8 @@
 #pragma once
 // Controls placed by hand on a form or page (the forms lay out their
 // components at fixed positions, as designed), and hidden message labels.
+#include "platform/WidgetPart.h"
+
 #include <QString>
 #include <QWidget>
 

@@ -1,19 +1,15 @@
 #include "platform/Pump.h"
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDialog>
 #include <QTimer>
-#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <thread>
 
-#include "platform/Application.h"
-#include "platform/Forms.h"
 #include "platform/ModalLoop.h"
 
 namespace plat {
@@ -39,19 +35,8 @@ void ProcessOneBatch(QTimer& wake, const QDeadlineTimer& deadline) {
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// Ends the modal dialogs that are not forms of ours (message and file
-// dialogs shown by Qt itself).
-void CloseModalWidgets() {
-  QWidget* last = nullptr;
-  while (QWidget* widget = QApplication::activeModalWidget()) {
-    if (widget == last) break;  // it refused to close
-    last = widget;
-    if (auto* dialog = qobject_cast<QDialog*>(widget))
-      dialog->done(QDialog::Rejected);
-    else
-      widget->close();
-  }
-}
+void (*gCloseWindows)() = nullptr;
+void (*gEndMainLoop)() = nullptr;
 
 }  // namespace
 
@@ -96,17 +81,21 @@ bool WaitForInput(int ms) {
 void Terminate() {
   if (gTerminated) return;
   gTerminated = true;
-  TForm::CloseAllModal();
-  CloseModalWidgets();
+  if (gCloseWindows) gCloseWindows();
   ModalLoop::QuitAll();
   // The outermost loop ends; a blocked wait wakes up and sees the flag.
-  TApplication::EndMainLoop();
+  if (gEndMainLoop) gEndMainLoop();
   if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }
 
 bool Terminated() { return gTerminated; }
 
 void ResetTerminated() { gTerminated = false; }
+
+void SetTerminateHandlers(void (*closeWindows)(), void (*endMainLoop)()) {
+  gCloseWindows = closeWindows;
+  gEndMainLoop = endMainLoop;
+}
 
 std::uint32_t GetTickCount() {
   using namespace std::chrono;

@@ -31,6 +31,10 @@ void Terminate();
 bool Terminated();
 // Tests reset the flag between cases.
 void ResetTerminated();
+// The widget part's share of Terminate (platform/Application.h installs it):
+// closeWindows ends the open modal forms and dialogs before the modal loops
+// quit, endMainLoop ends the main loop after them. Null: nothing to do.
+void SetTerminateHandlers(void (*closeWindows)(), void (*endMainLoop)());
 
 // 32-bit millisecond tick count (wraps modulo 2^32), from a steady clock.
 std::uint32_t GetTickCount();

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Application.h"
+#include "platform/Exception.h"
 
 namespace plat {
 

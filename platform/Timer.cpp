@@ -1,6 +1,6 @@
 #include "platform/Timer.h"
 
-#include "platform/Application.h"
+#include "platform/Exception.h"
 #include "platform/Pump.h"
 
 TTimer::TTimer(QObject* parent, int interval, bool enabled)

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "device/Comm_commands.h"
+#include "device/Comm_qdv.h"
 #include "device/Comm_services_api.h"
 #include "device/Comm_transfers.h"
 #include "device/DialogsTranslation.h"

@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 
+#include "device/Comm_commands.h"
 #include "device/Comm_unit.h"
 #include "device/ZOLT_Classes.h"
 #include "emulator/DeviceModel.h"

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "device/Comm_commands.h"
 #include "device/Comm_service.h"
+#include "device/Comm_services_api.h"
 #include "device/Comm_unit.h"
 #include "device/NumberConverting.h"
 #include "device/ZOLT_Classes.h"

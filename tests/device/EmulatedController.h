@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "device/Comm_commands.h"
 #include "device/Comm_unit.h"
 #include "device/Func_Layer.h"
 #include "device/ZOLT_Classes.h"

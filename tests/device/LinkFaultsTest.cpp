@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <random>
 
+#include "device/Comm_commands.h"
 #include "device/DeviceTexts.h"
 
 #include "tests/device/EmulatedController.h"

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "device/Comm_commands.h"
 #include "tests/support/ChunkingParam.h"
 #include "tests/support/TestScene.h"
 #include "device/Comm_unit.h"

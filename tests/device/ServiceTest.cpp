@@ -9,6 +9,7 @@
 #include <deque>
 #include <vector>
 
+#include "device/Comm_commands.h"
 #include "device/Comm_service.h"
 #include "device/Comm_unit.h"
 #include "emulator/DeviceModel.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device/Comm_service.h"
+#include "device/Comm_services_api.h"
 #include "device/Comm_unit.h"
 #include "device/TraceFeed.h"
 #include "tests/device/CommandApiFixture.h"

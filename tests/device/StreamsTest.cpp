@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/Comm_commands.h"
+#include "device/Comm_qdv.h"
 #include "device/Func_Layer.h"
 #include "device/STD_Protocol_impl.h"
 #include "emulator/Wire.h"

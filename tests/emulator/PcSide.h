@@ -1,17 +1,17 @@
 #pragma once
-// The PC's end of the emulator's pty for tests: plain POSIX open, raw
-// termios, non-blocking reads made while the event loop runs so the
-// in-process emulator keeps answering.
+// The PC's end of the emulator's pty for tests (opened raw, as
+// zemu::RawPtyEnd does for the benches too): non-blocking reads made while
+// the event loop runs so the in-process emulator keeps answering.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 #include <QThread>
-#include <fcntl.h>
 #include <functional>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
+
+#include "emulator/Pty.h"
 
 namespace emutest {
 
@@ -38,22 +38,9 @@ struct Chunk {
 
 class PcSide {
  public:
-  explicit PcSide(const QString& path) {
-    m_clock.start();
-    m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_fd < 0) return;
-    termios tio{};
-    ::tcgetattr(m_fd, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(m_fd, TCSANOW, &tio);
-  }
-  ~PcSide() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  PcSide(const PcSide&) = delete;
-  PcSide& operator=(const PcSide&) = delete;
+  explicit PcSide(const QString& path) : m_end(path), m_fd(m_end.Fd()) { m_clock.start(); }
 
-  bool IsOpen() const { return m_fd >= 0; }
+  bool IsOpen() const { return m_end.IsOpen(); }
 
   void Write(const QByteArray& bytes) {
     qsizetype done = 0;
@@ -106,7 +93,8 @@ class PcSide {
   qint64 NowUs() const { return m_clock.nsecsElapsed() / 1000; }
 
  private:
-  int m_fd = -1;
+  zemu::RawPtyEnd m_end;
+  int m_fd;
   QElapsedTimer m_clock;
   QByteArray m_received;
   std::vector<Chunk> m_chunks;

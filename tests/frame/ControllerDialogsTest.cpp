@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "tests/support/TimeFactor.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <memory>

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QDir>
 
+#include "device/Comm_commands.h"
+#include "device/Comm_qdv.h"
 #include "device/Comm_unit.h"
 #include "device/ZelkBinary.h"
 #include "emulator/DeviceKinds.h"

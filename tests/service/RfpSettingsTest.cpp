@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "device/Comm_qdv.h"
 #include "device/DialogsTranslation.h"
 #include "tests/service/LogPagesFixture.h"
 

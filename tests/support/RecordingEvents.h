@@ -1,13 +1,17 @@
 #pragma once
 // A stand-in for the windows' side of the link (device/LinkEvents.h): it
 // records what the device layer asks of the windows. Installed for its
-// lifetime; the previous implementation is put back afterwards.
+// lifetime; the previous implementation is put back afterwards. Message
+// boxes and device texts are left to the previous implementation (else the
+// program's translated boxes and the designed texts).
 #include <QStringList>
 #include <QStringListModel>
 #include <memory>
 
+#include "device/DialogsTranslation.h"
 #include "device/LinkEvents.h"
 #include "platform/Controls.h"
+#include "platform/Exception.h"
 
 namespace testsupport {
 
@@ -80,6 +84,16 @@ class TRecordingEvents : public ILinkEvents {
   void ChangePortSettings() override { calls << "ChangePortSettings"; }
   void AskPassword() override { calls << "AskPassword"; }
   void ClearCardList() override { calls << "ClearCardList"; }
+  int MessageDlg(const QString& Msg, std::uint8_t DlgType, int Buttons) override {
+    return FPrevious ? FPrevious->MessageDlg(Msg, DlgType, Buttons) : TranslatedMessageDlg(Msg, DlgType, Buttons);
+  }
+  void ShowError(const QString& Text) override {
+    if (FPrevious)
+      FPrevious->ShowError(Text);
+    else
+      plat::ShowException(plat::Exception(Text));
+  }
+  QString DeviceText(TDeviceText Id) override { return FPrevious ? FPrevious->DeviceText(Id) : DesignedDeviceText(Id); }
 
  private:
   ILinkEvents* FPrevious;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "device/DeviceTexts.h"
+#include "frame/LinkWiring.h"
 #include "frame/STDMesg.h"
 #include "frame/language.h"
 #include "frame/Upstart.h"
