@@ -7,3 +7,6 @@
 
 void InstallLinkWiring();
 void RemoveLinkWiring();
+
+// The Status Message page keeps this many of the controller's most recent status lines.
+inline constexpr int StatusMessageLines = 10000;

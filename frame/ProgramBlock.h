@@ -11,6 +11,11 @@ void RemoveProgramTempFiles();
 // sets their variables and installs the windows' side of the device layer
 // (frame/LinkWiring.h). Does nothing when they exist already.
 void CreateForms();
+// Creates the welcome window alone, so that it can be on the screen before
+// the others are made; CreateForms then makes the rest.
+void CreateWelcomeForm();
+// Whether CreateForms has made every window.
+bool FormsCreated();
 // The windows in creation order (empty before CreateForms).
 std::vector<TForm*> ProgramForms();
 // Destroys the windows in reverse creation order and clears their variables.
