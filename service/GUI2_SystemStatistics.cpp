@@ -3,6 +3,7 @@
 // log file, shows such a file in the three viewers and writes the grids out
 // as text.
 #include <QFile>
+#include <QHeaderView>
 
 #include "device/Comm_diaglog.h"
 #include "device/Comm_services_api.h"
@@ -37,7 +38,10 @@ void FillGrid(TStringGrid* Grid, const QStringList& Titles, diaglog::TRows Rows)
   for (int c = 0; c < cols; ++c) Grid->setColumnHidden(c, c == cols - 1);
   for (int c = 0; c < Titles.size(); ++c) Grid->SetCells(c, 0, Titles[c]);
   Grid->FillRows(1, std::move(Rows));
-  Grid->resizeColumnsToContents();  // the titles are shown whole
+  // The titles are shown whole; the widths are measured on the rows in view,
+  // not on every row of a long log.
+  Grid->horizontalHeader()->setResizeContentsPrecision(0);
+  Grid->resizeColumnsToContents();
 }
 
 // The lines of one grid in the export: every row, each cell followed by ';'.
