@@ -6,13 +6,15 @@
 // 3 s after its 0.5 s start timer). Targets: the welcome window within
 // 0.15 s of the process start, the main window within 3.5 s after it. The
 // process start is the kernel's (in its clock ticks). On the headless
-// platform unless another one is asked for. Run by hand:
-//   bench_startup [answer delay]
+// platform unless another one is asked for. "bare" in place of the delay
+// shows a bare Qt window instead, the floor of the first figure. Run by hand:
+//   bench_startup [answer delay | bare]
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -46,11 +48,14 @@ double SinceProcessStart() {
 // Notes the time of each window's first paint.
 class FirstPaints : public QObject {
  public:
-  double welcome = -1, main = -1;
+  double welcome = -1, main = -1, bare = -1, mainShown = -1;
+  QObject* bareWindow = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show && Form1 && watched == Form1 && mainShown < 0) mainShown = SinceProcessStart();
     if (e->type() == QEvent::Paint) {
+      if (watched == bareWindow && bare < 0) bare = SinceProcessStart();
       if (watched == Form3 && welcome < 0) welcome = SinceProcessStart();
       if (Form1 && watched == Form1 && main < 0) main = SinceProcessStart();
     }
@@ -71,10 +76,27 @@ bool CopyFolder(const QString& from, const QString& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const double atMain = SinceProcessStart();
   bench::HeadlessApp app(argc, argv);
-  const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 1);
+  const double afterQt = SinceProcessStart();
   FirstPaints paints;
   qApp->installEventFilter(&paints);  // the application's filter sees every widget's events
+  if (argc > 1 && QByteArray(argv[1]) == "bare") {
+    QWidget window;
+    window.resize(420, 330);
+    paints.bareWindow = &window;
+    window.show();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&paints] {
+      if (paints.bare >= 0) plat::Terminate();
+    });
+    watch.start(1);
+    TApplication::exec();
+    std::printf("bare Qt window painted %.3f s after the process start (main at %.3f s, Qt up at %.3f s)\n",
+                paints.bare, atMain, afterQt);
+    return 0;
+  }
+  const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 1);
 
   bench::EmulatorThread controller([](zemu::Emulator& emulator, const std::function<void()>& serve) {
     zemu::DeviceModel model;
@@ -97,7 +119,13 @@ int main(int argc, char** argv) {
   plat::SetAppPath(folder);
 
   // As the program block does it.
+  const double beforeWindows = SinceProcessStart();
   CreateWelcomeForm();
+  double startStep = -1;
+  Form3->Timer1->OnTimer = [&startStep, step = Form3->Timer1->OnTimer] {
+    if (startStep < 0) startStep = SinceProcessStart();
+    step();
+  };
   Form3->Show();
   double connected = -1;
   QTimer watch;
@@ -116,13 +144,20 @@ int main(int argc, char** argv) {
   controller.quit();
   controller.wait();
 
-  std::printf("answer delay %d ms\n", answerDelayMs);
-  std::printf("welcome window painted %.3f s after the process start (target at most 0.15 s)\n", paints.welcome);
+  std::printf("answer delay %d ms; main at %.3f s, Qt up at %.3f s, emulator and program folder ready at %.3f s\n",
+              answerDelayMs, atMain, afterQt, beforeWindows);
+  // The emulator's start and the copy of the program folder are the
+  // benchmark's own; the program starts its welcome window right after Qt.
+  const double own = beforeWindows - afterQt;
+  std::printf("welcome window painted %.3f s after the process start, %.3f s without the benchmark's own setup "
+              "(target at most 0.15 s)\n",
+              paints.welcome, paints.welcome - own);
   std::printf("main window painted %.3f s after the process start, %.3f s after the welcome window (target at most 3.5 s)\n",
               paints.main, paints.main - paints.welcome);
-  std::printf("main window connected %.3f s after the process start\n", connected);
+  std::printf("start step at %.3f s, main window shown at %.3f s, connected %.3f s after the process start\n",
+              startStep, paints.mainShown, connected);
   const bool ok = paints.welcome >= 0 && paints.main >= 0 && connected >= 0;
   if (!ok) std::printf("the start did not reach a connected main window\n");
   FreeForms();
-  return ok && paints.welcome <= 0.15 && paints.main - paints.welcome <= 3.5 ? 0 : 1;
+  return ok && paints.welcome - own <= 0.15 && paints.main - paints.welcome <= 3.5 ? 0 : 1;
 }

@@ -162,6 +162,11 @@ void TForm3::PrepareOtherWindows() {
   if (Form1) {
     ActivateWithoutEntering(Form1->TabSheet1);
     Form1->SetCaption(QString::fromLatin1(MainCaption));
+    // The main window comes on the screen at the end of the welcome time:
+    // its style and its native window are made now, while the welcome
+    // window waits, so that its first show is quick.
+    Form1->ensurePolished();
+    Form1->createWinId();
   }
   if (!CommandLineParams.isEmpty() &&
       CommandLineParams.front().compare(QLatin1String("-Debug"), Qt::CaseInsensitive) == 0 && myDebugForm) {
