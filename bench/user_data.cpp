@@ -17,7 +17,9 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/FullSystem.h"
+#include "device/Comm_services_api.h"
 #include "device/Comm_unit.h"
+#include "device/PhoneBookEntry.h"
 #include "device/Func_Layer.h"
 #include "device/QdvDatabase.h"
 #include "emulator/DeviceKinds.h"
@@ -78,8 +80,28 @@ bench::EmulatorThread::Setup FullPhoneBook() {
   };
 }
 
+// The link alone loads the book (its entry frames are decoded and dropped):
+// the program's CPU time in milliseconds, or -1 when the end did not come.
+double LinkAloneLoad() {
+  std::function<void(const std::uint8_t*, int)> window = std::move(::PhBookAddEntry);
+  int frames = 0;
+  bool end = false;
+  ::PhBookAddEntry = [&](const std::uint8_t* frame, int count) {
+    const auto decoded = DecodePhoneBookFrame(frame, count);
+    ++frames;
+    end = end || (decoded && decoded->EndOfBook);
+  };
+  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const bool ok = ReadPhoneBook() == 0 && plat::WaitUntil([&end] { return end; }, 60000);
+  const double cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
+  ::PhBookAddEntry = std::move(window);
+  std::printf("phone book load by the link alone: %d frames, program CPU %.1f ms\n", frames, cpuMs);
+  return ok ? cpuMs : -1;
+}
+
 // Opens the phone book window and waits for the end of the load.
-bool PhoneBook(plat::ScriptedDialogs& dialogs) {
+bool PhoneBook(plat::ScriptedDialogs& dialogs, const char* which) {
+  const double linkCpuMs = LinkAloneLoad();
   bench::CpuMeter entries;
   ::PhBookAddEntry = entries.Wrap(::PhBookAddEntry);
   bench::LoopProbe probe;
@@ -97,10 +119,11 @@ bool PhoneBook(plat::ScriptedDialogs& dialogs) {
   const double cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
   const double longestMs = probe.StopMs();
   const int rows = Form11->Phone_Book_Grid->RowCount() - 2;  // less the titles and the empty bottom row
+  const double beyondMs = cpuMs - linkCpuMs;
   std::printf(
-      "phone book of %d entries: load %.1f ms wall, program CPU %.1f ms, of it %.1f ms in the window's entry handler "
-      "(beyond the link; target under 50 ms), longest event-loop turn %.1f ms\n",
-      rows, wallMs, cpuMs, entries.ms, longestMs);
+      "phone book of %d entries in its window (%s): load %.1f ms wall, program CPU %.1f ms, %.1f ms beyond the link's own "
+      "(target under 50 ms: %s; %.1f ms of it in the entry handler), longest event-loop turn %.1f ms\n",
+      rows, which, wallMs, cpuMs, beyondMs, beyondMs < 50 ? "within" : "OVER", entries.ms, longestMs);
   Form11->Hide();
   dialogs.ClearRecords();
   return loaded && rows == PhoneBookEntries;
@@ -174,7 +197,8 @@ int main(int argc, char** argv) {
   OpenLink(controller.WaitForPath());
   Connect(true);
   std::printf("answer delay %d ms\n", answerDelayMs);
-  failures += !PhoneBook(dialogs);
+  failures += !PhoneBook(dialogs, "first opening");
+  failures += !PhoneBook(dialogs, "opened again");
 
   const QString ppLog = dir.filePath(QStringLiteral("pp.log")), traceLog = dir.filePath(QStringLiteral("trace.log"));
   for (const auto& [path, type] : {std::pair{ppLog, 0x20}, std::pair{traceLog, 0x22}}) {

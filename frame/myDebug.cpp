@@ -12,10 +12,8 @@ TmyDebugForm::TmyDebugForm()
       btnClear(new TButton(this, "btnClear", "Clear")),
       btnHold(new TButton(this, "btnHold", "Hold")),
       btnRelease(new TButton(this, "btnRelease", "Release")),
-      FFlushTimer(new QTimer(this)) {
-  FFlushTimer->setSingleShot(true);
-  FFlushTimer->setInterval(FlushIntervalMs);
-  connect(FFlushTimer, &QTimer::timeout, this, [this] { FlushTraceLines(); });
+      FFlushTimer(new TTimer(this, FlushIntervalMs, false)) {
+  FFlushTimer->OnTimer = [this] { FlushTraceLines(); };
   SetCaption("myDebugForm");
   Memo->setGeometry(8, 8, 500, 300);
   Memo->SetReadOnly(true);
@@ -51,7 +49,7 @@ void TmyDebugForm::btnReleaseClick() {
 
 void TmyDebugForm::btnClearClick() {
   FPendingLines.clear();
-  FFlushTimer->stop();
+  FFlushTimer->SetEnabled(false);
   Memo->Clear();
   DebugLineCount = 0;
   DebugPendingLine.clear();
@@ -73,11 +71,11 @@ bool TmyDebugForm::TraceActive() const { return Visible() && btnHold->Enabled();
 void TmyDebugForm::AddTraceLine(const QString& line) {
   // The lines of a flush interval go into the memo together.
   FPendingLines << line;
-  if (!FFlushTimer->isActive()) FFlushTimer->start();
+  FFlushTimer->SetEnabled(true);  // a running timer goes on
 }
 
 void TmyDebugForm::FlushTraceLines() {
-  FFlushTimer->stop();
+  FFlushTimer->SetEnabled(false);
   if (FPendingLines.isEmpty()) return;
   // Only the most recent lines can stay: the memo's own block limit drops the oldest.
   if (FPendingLines.size() > MaxLines) FPendingLines.erase(FPendingLines.begin(), FPendingLines.end() - MaxLines);

@@ -1,10 +1,10 @@
 #pragma once
 #include <QStringList>
-#include <QTimer>
 // The trace window: the link's protocol-log lines, numbered.
 #include "device/TraceFeed.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "platform/Timer.h"
 
 class TmyDebugForm : public TForm, public ITraceSink {
   Q_OBJECT
@@ -33,14 +33,14 @@ class TmyDebugForm : public TForm, public ITraceSink {
   // a few times a second, not once per line).
   void FlushTraceLines();
   bool FlushPending() const { return !FPendingLines.isEmpty(); }
-  static constexpr int FlushIntervalMs = 100;
+  static constexpr int FlushIntervalMs = 200;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
 
  private:
   QStringList FPendingLines;
-  QTimer* FFlushTimer;
+  TTimer* FFlushTimer;
 };
 
 extern TmyDebugForm* myDebugForm;
