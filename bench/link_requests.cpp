@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   TMsg request;
   BuildReadExchangeCode(request, 0);
   bench::BareClient bare(path);
+  QThread::msleep(static_cast<unsigned long>(answerDelayMs) + 100);  // the answers to the program's last units
   bare.Flush();
   int bareFailures = 0;
   const bench::Figures b = bench::Measure(requests, [&] {

@@ -91,11 +91,16 @@ double LinkAloneLoad() {
     ++frames;
     end = end || (decoded && decoded->EndOfBook);
   };
+  // The same probe of the event loop runs as in the window's load, so its
+  // own ticks count on both sides.
+  bench::LoopProbe probe;
+  probe.Start();
   const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   const bool ok = ReadPhoneBook() == 0 && plat::WaitUntil([&end] { return end; }, 60000);
   const double cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
+  probe.StopMs();
   ::PhBookAddEntry = std::move(window);
-  std::printf("phone book load by the link alone: %d frames, program CPU %.1f ms\n", frames, cpuMs);
+  std::printf("phone book load by the link alone: %d frames, program CPU %.1f ms (with the loop probe)\n", frames, cpuMs);
   return ok ? cpuMs : -1;
 }
 
