@@ -1,11 +1,12 @@
 #pragma once
-// What the benchmarks share: a CPU clock and the controller emulator running
-// in a thread of its own, answering at once, so the program's side is what
-// the figures measure.
+// What the benchmarks share: a CPU clock, a probe of the event loop's turns
+// and the controller emulator running in a thread of its own, answering at
+// once or after a given delay (a real controller takes about 20 ms).
 #include <QMutex>
 #include <QMutexLocker>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QWaitCondition>
 #include <algorithm>
@@ -102,13 +103,66 @@ struct LineUnit {
 
 // The fixed delay before a unit may start once the unit it answers has
 // arrived: the one-shot poll's 5 ms before an ENQ '1' of the PC, the
-// emulator's answer delay (none in the benchmarks) before the controller's.
+// emulator's answer delay before the controller's.
 // previousFromPc is the PC's unit before it (nullptr: none).
 using DelayRule = std::function<double(const LineUnit& unit, const LineUnit* previousFromPc)>;
 
+// The PC's fixed delays, with a controller that answers at once.
 inline double StandardDelayMs(const LineUnit& unit, const LineUnit* /*previousFromPc*/) {
   return unit.fromPc && unit.kind == zemu::UnitKind::Poll ? EnqTimerInterval : 0.0;
 }
+
+// The PC's fixed delays and the controller's answer delay.
+inline DelayRule AnsweringAfter(int answerDelayMs) {
+  return [answerDelayMs](const LineUnit& unit, const LineUnit* previousFromPc) {
+    return unit.fromPc ? StandardDelayMs(unit, previousFromPc) : static_cast<double>(answerDelayMs);
+  };
+}
+
+// The longest turn of the event loop while it runs: a precise 1 ms timer
+// notes each of its ticks, and the longest gap between two, less the
+// interval, is the longest time the loop was busy with something else.
+class LoopProbe {
+ public:
+  LoopProbe() {
+    FTimer.setTimerType(Qt::PreciseTimer);
+    FTimer.setInterval(1);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() {
+    FLongestUs = 0;
+    FLastUs = SteadyUs();
+    FTimer.start();
+  }
+  // Call where a measured step ends (a gap is closed there too).
+  double StopMs() {
+    Tick();
+    FTimer.stop();
+    return static_cast<double>(FLongestUs) / 1000.0;
+  }
+
+ private:
+  void Tick() {
+    const qint64 now = SteadyUs();
+    FLongestUs = std::max(FLongestUs, now - FLastUs - 1000);
+    FLastUs = now;
+  }
+  QTimer FTimer;
+  qint64 FLastUs = 0, FLongestUs = 0;
+};
+
+// Thread CPU time spent inside calls made through wrap(), in milliseconds.
+struct CpuMeter {
+  double ms = 0;
+  template <typename F>
+  auto Wrap(F f) {
+    return [this, f](auto&&... args) {
+      const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+      f(std::forward<decltype(args)>(args)...);
+      ms += (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
+    };
+  }
+};
 
 // The protocol's floor over the units that ended within [fromUs, toUs]: the
 // time the same units need when each side answers the other's last unit at
@@ -198,17 +252,24 @@ class EmulatorThread : public QThread {
   // Before start: pace the emulator at this line rate (0: no limit).
   void SetLineRate(int baud) { FBaud = baud; }
   int LineRate() const { return FBaud; }
+  // Before start: the emulator answers each unit this long after it arrived.
+  void SetAnswerDelayMs(int ms) { FAnswerDelayMs = ms; }
+  int AnswerDelayMs() const { return FAnswerDelayMs; }
+  // The fixed delays of this run (the PC's and the emulator's answer delay).
+  DelayRule Delays() const { return AnsweringAfter(FAnswerDelayMs); }
   // After the thread ended: the units that crossed the line, in the order
   // they ended, and the protocol's floor of measured figures (0 without a
   // line rate).
   const std::vector<LineUnit>& LineUnits() const { return FUnits; }
-  double FloorMs(const Figures& f, const DelayRule& delay = StandardDelayMs) const {
+  double FloorMs(const Figures& f) const { return FloorMs(f, Delays()); }
+  double FloorMs(const Figures& f, const DelayRule& delay) const {
     if (FBaud <= 0) return 0;
     double sum = 0;
     for (const auto& [from, to] : f.spans) sum += LineFloorMs(FUnits, from, to, FBaud, delay);
     return sum;
   }
-  Excess ExcessMs(const Figures& f, const DelayRule& delay = StandardDelayMs) const {
+  Excess ExcessMs(const Figures& f) const { return ExcessMs(f, Delays()); }
+  Excess ExcessMs(const Figures& f, const DelayRule& delay) const {
     Excess sum;
     for (const auto& [from, to] : f.spans) sum.Add(LineExcess(FUnits, from, to, FBaud, delay));
     return sum;
@@ -224,7 +285,7 @@ class EmulatorThread : public QThread {
   void run() override {
     zemu::Emulator emulator;
     const qint64 epochUs = SteadyUs() - emulator.NowUs();
-    emulator.SetReplyDelayMs(0);
+    emulator.SetReplyDelayMs(FAnswerDelayMs);
     emulator.SetByteGapMs(0);
     emulator.SetChunking(zemu::Chunking::UnitPerWrite);
     emulator.SetLineRate(FBaud);
@@ -259,20 +320,23 @@ class EmulatorThread : public QThread {
  private:
   Setup FSetup;
   int FBaud = 0;
+  int FAnswerDelayMs = 0;
   std::vector<LineUnit> FUnits;
   QMutex FMutex;
   QWaitCondition FReady;
   QString FPath;
 };
 
-// What a page may take, measured against the link doing the same kind of
-// work: the link's time per request times the page's requests, plus 10 %;
-// with a line rate the page's own floor times the link's ratio to its floor,
-// plus 10 % (the page's requests may carry more bytes than the link's).
-inline double PageBudgetMs(const Figures& link, double linkFloorMs, const Figures& page, double pageFloorMs) {
-  if (linkFloorMs > 0 && pageFloorMs > 0) return link.wallMs / linkFloorMs * pageFloorMs * 1.1;
-  return link.PerRequest() * page.requests * 1.1;
+// What a page may take: with a line rate, the line's floor for the page's
+// own exchanges plus 5 %; without one, the link's time per request times the
+// page's requests, plus 5 %.
+inline double PageBudgetMs(const Figures& link, const Figures& page, double pageFloorMs) {
+  if (pageFloorMs > 0) return pageFloorMs * 1.05;
+  return link.PerRequest() * page.requests * 1.05;
 }
+
+// The answer delay argument of a benchmark (ms, 0 when not given).
+inline int AnswerDelayArg(int argc, char** argv, int Index) { return IntArg(argc, argv, Index, 0, 0); }
 
 // One line of figures: requests, wall, program CPU, and with a line rate the
 // floor and the wall's ratio to it, per request.

@@ -4,7 +4,7 @@
 // its own. Prints the wall and program CPU time of the whole run and per
 // request; with a baud rate the emulator paces the line and the wall time is
 // set against the protocol's floor. Run by hand:
-//   bench_connect_users [rounds [baud]]
+//   bench_connect_users [rounds [baud [answer delay]]]
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   bench::HeadlessApp app(argc, argv);
   const int rounds = bench::IntArg(argc, argv, 1, 5, 1);
   const int baud = bench::IntArg(argc, argv, 2, 0, 0);
+  const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 3);
   CreateForms();
   plat::ScriptedDialogs dialogs;  // any box is answered at once and counted
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   // The controller: a master with its slave, every card full.
   bench::EmulatorThread controller(bench::FullMasterSlave(requestCount));
   controller.SetLineRate(baud);
+  controller.SetAnswerDelayMs(answerDelayMs);
   controller.start();
   OpenLink(controller.WaitForPath());
 

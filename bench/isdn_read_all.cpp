@@ -1,11 +1,11 @@
 // The ISDN / VoIP page reading all users of a card of 256 positions (every
 // position held), measured against the link layer's connect to the same
-// controller. Read All may take no longer than the connect's time per
-// request times its own number of requests, plus 10 %. The controller
-// emulator answers at once in a thread of its own.
-// With a baud rate the emulator paces the line and both are also set against
-// the protocol's floor. Run by hand:
-//   bench_isdn_read_all [rounds [baud]]
+// controller. With a baud rate the emulator paces the line and Read All may
+// take no longer than the protocol's floor of its own exchanges plus 5 %;
+// without one, no longer than the connect's time per request times its own
+// number of requests, plus 5 %. The controller emulator runs in a thread of
+// its own and answers after the answer delay (ms, default 0). Run by hand:
+//   bench_isdn_read_all [rounds [baud [answer delay]]]
 #include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   bench::HeadlessApp app(argc, argv);
   const int rounds = bench::IntArg(argc, argv, 1, 3, 1);
   const int baud = bench::IntArg(argc, argv, 2, 0, 0);
+  const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 3);
   bench::UseShippedProgramFolder();
   CreateForms();
   plat::ScriptedDialogs dialogs;
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   std::atomic<int> requestCount{0};
   bench::EmulatorThread controller(FullIsdnCard(requestCount));
   controller.SetLineRate(baud);
+  controller.SetAnswerDelayMs(answerDelayMs);
   controller.start();
   OpenLink(controller.WaitForPath());
 
@@ -103,11 +105,11 @@ int main(int argc, char** argv) {
   controller.wait();
 
   const double linkFloorMs = controller.FloorMs(link), pageFloorMs = controller.FloorMs(page);
-  const double budgetMs = bench::PageBudgetMs(link, linkFloorMs, page, pageFloorMs);
+  const double budgetMs = bench::PageBudgetMs(link, page, pageFloorMs);
   std::printf("%d rounds; %d reads without all %d users\n", rounds, failures, Positions);
   bench::PrintFigures("connect", link, linkFloorMs);
   bench::PrintFigures("read all", page, pageFloorMs);
-  std::printf("read all wall %.1f ms, budget %.1f ms (as the connect per request or to its floor, + 10 %%): %s\n", page.wallMs,
+  std::printf("read all wall %.1f ms, budget %.1f ms (the line's floor + 5 %%; without a line rate the connect per request + 5 %%): %s\n", page.wallMs,
               budgetMs, page.wallMs <= budgetMs ? "within" : "OVER");
   FreeForms();
   return failures == 0 && page.wallMs <= budgetMs ? 0 : 1;

@@ -1,8 +1,10 @@
 // 1,000 exchange-code reads through the whole handshake against the
-// controller emulator (zero answer delay); prints the program's CPU time and
-// the wall time per request. The emulator runs in a thread of its own so the
-// GUI thread's CPU time is the program's alone. Run by hand:
-//   bench_link_requests [count [baud]]
+// controller emulator; prints the program's CPU time and the wall time per
+// request, and both as ratios to the bare system calls. The emulator runs in
+// a thread of its own so the GUI thread's CPU time is the program's alone; it
+// answers each unit after the answer delay (ms, default 0; a real controller
+// takes about 20). Run by hand:
+//   bench_link_requests [count [baud [answer delay]]]
 // With a baud rate the emulator paces the line (19200: 1920 bytes/s) and the
 // wall time is set against the protocol's floor (bench::LineFloorMs): every
 // byte each way at the line rate plus the 2 x 5 ms enquiry delays of each
@@ -55,9 +57,11 @@ int main(int argc, char** argv) {
   bench::HeadlessApp app(argc, argv);
   const int count = bench::IntArg(argc, argv, 1, 1000, 1);
   const int baud = bench::IntArg(argc, argv, 2, 0, 0);
+  const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 3);
 
   bench::EmulatorThread controller;
   controller.SetLineRate(baud);
+  controller.SetAnswerDelayMs(answerDelayMs);
   controller.start();
   OpenLink(controller.WaitForPath());
   CheckTimer->SetEnabled(true);
@@ -80,6 +84,7 @@ int main(int argc, char** argv) {
   TMsg request;
   BuildReadExchangeCode(request, 0);
   bench::BareClient bare(path);
+  QThread::msleep(static_cast<unsigned long>(answerDelayMs) + 100);  // the answers to the program's last units
   bare.Flush();
   int bareFailures = 0;
   const bench::Figures b = bench::Measure(requests, [&] {
@@ -92,12 +97,15 @@ int main(int argc, char** argv) {
   controller.quit();
   controller.wait();
 
-  std::printf("%d requests at %s, %d failed\n", count,
-              baud > 0 ? qPrintable(QStringLiteral("%1 baud").arg(baud)) : "no line rate", failures);
+  std::printf("%d requests at %s, answer delay %d ms, %d failed\n", count,
+              baud > 0 ? qPrintable(QStringLiteral("%1 baud").arg(baud)) : "no line rate", answerDelayMs, failures);
   bench::PrintFigures("exchange-code reads", f, controller.FloorMs(f));
   bench::PrintExcess(f, controller.ExcessMs(f));
   bench::PrintFigures("bare system calls", b, controller.FloorMs(b));
   bench::PrintExcess(b, controller.ExcessMs(b));
+  if (b.requests > 0 && b.wallMs > 0 && b.cpuMs > 0)
+    std::printf("program / bare: wall per request %.3f, CPU per request %.3f (target: CPU at most 1.2)\n",
+                f.PerRequest() / b.PerRequest(), f.CpuPerRequest() / b.CpuPerRequest());
   if (bareFailures) std::printf("the bare exchange stopped: an answer was not the expected one\n");
   return failures == 0 && bareFailures == 0 ? 0 : 1;
 }

@@ -1,11 +1,12 @@
 // The Registration page reading the users of all sixteen cards of a
 // master/slave system (every card full), measured against the link layer
-// reading the same lines right after a connect. The page may take no longer
-// than the link's time per request times its own number of requests, plus
-// 10 %. The controller emulator answers at once in a thread of its own.
-// With a baud rate the emulator paces the line and both are also set against
-// the protocol's floor. Run by hand:
-//   bench_registration_read [rounds [baud]]
+// reading the same lines right after a connect. With a baud rate the emulator
+// paces the line and the page may take no longer than the protocol's floor of
+// its own exchanges plus 5 %; without one, no longer than the link's time per
+// request times its own number of requests, plus 5 %. The controller emulator
+// runs in a thread of its own and answers after the answer delay (ms,
+// default 0). Run by hand:
+//   bench_registration_read [rounds [baud [answer delay]]]
 #include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   bench::HeadlessApp app(argc, argv);
   const int rounds = bench::IntArg(argc, argv, 1, 3, 1);
   const int baud = bench::IntArg(argc, argv, 2, 0, 0);
+  const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 3);
   bench::UseShippedProgramFolder();
   CreateForms();
   plat::ScriptedDialogs dialogs;
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
   std::atomic<int> requestCount{0};
   bench::EmulatorThread controller(bench::FullMasterSlave(requestCount));
   controller.SetLineRate(baud);
+  controller.SetAnswerDelayMs(answerDelayMs);
   controller.start();
   OpenLink(controller.WaitForPath());
 
@@ -92,11 +95,11 @@ int main(int argc, char** argv) {
   controller.wait();
 
   const double linkFloorMs = controller.FloorMs(link), pageFloorMs = controller.FloorMs(page);
-  const double budgetMs = bench::PageBudgetMs(link, linkFloorMs, page, pageFloorMs);
+  const double budgetMs = bench::PageBudgetMs(link, page, pageFloorMs);
   std::printf("%d rounds; %d cards shown without all their users\n", rounds, failures);
   bench::PrintFigures("link", link, linkFloorMs);
   bench::PrintFigures("page", page, pageFloorMs);
-  std::printf("page wall %.1f ms, budget %.1f ms (as the link per request or to its floor, + 10 %%): %s\n", page.wallMs,
+  std::printf("page wall %.1f ms, budget %.1f ms (the line's floor + 5 %%; without a line rate the link per request + 5 %%): %s\n", page.wallMs,
               budgetMs, page.wallMs <= budgetMs ? "within" : "OVER");
   FreeForms();
   return failures == 0 && page.wallMs <= budgetMs ? 0 : 1;

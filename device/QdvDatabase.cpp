@@ -1,6 +1,5 @@
 #include "device/QdvDatabase.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 #include "platform/IniFile.h"
@@ -41,10 +40,21 @@ int LeadingNumber(const QString& s) {
 
 bool LessByName(const TQdv_Data& a, const TQdv_Data& b) { return a.FName.compare(b.FName, Qt::CaseInsensitive) < 0; }
 
+// Each key of the section with its value, in file order, in one pass over
+// the section (a key ends at the line's first "=").
+std::vector<std::pair<QString, QString>> SectionEntries(const TIniFile& ini, const QString& section) {
+  std::vector<std::pair<QString, QString>> out;
+  for (const QString& line : ini.ReadSectionValues(section)) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    out.emplace_back(line.left(eq), line.mid(eq + 1));
+  }
+  return out;
+}
+
 std::vector<TQdv_Data> ReadEntries(const TIniFile& ini, const QString& section) {
   std::vector<TQdv_Data> out;
-  for (const QString& key : ini.ReadSection(section)) {
-    const auto [text, alarm] = SplitQdvValue(ini.ReadString(section, key, QStringLiteral("ERROR")));
+  for (const auto& [key, value] : SectionEntries(ini, section)) {
+    const auto [text, alarm] = SplitQdvValue(value);
     out.push_back(TQdv_Data{key, text, alarm});
   }
   return out;
@@ -60,7 +70,10 @@ std::pair<QString, int> SplitQdvValue(const QString& Value) {
 
 QString JoinQdvValue(const TQdv_Data& Data) {
   QString text = Data.FText;
-  text.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral(" "));
+  // Each line break (CR LF, CR or LF) becomes one blank.
+  text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return text + QLatin1Char('~') + QString::number(Data.FAlarmType);
 }
 
@@ -92,9 +105,9 @@ TQdvDbContent ReadQdvDb(const QString& Path) {
   db.Short = ReadEntries(ini, QdvShortSection);
   db.Long = ReadEntries(ini, QdvLongSection);
   std::stable_sort(db.Long.begin(), db.Long.end(), LessByName);
-  for (const QString& key : ini.ReadSection(QdvGroupSection)) {
+  for (const auto& [key, value] : SectionEntries(ini, QdvGroupSection)) {
     QStringList numbers;
-    for (const QString& n : ini.ReadString(QdvGroupSection, key, QStringLiteral("ERROR")).split(QLatin1Char(','))) {
+    for (const QString& n : value.split(QLatin1Char(','))) {
       if (n.trimmed().isEmpty()) continue;
       if (numbers.size() == QdvGroupMax) {
         db.GroupCut = true;

@@ -1,6 +1,7 @@
 #include "frame/LinkWiring.h"
 
 #include <QPointer>
+#include <QTextDocument>
 #include <QWidget>
 #include <array>
 #include <initializer_list>
@@ -122,7 +123,15 @@ class TWindowLinkEvents : public ILinkEvents {
   }
 
   void AddStatusMessage(const QString& Line) override {
-    if (Form1 && Form1->Memo2) Form1->Memo2->Lines().Add(Line);
+    if (!Form1 || !Form1->Memo2) return;
+    TMemo& memo = *Form1->Memo2;
+    // The log keeps its most recent lines and no undo history, so that a
+    // controller that talks for days does not fill the memory.
+    if (memo.maximumBlockCount() != StatusMessageLines) {
+      memo.document()->setUndoRedoEnabled(false);
+      memo.setMaximumBlockCount(StatusMessageLines);
+    }
+    memo.Lines().Add(Line);
   }
 
   TItemList* DialerLines() override {

@@ -14,3 +14,5 @@ void RemoveLinkWiring();
 // The label a device text comes from while the wiring is installed, else null
 // (the device layer then shows the designed text).
 const TLabel* DeviceTextLabel(TDeviceText Id);
+// The Status Message page keeps this many of the controller's most recent status lines.
+inline constexpr int StatusMessageLines = 10000;

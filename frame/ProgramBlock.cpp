@@ -70,10 +70,18 @@ void RemoveProgramTempFiles() {
     plat::RemoveStaleTempFiles(folder);
 }
 
-void CreateForms() {
+void CreateWelcomeForm() {
   if (!CreatedForms.empty()) return;
   RemoveProgramTempFiles();
   CreateForm(Form3);
+  InstallLanguage();
+}
+
+bool FormsCreated() { return CreatedForms.size() > 1; }
+
+void CreateForms() {
+  if (FormsCreated()) return;
+  CreateWelcomeForm();
   CreateForm(Form17);
   CreateForm(Form7);
   CreateForm(Form4);

@@ -12,6 +12,11 @@ void RemoveProgramTempFiles();
 // (frame/LinkWiring.h). Does nothing when they exist already. From then on
 // an exit() anywhere (the display lost) frees the windows first.
 void CreateForms();
+// Creates the welcome window alone, so that it can be on the screen before
+// the others are made; CreateForms then makes the rest.
+void CreateWelcomeForm();
+// Whether CreateForms has made every window.
+bool FormsCreated();
 // The windows in creation order (empty before CreateForms).
 std::vector<TForm*> ProgramForms();
 // Destroys the windows in reverse creation order and clears their variables.

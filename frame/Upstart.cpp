@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
+#include <QMetaObject>
 #include <exception>
 
 #include "device/Comm_unit.h"
@@ -12,6 +13,7 @@
 #include "frame/Dialer.h"
 #include "frame/DialogSupport.h"
 #include "frame/DialogsUnit.h"
+#include "frame/ProgramBlock.h"
 #include "frame/Unit6.h"
 #include "frame/language.h"
 #include "frame/myDebug.h"
@@ -137,21 +139,44 @@ void TForm3::FormShow() {
   if (FileExists(help)) plat::SetHelpFile(help);
   LoadIcon();
 
-  if (Form1) {
-    ActivateWithoutEntering(Form1->TabSheet1);
-    Form1->SetCaption(QString::fromLatin1(MainCaption));
-  }
   if (!LanguageFile.isEmpty() && TranslateWelcomeWindow) TranslateWelcomeWindow(LanguageFile);
   Label3->SetCaption(ComPort);
   Label4->SetCaption(ComMode);
+  if (FormsCreated()) PrepareOtherWindows();
+  FShown = true;
+  if (!FStartStepRan) Timer1->SetEnabled(true);
+}
 
+void TForm3::paintEvent(QPaintEvent* e) {
+  TForm::paintEvent(e);
+  // The first picture of the window goes to the screen when this returns;
+  // the other windows are made in the next turn.
+  if (FormsCreated() || FOthersQueued) return;
+  FOthersQueued = true;
+  QMetaObject::invokeMethod(this, [this] { CreateOtherWindows(); }, Qt::QueuedConnection);
+}
+
+void TForm3::CreateOtherWindows() {
+  if (FormsCreated()) return;
+  CreateForms();
+  if (FShown) PrepareOtherWindows();
+}
+
+void TForm3::PrepareOtherWindows() {
+  if (Form1) {
+    ActivateWithoutEntering(Form1->TabSheet1);
+    Form1->SetCaption(QString::fromLatin1(MainCaption));
+    // The main window comes on the screen at the end of the welcome time:
+    // its style and its native window are made now, while the welcome
+    // window waits, so that its first show is quick.
+    Form1->ensurePolished();
+    Form1->createWinId();
+  }
   if (!CommandLineParams.isEmpty() &&
       CommandLineParams.front().compare(QLatin1String("-Debug"), Qt::CaseInsensitive) == 0 && myDebugForm) {
     myDebugForm->move(0, 0);
     myDebugForm->Show();
   }
-  FShown = true;
-  if (!FStartStepRan) Timer1->SetEnabled(true);
 }
 
 void TForm3::Timer1Timer() {
@@ -159,6 +184,7 @@ void TForm3::Timer1Timer() {
   // The step belongs to the shown welcome window.
   if (!FShown) return;
   if (FStartStepRan) return;
+  CreateOtherWindows();
   // Com Settings opened before the step began: the step waits for it and
   // then starts with the settings it left.
   if (Form6 && Form6->Modal()) {
@@ -237,6 +263,7 @@ void ShowMainWindowConnecting() {
 }
 
 void TForm3::Button1Click() {
+  CreateOtherWindows();
   if (!Form6) return;
   Form6->ShowModal();
   if (FStartWaitsForComSettings) {

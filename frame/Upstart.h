@@ -34,11 +34,19 @@ class TForm3 : public TForm {
   bool RoadPending() const { return FRoadPending; }
   void ContinueRoad();
 
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
  private:
+  // Makes the windows that the welcome window does not need (once it is on
+  // the screen, or when one is first needed) and prepares the main window.
+  void CreateOtherWindows();
+  void PrepareOtherWindows();
   void LoadSplash();
   void LoadIcon();
   void TakeRoad();
   void FollowRoad();
+  bool FOthersQueued = false;
   bool FShown = false;
   bool FStartStepRan = false;
   bool FRoadPending = false;

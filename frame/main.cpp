@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   QStringList params = QCoreApplication::arguments();
   if (!params.isEmpty()) params.removeFirst();
   CommandLineParams = params;
-  CreateForms();
+  CreateWelcomeForm();  // the other windows follow once it is on the screen
   Form3->Show();
   const int result = app.exec();
   FreeForms();

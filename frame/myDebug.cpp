@@ -1,6 +1,5 @@
 #include "frame/myDebug.h"
 
-#include <QMetaObject>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,7 +11,9 @@ TmyDebugForm::TmyDebugForm()
       Memo(new TMemo(this, "Memo")),
       btnClear(new TButton(this, "btnClear", "Clear")),
       btnHold(new TButton(this, "btnHold", "Hold")),
-      btnRelease(new TButton(this, "btnRelease", "Release")) {
+      btnRelease(new TButton(this, "btnRelease", "Release")),
+      FFlushTimer(new TTimer(this, FlushIntervalMs, false)) {
+  FFlushTimer->OnTimer = [this] { FlushTraceLines(); };
   SetCaption("myDebugForm");
   Memo->setGeometry(8, 8, 500, 300);
   Memo->SetReadOnly(true);
@@ -48,6 +49,7 @@ void TmyDebugForm::btnReleaseClick() {
 
 void TmyDebugForm::btnClearClick() {
   FPendingLines.clear();
+  FFlushTimer->SetEnabled(false);
   Memo->Clear();
   DebugLineCount = 0;
   DebugPendingLine.clear();
@@ -67,16 +69,13 @@ void TmyDebugForm::resizeEvent(QResizeEvent* e) {
 bool TmyDebugForm::TraceActive() const { return Visible() && btnHold->Enabled(); }
 
 void TmyDebugForm::AddTraceLine(const QString& line) {
-  // The lines of one turn of the event loop go into the memo together.
+  // The lines of a flush interval go into the memo together.
   FPendingLines << line;
-  if (!FFlushQueued) {
-    FFlushQueued = true;
-    QMetaObject::invokeMethod(this, [this] { FlushTraceLines(); }, Qt::QueuedConnection);
-  }
+  FFlushTimer->SetEnabled(true);  // a running timer goes on
 }
 
 void TmyDebugForm::FlushTraceLines() {
-  FFlushQueued = false;
+  FFlushTimer->SetEnabled(false);
   if (FPendingLines.isEmpty()) return;
   // Only the most recent lines can stay: the memo's own block limit drops the oldest.
   if (FPendingLines.size() > MaxLines) FPendingLines.erase(FPendingLines.begin(), FPendingLines.end() - MaxLines);

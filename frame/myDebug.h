@@ -4,6 +4,7 @@
 #include "device/TraceFeed.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "platform/Timer.h"
 
 class TmyDebugForm : public TForm, public ITraceSink {
   Q_OBJECT
@@ -27,16 +28,19 @@ class TmyDebugForm : public TForm, public ITraceSink {
   // ITraceSink
   bool TraceActive() const override;
   void AddTraceLine(const QString& line) override;
-  // Puts the lines added since the last turn of the event loop into the memo
-  // (runs by itself at the next turn).
+  // Puts the lines added since the last time into the memo (runs by itself
+  // FlushIntervalMs after the first of them: the memo is laid out and drawn
+  // a few times a second, not once per line).
   void FlushTraceLines();
+  bool FlushPending() const { return !FPendingLines.isEmpty(); }
+  static constexpr int FlushIntervalMs = 200;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
 
  private:
   QStringList FPendingLines;
-  bool FFlushQueued = false;
+  TTimer* FFlushTimer;
 };
 
 extern TmyDebugForm* myDebugForm;

@@ -17,6 +17,9 @@ bool PhBookWait = false;
 namespace {
 constexpr int EditPauseMs = 3000;
 constexpr int LoadSilenceMs = 10000;  // a load without entry frames for this long ends
+// A grid that gets a row is drawn anew whole: a load's entries go in
+// together at this pace, not one drawing per entry.
+constexpr int ShowEntriesMs = 1000;
 const std::optional<TPh_Book_Entry> NoEntry;
 }  // namespace
 
@@ -36,6 +39,7 @@ TForm11::TForm11()
       Timer1(new TTimer(this, EditPauseMs, false)),
       TimerMessage(new TTimer(this, 10, false)),
       LoadTimer(new TTimer(this, LoadSilenceMs, false)),
+      ShowTimer(new TTimer(this, ShowEntriesMs, false)),
       PhGridText1(plat::HiddenLabel(this, "PhGridText1", "Name")),
       PhGridText2(plat::HiddenLabel(this, "PhGridText2", "Firm")),
       PhGridText3(plat::HiddenLabel(this, "PhGridText3", "Phone No.")),
@@ -87,6 +91,7 @@ TForm11::TForm11()
   Timer1->OnTimer = [this] { Timer1Timer(); };
   TimerMessage->OnTimer = [this] { TimerMessageTimer(); };
   LoadTimer->OnTimer = [this] { LoadTimedOut(); };
+  ShowTimer->OnTimer = [this] { ShowPendingEntries(); };
   ::PhBookAddEntry = [this](const std::uint8_t* frame, int count) { PhBookAddEntry(frame, count); };
 }
 
@@ -103,6 +108,8 @@ void TForm11::ClearGrid() {
     for (int col = 0; col < 3; ++col) Phone_Book_Grid->SetCells(col, row, QString());
   Phone_Book_Grid->SetRowCount(2);
   FEntries.assign(2, std::nullopt);
+  FPendingEntries.clear();
+  ShowTimer->SetEnabled(false);
 }
 
 void TForm11::SetEntry(int Row, const TPh_Book_Entry& Entry) {
@@ -121,7 +128,13 @@ void TForm11::AppendEntry(const TPh_Book_Entry& Entry) {
   if (Phone_Book_Grid->Row() != bottom) return;
   // The empty row stays the chosen one, and the fields keep what is being typed there.
   std::function<void()> click = std::move(Phone_Book_Grid->OnClick);
+  // While the book loads the view stays where it is: following the chosen
+  // row would scroll it for every entry. The end of the load shows the
+  // chosen row.
+  const bool autoScroll = Phone_Book_Grid->hasAutoScroll();
+  if (FLoading) Phone_Book_Grid->setAutoScroll(false);
   Phone_Book_Grid->SetRow(bottom + 1);
+  Phone_Book_Grid->setAutoScroll(autoScroll);
   Phone_Book_Grid->OnClick = std::move(click);
 }
 
@@ -195,6 +208,7 @@ void TForm11::hideEvent(QHideEvent* e) {
 }
 
 void TForm11::EndLoad() {
+  ShowPendingEntries();
   FLoading = false;
   LoadTimer->SetEnabled(false);
   SetHourglass(false);
@@ -225,12 +239,21 @@ void TForm11::PhBookAddEntry(const std::uint8_t* Frame, int Count) {
 
 void TForm11::TakeEntry(const TPhoneBookFrame& Frame) {
   if (!Frame.EndOfBook) {
-    AppendEntry(TPh_Book_Entry{Frame.Slot, Frame.Name, Frame.Firm, Frame.Number});
+    FPendingEntries.push_back(TPh_Book_Entry{Frame.Slot, Frame.Name, Frame.Firm, Frame.Number});
+    if (!ShowTimer->Enabled()) ShowTimer->SetEnabled(true);
     return;
   }
   EndLoad();
   TimerMessage->SetEnabled(true);
   SelectBottomRow();
+  Phone_Book_Grid->scrollTo(Phone_Book_Grid->currentIndex());
+}
+
+void TForm11::ShowPendingEntries() {
+  ShowTimer->SetEnabled(false);
+  std::vector<TPh_Book_Entry> entries = std::move(FPendingEntries);
+  FPendingEntries.clear();
+  for (const TPh_Book_Entry& entry : entries) AppendEntry(entry);
 }
 
 void TForm11::TimerMessageTimer() {
@@ -259,6 +282,7 @@ void TForm11::Button3Click() {
 }
 
 void TForm11::Button1Click() {
+  ShowPendingEntries();  // the rows already received come first
   if (RefusedWhileLinkBusy()) return;
   if (Edit1->Text().isEmpty() || Edit2->Text().isEmpty() || Edit3->Text().isEmpty()) {
     TranslatedShowMessage(Form11Text3->Caption());
@@ -281,6 +305,7 @@ std::optional<TPh_Book_Entry> TForm11::ChosenEntry() {
 }
 
 void TForm11::Button2Click() {
+  ShowPendingEntries();  // the rows already received come first
   if (RefusedWhileLinkBusy()) return;
   const int row = Phone_Book_Grid->Row();
   const std::optional<TPh_Book_Entry> old = ChosenEntry();
@@ -324,6 +349,7 @@ void TForm11::Timer1Timer() {
 }
 
 void TForm11::Button4Click() {
+  ShowPendingEntries();  // the rows already received come first
   if (RefusedWhileLinkBusy()) return;
   const int row = Phone_Book_Grid->Row();
   const std::optional<TPh_Book_Entry> entry = ChosenEntry();

@@ -42,6 +42,7 @@ class TForm11 : public TForm {
   TTimer* Timer1;        // the pause of Edit Entry
   TTimer* TimerMessage;  // the completion message after the engine is done
   TTimer* LoadTimer;     // a load that stays without entries ends
+  TTimer* ShowTimer;     // a load's entries go into the grid together, once a second
 
   // Hidden labels: the column headings and the messages.
   TLabel *PhGridText1, *PhGridText2, *PhGridText3;
@@ -76,10 +77,13 @@ class TForm11 : public TForm {
   void EndLoad();
   void LoadTimedOut();
   void TakeEntry(const TPhoneBookFrame& Frame);
+  // Puts the entries of a load received since the last time into the grid.
+  void ShowPendingEntries();
   // The chosen row's entry; none, with a message, for the empty row.
   std::optional<TPh_Book_Entry> ChosenEntry();
 
   std::vector<std::optional<TPh_Book_Entry>> FEntries;  // by grid row
+  std::vector<TPh_Book_Entry> FPendingEntries;          // received, not in the grid yet
   bool FLoading = false;
   int FStaleLoads = 0;  // loads left running by a close: their frames are dropped
   int FShowing = 0;     // counts the showings; Edit Entry checks it after its pause

@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QAction>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -658,10 +660,10 @@ void TStringGrid::SetCells(int col, int row, const QString& text) {
   cell->setText(text);
 }
 
-void TStringGrid::StyleFixedCells() {
+void TStringGrid::StyleFixedCells(int fromRow, int fromCol) {
   const QBrush fixedBrush = palette().button();
-  for (int row = 0; row < rowCount(); ++row)
-    for (int col = 0; col < columnCount(); ++col) {
+  for (int row = fromCol < columnCount() ? 0 : fromRow; row < rowCount(); ++row)
+    for (int col = row < fromRow ? fromCol : 0; col < columnCount(); ++col) {
       const bool fixed = row < FFixedRows || col < FFixedCols;
       QTableWidgetItem* cell = item(row, col);
       if (!cell) {
@@ -680,18 +682,22 @@ void TStringGrid::StyleFixedCells() {
 }
 
 void TStringGrid::SetColCount(int count) {
+  DropFill();
   WithFlag(FMoving, [this, count] {
+    const int old = columnCount();
     setColumnCount(std::max(0, count));
-    StyleFixedCells();
+    StyleFixedCells(0, old);  // the cells that were there keep their style
     if (currentColumn() < FFixedCols && columnCount() > FFixedCols && rowCount() > FFixedRows)
       setCurrentCell(std::max(currentRow(), FFixedRows), FFixedCols);
   });
 }
 
 void TStringGrid::SetRowCount(int count) {
+  DropFill();
   WithFlag(FMoving, [this, count] {
+    const int old = rowCount();
     setRowCount(std::max(0, count));
-    StyleFixedCells();
+    StyleFixedCells(old, columnCount());  // the cells that were there keep their style
     if (currentRow() < FFixedRows && rowCount() > FFixedRows && columnCount() > FFixedCols)
       setCurrentCell(FFixedRows, std::max(currentColumn(), FFixedCols));
   });
@@ -768,6 +774,50 @@ void TStringGrid::SetRowSelect(bool on) {
 void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
   col = columnAt(x);
   row = rowAt(y);
+}
+
+namespace {
+constexpr int FillStepMs = 10;   // of a turn of the event loop
+constexpr int FillCheckRows = 16;  // rows put between looks at the clock
+}  // namespace
+
+void TStringGrid::FillRows(int firstRow, std::vector<QStringList> rows) {
+  FFillRows = std::move(rows);
+  FFillNext = 0;
+  FFillFirstRow = firstRow;
+  if (!FFillTimer) {
+    FFillTimer = new QTimer(this);
+    FFillTimer->setSingleShot(true);
+    FFillTimer->setInterval(0);
+    connect(FFillTimer, &QTimer::timeout, this, [this] { FillStep(FillStepMs); });
+  }
+  FillStep(FillStepMs);
+}
+
+void TStringGrid::FinishFill() {
+  if (Filling()) FillStep(-1);
+}
+
+void TStringGrid::FillStep(int budgetMs) {
+  QElapsedTimer clock;
+  clock.start();
+  const int cols = columnCount();
+  while (FFillNext < FFillRows.size()) {
+    const int row = FFillFirstRow + static_cast<int>(FFillNext);
+    const QStringList& cells = FFillRows[FFillNext++];
+    for (int c = 0; c < cells.size() && c < cols; ++c) SetCells(c, row, cells[c]);
+    if (budgetMs >= 0 && FFillNext % FillCheckRows == 0 && clock.elapsed() >= budgetMs) break;
+  }
+  if (Filling())
+    FFillTimer->start();
+  else
+    DropFill();
+}
+
+void TStringGrid::DropFill() {
+  FFillRows.clear();
+  FFillNext = 0;
+  if (FFillTimer) FFillTimer->stop();
 }
 
 bool TStringGrid::viewportEvent(QEvent* e) {

@@ -1,10 +1,12 @@
 #include "platform/IniFile.h"
 
+#include <QFile>
+#include <QHash>
+#include <algorithm>
 #include <QSet>
 
 #include <sys/stat.h>
 
-#include <QFile>
 #include <utility>
 #include <vector>
 
@@ -45,14 +47,6 @@ QStringList SplitLines(const QString& text) {
   return lines;
 }
 
-QByteArray JoinLines(const QStringList& lines) {
-  QByteArray out;
-  for (const QString& line : lines) out += plat::ToCp1252(line) + "\r\n";
-  return out;
-}
-
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 bool IsComment(const QString& trimmed) { return trimmed.startsWith(QLatin1Char(';')); }
 
 // "[name]" (the closing bracket may be missing); the name is trimmed.
@@ -90,34 +84,6 @@ QString OneLine(QString text) {
   text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
   text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
   return text;
-}
-
-// Where a section lies in the file's lines: [header, end).
-struct SectionRange {
-  qsizetype header = -1, end = -1;
-  bool found() const { return header >= 0; }
-};
-
-SectionRange FindSection(const QStringList& lines, const QString& section) {
-  SectionRange range;
-  QString name;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (!ParseHeader(lines[i], &name)) continue;
-    if (range.found()) {
-      range.end = i;
-      return range;
-    }
-    if (SameName(name, section)) range.header = i;
-  }
-  if (range.found()) range.end = lines.size();
-  return range;
-}
-
-qsizetype FindKey(const QStringList& lines, const SectionRange& range, const QString& key, QString* fileKey) {
-  QString value;
-  for (qsizetype i = range.header + 1; i < range.end; ++i)
-    if (ParseEntry(lines[i], fileKey, &value) && SameName(*fileKey, key)) return i;
-  return -1;
 }
 
 int DigitValue(QChar c) {
@@ -159,41 +125,65 @@ int ParseProfileInt(const QString& text, int defaultValue) {
   return static_cast<int>(negative ? 0u - bits : bits);
 }
 
+// One line of a section's body (or of the lines before the first section).
+struct BodyLine {
+  QString text;        // as in the file
+  QString key, value;  // when it is an entry
+  bool entry = false;
+  bool erased = false;  // deleted by a write; kept so that later lines keep their places
+};
+
+QString Folded(const QString& name) { return name.toCaseFolded(); }
+
 }  // namespace
 
+// The file as sections of lines with an index of the sections and of each
+// section's keys, so that a read or a write finds its place in constant time
+// and the whole file is read or written in time proportional to its size.
 struct TIniFile::Document {
   struct Section {
+    QString header;  // the header line as in the file; empty for the lines before the first header
     QString name;
-    std::vector<std::pair<QString, QString>> entries;  // file order, duplicates kept
+    bool erased = false;
+    std::vector<BodyLine> lines;
+    QHash<QString, QList<qsizetype>> keys;  // folded key -> its entry lines, file order
+
+    const BodyLine* First(const QString& key) const {
+      const auto it = keys.constFind(Folded(key));
+      return it == keys.cend() ? nullptr : &lines[static_cast<std::size_t>(it->first())];
+    }
+    void Append(QString text) { Insert(static_cast<qsizetype>(lines.size()), std::move(text)); }
+    // Only blank or erased lines may follow `at`, so no indexed line moves.
+    void Insert(qsizetype at, QString text) {
+      BodyLine line;
+      line.text = std::move(text);
+      line.entry = ParseEntry(line.text, &line.key, &line.value);
+      if (line.entry) keys[Folded(line.key)].append(at);
+      lines.insert(lines.begin() + at, std::move(line));
+    }
   };
   FileStamp stamp;
-  std::vector<Section> sections;  // file order, duplicates kept
+  std::vector<Section> sections{Section{}};       // [0]: the lines before the first header
+  QHash<QString, QList<qsizetype>> index;        // folded name -> its sections, file order
 
   const Section* Find(const QString& name) const {
-    for (const Section& s : sections)
-      if (SameName(s.name, name)) return &s;
-    return nullptr;
+    const auto it = index.constFind(Folded(name));
+    return it == index.cend() ? nullptr : &sections[static_cast<std::size_t>(it->first())];
   }
+  Section* Find(const QString& name) { return const_cast<Section*>(std::as_const(*this).Find(name)); }
   const QString* Value(const QString& section, const QString& key) const {
     const Section* s = Find(section);
-    if (!s) return nullptr;
-    for (const auto& [k, v] : s->entries)
-      if (SameName(k, key)) return &v;
-    return nullptr;
+    const BodyLine* line = s ? s->First(key) : nullptr;
+    return line ? &line->value : nullptr;
   }
-  // The section's first entry of each key (the first spelling and value), in
-  // file order; one pass over the section.
+  // The section's first entry of each key (the first spelling and value), in file order.
   template <class F>
   void ForEachFirst(const QString& section, F&& f) const {
     const Section* s = Find(section);
     if (!s) return;
-    QSet<QString> seen;
-    seen.reserve(static_cast<qsizetype>(s->entries.size()));
-    for (const auto& [k, v] : s->entries) {
-      const QString folded = k.toCaseFolded();
-      if (seen.contains(folded)) continue;
-      seen.insert(folded);
-      f(k, v);
+    for (qsizetype i = 0; i < static_cast<qsizetype>(s->lines.size()); ++i) {
+      const BodyLine& line = s->lines[static_cast<std::size_t>(i)];
+      if (line.entry && !line.erased && s->keys.value(Folded(line.key)).first() == i) f(line.key, line.value);
     }
   }
   QStringList Keys(const QString& section) const {
@@ -201,38 +191,144 @@ struct TIniFile::Document {
     ForEachFirst(section, [&](const QString& k, const QString&) { keys.append(k); });
     return keys;
   }
-  void Parse(const QStringList& lines) {
-    Section* current = nullptr;
-    QString name, key, value;
-    for (const QString& line : lines) {
-      if (ParseHeader(line, &name)) {
-        sections.push_back({name, {}});
-        current = &sections.back();
-      } else if (current && ParseEntry(line, &key, &value)) {
-        current->entries.emplace_back(key, value);
-      }
+  QStringList Names() const {
+    QStringList names;
+    QSet<QString> seen;
+    for (const Section& s : sections) {
+      if (s.header.isEmpty() || s.erased) continue;
+      const QString folded = Folded(s.name);
+      if (seen.contains(folded)) continue;
+      seen.insert(folded);
+      names.append(s.name);
+    }
+    return names;
+  }
+
+  void AddSection(QString header, QString name) {
+    index[Folded(name)].append(static_cast<qsizetype>(sections.size()));
+    Section s;
+    s.header = std::move(header);
+    s.name = std::move(name);
+    sections.push_back(std::move(s));
+  }
+  void Parse(const QString& text) {
+    QString name;
+    for (QString& line : SplitLines(text)) {
+      if (ParseHeader(line, &name))
+        AddSection(std::move(line), name);
+      else
+        sections.back().Append(std::move(line));
     }
   }
+  QString Text() const {
+    QString text;
+    for (const Section& s : sections) {
+      if (s.erased) continue;
+      if (!s.header.isEmpty()) text += s.header + QLatin1String("\r\n");
+      for (const BodyLine& line : s.lines)
+        if (!line.erased) text += line.text + QLatin1String("\r\n");
+    }
+    return text;
+  }
+  // The file's last line, if any.
+  const QString* LastLine() const {
+    for (auto s = sections.rbegin(); s != sections.rend(); ++s) {
+      if (s->erased) continue;
+      for (auto line = s->lines.rbegin(); line != s->lines.rend(); ++line)
+        if (!line->erased) return &line->text;
+      if (!s->header.isEmpty()) return &s->header;
+    }
+    return nullptr;
+  }
+  // A line that a write put into a section's body but that reads as a header
+  // starts a section of its own, as it will when the file is read again.
+  void Reparse() {
+    const QString text = Text();
+    Document fresh;
+    fresh.stamp = stamp;
+    fresh.Parse(text);
+    *this = std::move(fresh);
+  }
+
+  // Each returns whether the file's text changed.
+  bool Write(const QString& section, const QString& key, const QString& value) {
+    const QString newLine = key + QLatin1Char('=') + value;
+    QString dummy;
+    const bool readsAsHeader = ParseHeader(newLine, &dummy);
+    Section* s = Find(section);
+    if (!s) {
+      if (const QString* last = LastLine(); last && !last->trimmed().isEmpty()) {
+        auto open = std::find_if(sections.rbegin(), sections.rend(), [](const Section& x) { return !x.erased; });
+        open->Append(QString());
+      }
+      const QString header = QLatin1Char('[') + section + QLatin1Char(']');
+      QString name;
+      ParseHeader(header, &name);
+      AddSection(header, name);
+      sections.back().Append(newLine);
+      if (readsAsHeader) Reparse();
+      return true;
+    }
+    const auto it = s->keys.constFind(Folded(key));
+    if (it != s->keys.cend()) {
+      BodyLine& line = s->lines[static_cast<std::size_t>(it->first())];
+      const QString text = line.key + QLatin1Char('=') + value;
+      if (line.text == text) return false;
+      line.text = text;
+      ParseEntry(line.text, &line.key, &line.value);
+      return true;
+    }
+    // A new key goes behind the section's last non-blank line.
+    auto at = static_cast<qsizetype>(s->lines.size());
+    while (at > 0 && (s->lines[static_cast<std::size_t>(at - 1)].erased ||
+                      s->lines[static_cast<std::size_t>(at - 1)].text.trimmed().isEmpty()))
+      --at;
+    s->Insert(at, newLine);
+    if (readsAsHeader) Reparse();
+    return true;
+  }
+  bool Erase(const QString& section) {
+    const auto it = index.find(Folded(section));
+    if (it == index.end()) return false;
+    sections[static_cast<std::size_t>(it->takeFirst())].erased = true;
+    if (it->isEmpty()) index.erase(it);
+    return true;
+  }
+  bool Delete(const QString& section, const QString& key) {
+    Section* s = Find(section);
+    if (!s) return false;
+    const auto it = s->keys.find(Folded(key));
+    if (it == s->keys.end()) return false;
+    s->lines[static_cast<std::size_t>(it->takeFirst())].erased = true;
+    if (it->isEmpty()) s->keys.erase(it);
+    return true;
+  }
 };
+
+namespace {
+
+// The file as it is now; false (with the reason) when it exists and cannot be read.
+bool ReadDocument(const QString& path, TIniFile::Document& doc, QString* error) {
+  doc.stamp = StampOf(path);
+  if (!doc.stamp.exists) return true;
+  QByteArray raw;
+  if (!plat::ReadWholeFile(path, raw, error)) return false;
+  doc.Parse(plat::FromCp1252(raw));
+  return true;
+}
+
+}  // namespace
 
 TIniFile::TIniFile(const QString& fileName) : FFileName(plat::ResolvePath(fileName)) {}
 
 std::shared_ptr<const TIniFile::Document> TIniFile::Load() const {
-  if (FPending) {
-    if (!FCache) {
-      auto doc = std::make_shared<Document>();
-      doc->Parse(*FPending);
-      FCache = doc;
-    }
-    return FCache;
-  }
+  if (FPending) return FPending;
   const FileStamp stamp = StampOf(FFileName);
   if (FCache && FCache->stamp == stamp) return FCache;
   auto doc = std::make_shared<Document>();
-  doc->stamp = stamp;
   FReadError.clear();
-  QByteArray raw;
-  if (stamp.exists && plat::ReadWholeFile(FFileName, raw, &FReadError)) doc->Parse(SplitLines(plat::FromCp1252(raw)));
+  if (!ReadDocument(FFileName, *doc, &FReadError)) *doc = Document{};
+  doc->stamp = stamp;
   FCache = doc;
   return doc;
 }
@@ -260,12 +356,7 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const {
   return Load()->Value(section, key) != nullptr;
 }
 
-QStringList TIniFile::ReadSections() const {
-  QStringList names;
-  for (const auto& s : Load()->sections)
-    if (!names.contains(s.name, Qt::CaseInsensitive)) names.append(s.name);
-  return names;
-}
+QStringList TIniFile::ReadSections() const { return Load()->Names(); }
 
 QStringList TIniFile::ReadSection(const QString& section) const { return Load()->Keys(section); }
 
@@ -275,80 +366,44 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const {
   return lines;
 }
 
-namespace {
-
-// The file's lines; false (with the reason) when it exists and cannot be read.
-bool ReadLines(const QString& path, QStringList& lines, QString* error) {
-  QByteArray raw;
-  if (QFile::exists(path) && !plat::ReadWholeFile(path, raw, error)) return false;
-  lines = SplitLines(plat::FromCp1252(raw));
-  return true;
-}
-
-}  // namespace
-
-bool TIniFile::Modify(const std::function<bool(QStringList& lines)>& edit) {
+bool TIniFile::Modify(const std::function<bool(Document& doc)>& edit) {
   if (FPending) {
     if (FUpdateFailed) return false;
-    if (edit(*FPending)) {
-      FPendingChanged = true;
-      FCache.reset();
-    }
+    if (edit(*FPending)) FPendingChanged = true;
     return true;
   }
   FError.clear();
-  QStringList lines;
-  if (!ReadLines(FFileName, lines, &FError)) return false;
-  if (!edit(lines)) return true;  // nothing to change
+  Document doc;
+  if (!ReadDocument(FFileName, doc, &FError)) return false;
+  if (!edit(doc)) return true;  // nothing to change
   FCache.reset();
-  return plat::WriteFileAtomic(FFileName, JoinLines(lines), &FError);
+  return plat::WriteFileAtomic(FFileName, plat::ToCp1252(doc.Text()), &FError);
 }
 
 bool TIniFile::BeginUpdate() {
   FError.clear();
   FCache.reset();
   FPendingChanged = false;
-  FPending.emplace();
-  FUpdateFailed = !ReadLines(FFileName, *FPending, &FError);
+  FPending = std::make_shared<Document>();
+  FUpdateFailed = !ReadDocument(FFileName, *FPending, &FError);
   return !FUpdateFailed;
 }
 
 bool TIniFile::CommitUpdate() {
   if (!FPending) return true;
-  const QStringList lines = std::move(*FPending);
+  const std::shared_ptr<Document> doc = std::move(FPending);
   FPending.reset();
   FCache.reset();
   if (FUpdateFailed) return false;
   if (!FPendingChanged) return true;
-  return plat::WriteFileAtomic(FFileName, JoinLines(lines), &FError);
+  return plat::WriteFileAtomic(FFileName, plat::ToCp1252(doc->Text()), &FError);
 }
 
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
   const QString sectionName = OneLine(section).trimmed();
   const QString keyName = OneLine(key).trimmed();
   const QString text = OneLine(value);
-  return Modify([&](QStringList& lines) {
-    const SectionRange range = FindSection(lines, sectionName);
-    if (!range.found()) {
-      if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines.append(QString());
-      lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
-      lines.append(keyName + QLatin1Char('=') + text);
-      return true;
-    }
-    QString fileKey;
-    const qsizetype at = FindKey(lines, range, keyName, &fileKey);
-    if (at >= 0) {
-      const QString line = fileKey + QLatin1Char('=') + text;
-      if (lines[at] == line) return false;
-      lines[at] = line;
-      return true;
-    }
-    // A new key goes behind the section's last non-blank line.
-    qsizetype insertAt = range.end;
-    while (insertAt - 1 > range.header && lines[insertAt - 1].trimmed().isEmpty()) --insertAt;
-    lines.insert(insertAt, keyName + QLatin1Char('=') + text);
-    return true;
-  });
+  return Modify([&](Document& doc) { return doc.Write(sectionName, keyName, text); });
 }
 
 bool TIniFile::WriteInteger(const QString& section, const QString& key, int value) {
@@ -360,22 +415,9 @@ bool TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 }
 
 bool TIniFile::EraseSection(const QString& section) {
-  return Modify([&](QStringList& lines) {
-    const SectionRange range = FindSection(lines, section);
-    if (!range.found()) return false;
-    lines.remove(range.header, range.end - range.header);
-    return true;
-  });
+  return Modify([&](Document& doc) { return doc.Erase(section); });
 }
 
 bool TIniFile::DeleteKey(const QString& section, const QString& key) {
-  return Modify([&](QStringList& lines) {
-    const SectionRange range = FindSection(lines, section);
-    if (!range.found()) return false;
-    QString fileKey;
-    const qsizetype at = FindKey(lines, range, key, &fileKey);
-    if (at < 0) return false;
-    lines.removeAt(at);
-    return true;
-  });
+  return Modify([&](Document& doc) { return doc.Delete(section, key); });
 }

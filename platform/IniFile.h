@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class TIniFile {
  public:
@@ -48,19 +47,20 @@ class TIniFile {
   // old file is then as it was.
   bool CommitUpdate();
 
+ struct Document;  // the file's sections and lines, indexed
+
  private:
-  struct Document;
   // The file as it is on disk now (parsed again only when it changed).
   std::shared_ptr<const Document> Load() const;
-  // Reads the file's lines, lets edit change them and writes the file when it did.
-  bool Modify(const std::function<bool(QStringList& lines)>& edit);
+  // Reads the file, lets edit change it and writes the file when it did.
+  bool Modify(const std::function<bool(Document& doc)>& edit);
 
   QString FFileName;  // resolved path
   mutable std::shared_ptr<const Document> FCache;
   QString FError;
   mutable QString FReadError;
-  // The lines of an open update; FUpdateFailed when the file could not be read.
-  std::optional<QStringList> FPending;
+  // The file of an open update; FUpdateFailed when the file could not be read.
+  std::shared_ptr<Document> FPending;
   bool FPendingChanged = false;
   bool FUpdateFailed = false;
 };

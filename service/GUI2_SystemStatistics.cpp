@@ -3,6 +3,7 @@
 // log file, shows such a file in the three viewers and writes the grids out
 // as text.
 #include <QFile>
+#include <QHeaderView>
 
 #include "device/Comm_diaglog.h"
 #include "device/Comm_services_api.h"
@@ -25,21 +26,27 @@ QString Blank() { return QStringLiteral(" "); }
 
 // A log grid: one fixed title row, the titles, and one hidden column at the
 // end that the export writes as its last cell (the abnormal-release grid
-// keeps the entry's byte 6 there).
-void FillGrid(TStringGrid* Grid, const QStringList& Titles, const diaglog::TRows& Rows) {
+// keeps the entry's byte 6 there). A long log fills its rows in steps.
+void FillGrid(TStringGrid* Grid, const QStringList& Titles, diaglog::TRows Rows) {
   const int cols = static_cast<int>(Titles.size()) + 1;
   Grid->clearContents();
+  // The columns change while the grid has one row: a column added to or
+  // taken from every row of a long log would move every cell once per row.
+  Grid->SetRowCount(1);
   Grid->SetColCount(cols);
   Grid->SetRowCount(1 + static_cast<int>(Rows.size()));
   for (int c = 0; c < cols; ++c) Grid->setColumnHidden(c, c == cols - 1);
   for (int c = 0; c < Titles.size(); ++c) Grid->SetCells(c, 0, Titles[c]);
-  for (std::size_t r = 0; r < Rows.size(); ++r)
-    for (int c = 0; c < Rows[r].size() && c < cols; ++c) Grid->SetCells(c, static_cast<int>(r) + 1, Rows[r][c]);
-  Grid->resizeColumnsToContents();  // the titles are shown whole
+  Grid->FillRows(1, std::move(Rows));
+  // The titles are shown whole; the widths are measured on the rows in view,
+  // not on every row of a long log.
+  Grid->horizontalHeader()->setResizeContentsPrecision(0);
+  Grid->resizeColumnsToContents();
 }
 
 // The lines of one grid in the export: every row, each cell followed by ';'.
-QStringList GridLines(const TStringGrid* Grid) {
+QStringList GridLines(TStringGrid* Grid) {
+  Grid->FinishFill();
   QStringList lines;
   if (Grid->RowCount() < 2 || Grid->Cells(0, 1).isEmpty()) return lines;
   for (int r = 0; r < Grid->RowCount(); ++r) {
@@ -330,14 +337,14 @@ std::optional<int> ShowTrafficLog(TForm2& f, bool Rfp) {
   f.Button34->SetVisible(true);
   const int first = file->isEmpty() ? -1 : static_cast<std::uint8_t>(file->at(0));
   const std::vector<diaglog::TLogRecord> records = diaglog::ReadRecords(*file);
-  const diaglog::TTrafficView v = Rfp ? diaglog::RfpTrafficView(records, first) : diaglog::PpTrafficView(records, first);
+  diaglog::TTrafficView v = Rfp ? diaglog::RfpTrafficView(records, first) : diaglog::PpTrafficView(records, first);
   const QStringList titles =
       Rfp ? QStringList{f.Form2text33->Caption(), f.Form2text8->Caption(), f.Form2Text42->Caption(),
                         f.Form2Text43->Caption(), f.Form2text36->Caption()}
           : QStringList{f.Form2text33->Caption(), f.Form2Text34->Caption(), f.Form2Text35->Caption(),
                         f.Form2text36->Caption(), f.Form2Text37->Caption()};
-  FillGrid(f.StringGrid1, titles, v.Master);
-  FillGrid(f.StringGrid2, titles, v.Slave);
+  FillGrid(f.StringGrid1, titles, std::move(v.Master));
+  FillGrid(f.StringGrid2, titles, std::move(v.Slave));
   return first;
 }
 
@@ -381,18 +388,18 @@ void TForm2::Button16Click() {
   if (!file) return;
   TraceLogShown = true;
   PPLogShown = RfpLogShown = false;
-  const diaglog::TTraceView v = diaglog::TraceLogView(diaglog::ReadRecords(*file));
+  diaglog::TTraceView v = diaglog::TraceLogView(diaglog::ReadRecords(*file));
   const QStringList common{Form2Text65->Caption(), Form2text36->Caption(), Form2Text64->Caption(),
                            Form2Text63->Caption()};
   FillGrid(StringGrid1, QStringList{Form2Text72->Caption()} + common + QStringList{Form2Text73->Caption(),
                                                                                    Form2Text74->Caption(),
                                                                                    Form2Text34->Caption()},
-           v.Handover);
+           std::move(v.Handover));
   FillGrid(StringGrid2,
            QStringList{Form2Text75->Caption()} + common + QStringList{Form2Text76->Caption(), Form2Text77->Caption()},
-           v.Resets);
+           std::move(v.Resets));
   FillGrid(StringGrid3, QStringList{Form2Text78->Caption()} + common + QStringList{Form2Text34->Caption()},
-           v.Releases);
+           std::move(v.Releases));
   GroupBox4->SetCaption(Form2Text38->Caption() + QStringLiteral(" :"));
   ShowLogGrid(StringGrid1);
   for (TButton* b : {Button19, Button20, Button21, Button34}) b->SetVisible(true);

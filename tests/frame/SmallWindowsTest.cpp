@@ -27,7 +27,7 @@ class SmallWindowsTest : public test::FrameTest {
     FrameTest::TearDown();
   }
   QStringList TraceLines() const {
-    plat::ProcessMessages();
+    EXPECT_TRUE(plat::WaitUntil([] { return !myDebugForm->FlushPending(); }, 10000));
     return myDebugForm->Memo->Lines().Text().split("\r\n", Qt::SkipEmptyParts);
   }
 };
@@ -56,19 +56,19 @@ TEST_F(SmallWindowsTest, TraceLinesAreNumberedAndDroppedOnHoldOrWhileHidden) {
 
 TEST_F(SmallWindowsTest, TraceWindowKeepsTheLastTenThousandLines) {
   myDebugForm->Show();
-  // The lines of one turn of the event loop reach the memo in one change.
+  // The lines of one flush interval reach the memo in one change.
   int changes = 0;
   const auto counter = QObject::connect(myDebugForm->Memo->document(), &QTextDocument::contentsChange,
                                         [&changes] { ++changes; });
   for (int i = 1; i <= TmyDebugForm::MaxLines + 5; ++i) myDebugForm->AddTraceLine(QString::number(i));
-  plat::ProcessMessages();
+  ASSERT_TRUE(plat::WaitUntil([] { return !myDebugForm->FlushPending(); }, 10000));
   QObject::disconnect(counter);
   EXPECT_LE(changes, 2);
   EXPECT_EQ(myDebugForm->Memo->Lines().Count(), TmyDebugForm::MaxLines);
   EXPECT_EQ(myDebugForm->Memo->Lines().Strings(0), "6");
   // Later turns trim the oldest lines by the memo's own limit.
   myDebugForm->AddTraceLine("next");
-  plat::ProcessMessages();
+  ASSERT_TRUE(plat::WaitUntil([] { return !myDebugForm->FlushPending(); }, 10000));
   EXPECT_EQ(myDebugForm->Memo->Lines().Count(), TmyDebugForm::MaxLines);
   EXPECT_EQ(myDebugForm->Memo->Lines().Strings(0), "7");
   EXPECT_EQ(myDebugForm->Memo->Lines().Strings(TmyDebugForm::MaxLines - 1), "next");

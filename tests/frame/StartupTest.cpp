@@ -11,6 +11,7 @@
 #include "device/DialogsTranslation.h"
 #include "frame/Dialer.h"
 #include "frame/DialogsUnit.h"
+#include "frame/ProgramBlock.h"
 #include "frame/Unit6.h"
 #include "frame/myDebug.h"
 #include "tests/frame/FrameFixture.h"
@@ -37,6 +38,39 @@ struct TRoadCase {
   bool modemRoad;
   bool traceShown;
 };
+
+// The program block makes the welcome window alone; the other windows follow
+// in their order once it is on the screen, or when the start step needs them
+// before that.
+TEST_F(StartupTest, TheWelcomeWindowIsMadeFirstAndTheOthersOnceItIsOnTheScreen) {
+  std::vector<QString> order;
+  for (const TForm* form : ProgramForms()) order.push_back(form->objectName());
+  WriteSettings("[USER]\r\nPort=COM3\r\nMode=DIRECT\r\n");
+  CommandLineParams = QStringList{"-Debug"};
+  for (const bool stepFirst : {false, true}) {
+    SCOPED_TRACE(stepFirst ? "the start step comes first" : "the picture comes first");
+    FOpened.clear();
+    FreeForms();
+    CreateWelcomeForm();
+    ASSERT_NE(Form3, nullptr);
+    EXPECT_FALSE(FormsCreated());
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(ProgramForms().size(), 1u);
+    Form3->Show();
+    Form3->Timer1->SetEnabled(false);  // the step runs here or not at all
+    if (stepFirst) Form3->Timer1Timer();
+    ASSERT_TRUE(plat::WaitUntil([] { return FormsCreated(); }, 10000));
+    std::vector<QString> made;
+    for (const TForm* form : ProgramForms()) made.push_back(form->objectName());
+    EXPECT_EQ(made, order);
+    ASSERT_NE(Form1, nullptr);
+    EXPECT_EQ(Form1->TabSheet1->PageControl()->ActivePage(), Form1->TabSheet1);
+    EXPECT_EQ(Form1->Caption(), "ZOLT Administration Program");
+    EXPECT_TRUE(myDebugForm->Visible());
+    CloseLink();
+    Form3->Hide();
+  }
+}
 
 TEST_F(StartupTest, SettingsDecideTheRoadAndTheSwitchShowsTheTraceWindow) {
   const std::vector<TRoadCase> cases = {

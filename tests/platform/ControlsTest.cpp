@@ -13,6 +13,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "platform/Pump.h"
 
 namespace {
 
@@ -366,6 +367,50 @@ TEST_F(Controls, GridWithoutFixedCellsStartsAtTheFirstCellAndSelectsWholeRows) {
   grid.SetRow(5);
   EXPECT_EQ(selectedRows(), std::make_pair(std::set<int>{5}, 8));
   EXPECT_EQ(Events, std::vector<std::string>{"click"});
+}
+
+// Rows added one by one keep the fixed cells' style on new rows only; a
+// fill puts its rows in steps, and a new row count drops what is left of it.
+TEST_F(Controls, GridGrowsRowByRowAndFillsLongListsInSteps) {
+  TStringGrid grid(&Form, QStringLiteral("StringGrid1"));
+  grid.SetColCount(3);
+  grid.SetFixedCols(1);
+  grid.SetFixedRows(1);
+  grid.SetRowCount(2);
+  grid.SetCells(1, 1, QStringLiteral("kept"));
+  for (int rows = 3; rows <= 50; ++rows) grid.SetRowCount(rows);
+  for (int row : {0, 1, 49}) {
+    ASSERT_NE(grid.item(row, 0), nullptr) << row;
+    EXPECT_EQ(grid.item(row, 0)->flags(), Qt::ItemIsEnabled) << row;
+  }
+  EXPECT_EQ(grid.Cells(1, 1), QStringLiteral("kept"));
+  EXPECT_EQ(grid.item(49, 1), nullptr);  // a cell that is not fixed is made when it gets a text
+
+  const int count = 20000;
+  std::vector<QStringList> rows;
+  for (int i = 0; i < count; ++i) rows.push_back({QString::number(i), QStringLiteral("b%1").arg(i), QStringLiteral("c")});
+  grid.SetRowCount(1 + count);
+  grid.FillRows(1, rows);
+  ASSERT_TRUE(plat::WaitUntil([&grid] { return !grid.Filling(); }, 20000));
+  for (int i : {0, 1, count / 2, count - 1}) {
+    EXPECT_EQ(grid.Cells(0, 1 + i), QString::number(i));
+    EXPECT_EQ(grid.Cells(1, 1 + i), QStringLiteral("b%1").arg(i));
+    EXPECT_EQ(grid.Cells(2, 1 + i), QStringLiteral("c"));
+  }
+
+  grid.SetRowCount(1);
+  grid.SetRowCount(1 + count);
+  grid.FillRows(1, rows);
+  grid.FinishFill();
+  EXPECT_FALSE(grid.Filling());
+  EXPECT_EQ(grid.Cells(1, count), QStringLiteral("b%1").arg(count - 1));
+
+  grid.SetRowCount(1);
+  grid.SetRowCount(1 + count);
+  grid.FillRows(1, rows);
+  grid.SetRowCount(1 + count);  // drops the rest of the fill
+  EXPECT_FALSE(grid.Filling());
+  plat::ProcessMessages();
 }
 
 TEST_F(Controls, SpinEditWithoutLimitsAndGaugeKeepsItsValue) {

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <climits>
+#include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -228,6 +230,74 @@ TEST_F(IniFile, AnUpdateWritesTheFileOnce) {
   ASSERT_TRUE(ini.WriteString("USER", "Port", "COM3"));
   ASSERT_TRUE(ini.CommitUpdate());
   EXPECT_EQ(inode(), written);
+}
+
+// The same writes give the same file and the same reads whether each goes
+// to disk at once or all together in one update; reads in the update see
+// each write at once (duplicates of keys and sections come forward when the
+// first goes).
+TEST_F(IniFile, AnUpdateGivesTheFileAndReadsOfTheSameWritesOneByOne) {
+  using Op = std::function<void(TIniFile&)>;
+  const std::vector<Op> ops = {
+      [](TIniFile& i) { i.DeleteKey("user", "PORT"); },           // port=COM9 comes forward
+      [](TIniFile& i) { i.WriteString("User", "port", "COM5"); },  // replaces it
+      [](TIniFile& i) { i.WriteString("User", "New", " x ");  },
+      [](TIniFile& i) { i.EraseSection("USER"); },                 // "[ user ]" comes forward
+      [](TIniFile& i) { i.WriteString("user", "Added", "1"); },
+      [](TIniFile& i) { i.WriteString("Numbers", "Dec", "43"); },
+      [](TIniFile& i) { i.WriteString("Fresh", "k", "v"); },
+      [](TIniFile& i) { i.WriteString("Fresh", "[odd", "w"); },    // reads as a header when read again
+      [](TIniFile& i) { i.WriteString("Fresh", "after", "z"); },
+      [](TIniFile& i) { i.DeleteKey("Numbers", "Hex"); },
+      [](TIniFile& i) { i.WriteString("Numbers", "Hex", "0x20"); },
+      [](TIniFile& i) { i.EraseSection("nothing"); },
+  };
+  const auto reads = [](const TIniFile& i) {
+    QStringList out;
+    for (const QString& section : i.ReadSections() + QStringList{"odd", "user"})
+      out << "[" + section + "]" << i.ReadSectionValues(section);
+    return out;
+  };
+  QStringList seenOneByOne, seenInUpdate;
+  WriteRaw(Path, kSample);
+  {
+    TIniFile ini(Path);
+    for (const Op& op : ops) {
+      op(ini);
+      seenOneByOne << reads(ini);
+    }
+  }
+  const QByteArray oneByOne = ReadRaw(Path);
+  WriteRaw(Path, kSample);
+  TIniFile ini(Path);
+  ASSERT_TRUE(ini.BeginUpdate());
+  for (const Op& op : ops) {
+    op(ini);
+    seenInUpdate << reads(ini);
+  }
+  ASSERT_TRUE(ini.CommitUpdate());
+  EXPECT_EQ(ReadRaw(Path), oneByOne);
+  EXPECT_EQ(seenInUpdate, seenOneByOne);
+  EXPECT_EQ(reads(ini), reads(TIniFile(Path)));
+  EXPECT_EQ(ini.ReadString("user", "Added", ""), "1");
+  EXPECT_EQ(ini.ReadString("Numbers", "Hex", ""), "0x20");
+}
+
+// A message database's worth of keys written in one update and read back.
+TEST_F(IniFile, ManyKeysOfAnUpdateReadBackInFileOrder) {
+  constexpr int Keys = 20000;
+  TIniFile ini(Path);
+  ASSERT_TRUE(ini.BeginUpdate());
+  for (int i = 0; i < Keys; ++i) ASSERT_TRUE(ini.WriteString("Many", "k" + QString::number(i), QString::number(i)));
+  ASSERT_TRUE(ini.WriteString("Many", "K7", "again"));
+  ASSERT_TRUE(ini.CommitUpdate());
+  const TIniFile again(Path);
+  const QStringList keys = again.ReadSection("many");
+  ASSERT_EQ(keys.size(), Keys);
+  EXPECT_EQ(keys.first(), "k0");
+  EXPECT_EQ(keys.last(), "k" + QString::number(Keys - 1));
+  EXPECT_EQ(again.ReadString("MANY", "k7", ""), "again");
+  EXPECT_EQ(again.ReadInteger("Many", "k19999", 0), 19999);
 }
 
 TEST_F(IniFile, AFailedUpdateLeavesTheOldFile) {

@@ -10,6 +10,7 @@
 
 #include "device/Comm_unit.h"
 #include "emulator/Wire.h"
+#include "platform/Pump.h"
 #include "tests/service/LogPagesFixture.h"
 
 using namespace logpagestest;
@@ -366,6 +367,37 @@ TEST_F(SystemStatistics, ViewersOverCraftedFilesAndTheirExport) {
     });
     EXPECT_EQ(ReadBytes(out), (c.exported.join("\r\n") + "\r\n").toLatin1()) << c.name;
   }
+}
+
+// A long log fills its grid in steps: the grid gets every row, and an export
+// made before the last step holds every row too.
+TEST_F(SystemStatistics, ALongLogFillsEveryRowAndItsExportHoldsThemAll) {
+  Connect();
+  const int records = 400, perRecord = 25;  // 10 000 entries
+  QByteArray file;
+  for (int r = 0; r < records; ++r) {
+    QByteArray entries;
+    for (int e = 0; e < perRecord; ++e)
+      entries += QByteArray(1, char(e)) + Hex("00") + char(r % 200) + Hex("00 03 00 2D 00 00 00");
+    file += Record(0x20, 0x20, entries);
+  }
+  const QString path = File("long.log"), out = File("long.txt");
+  WriteBytes(path, file);
+  const int rows = 1 + records * perRecord;
+  OnPage(Form2->TabSheet5, [&] {
+    Dialogs().AnswerFile(path);
+    Form2->Button12->Click();
+    ASSERT_EQ(Form2->StringGrid1->RowCount(), rows);
+    Dialogs().AnswerFile(out);
+    Form2->Button34->Click();  // may come before the last step
+    EXPECT_EQ(MessageTexts(), QStringList{"Done"});
+    ASSERT_TRUE(plat::WaitUntil([] { return !Form2->StringGrid1->Filling(); }, 10000));
+    EXPECT_EQ(Form2->StringGrid1->Cells(0, rows - 1), "24");
+    EXPECT_EQ(Form2->StringGrid1->Cells(1, rows - 1), QString::number((records - 1) % 200));
+  });
+  const QList<QByteArray> lines = ReadBytes(out).split('\n');
+  ASSERT_EQ(lines.size(), 1 + rows + 1);  // the kind line, the rows, and the empty rest after the last break
+  EXPECT_EQ(lines[rows], "24;" + QByteArray::number((records - 1) % 200) + ";3;45;0.75;;\r");
 }
 
 TEST_F(SystemStatistics, UnreadableLogAndUncreatableExportShowTheFileErrorAndChangeNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "device/DeviceTexts.h"
+#include "device/Func_Layer.h"
 #include "frame/LinkWiring.h"
 #include "frame/STDMesg.h"
 #include "frame/language.h"
@@ -68,6 +69,23 @@ TEST_F(LinkTest, ReopeningThePortReadsTheCodesDatabaseAgain) {
   IwuDatabaseLoaded = true;
   OpenLink(QStringLiteral("COM1"));
   EXPECT_FALSE(IwuDatabaseLoaded);
+}
+
+// The Status Message page keeps the most recent lines: the oldest goes as a new one comes.
+TEST_F(LinkTest, TheStatusMessageLogKeepsItsMostRecentLines) {
+  Form1->Memo2->Clear();
+  const int extra = 5;
+  for (int i = 0; i < StatusMessageLines + extra; ++i) {
+    const QByteArray text = "Status line " + QByteArray::number(i);
+    QByteArray frame = QByteArray("\x01\x24\x21") + char(text.size()) + text;
+    StatusLineToMemo(reinterpret_cast<const std::uint8_t*>(frame.constData()), static_cast<int>(frame.size()));
+  }
+  const TMemoLines& lines = Form1->Memo2->Lines();
+  ASSERT_EQ(lines.Count(), StatusMessageLines);
+  EXPECT_EQ(lines.Strings(0), QStringLiteral("Status line %1").arg(extra));
+  EXPECT_EQ(lines.Strings(StatusMessageLines - 1), QStringLiteral("Status line %1").arg(StatusMessageLines + extra - 1));
+  EXPECT_FALSE(Form1->Memo2->document()->isUndoRedoEnabled());
+  Form1->Memo2->Clear();
 }
 
 TEST(DeviceTexts, EveryTextComesFromItsLabelAsDesigned) {

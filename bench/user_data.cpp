@@ -1,0 +1,226 @@
+// The work that grows with the user's data: a message database of 10,000
+// messages saved and read (and one of 1,000 beside it, to see the growth), a
+// phone book of 255 entries loaded from the controller into its window, and
+// device logs of 100,000 entries shown in the Preferences form's viewers.
+// Prints each time, the program's CPU time where the link takes its own,
+// and the longest turn of the event loop. The controller emulator runs in a
+// thread of its own and answers after the answer delay (ms, default 0).
+// Run by hand:
+//   bench_user_data [answer delay [log entries]]
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "bench/FullSystem.h"
+#include "device/Comm_services_api.h"
+#include "device/Comm_unit.h"
+#include "device/PhoneBookEntry.h"
+#include "device/Func_Layer.h"
+#include "device/QdvDatabase.h"
+#include "emulator/DeviceKinds.h"
+#include "emulator/DeviceModel.h"
+#include "frame/ProgramBlock.h"
+#include "mainwin/Ph_Book.h"
+#include "platform/Dialogs.h"
+#include "platform/Pump.h"
+#include "service/GUI2.h"
+
+namespace {
+
+constexpr int PhoneBookEntries = 255;
+
+double MsSince(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// Saves and reads a database of Count messages (half short, half long, and
+// 32 groups); false when what is read differs in size from what was saved.
+bool MessageDatabase(const QString& folder, int Count) {
+  std::vector<TQdv_Data> shortList, longList;
+  for (int i = 0; i < Count / 2; ++i) {
+    shortList.push_back({QStringLiteral("Short %1").arg(i), ShortText(QStringLiteral("Line %1").arg(i), "second"), i % 4});
+    longList.push_back({QStringLiteral("Long %1").arg(i, 6, 10, QLatin1Char('0')),
+                        QStringLiteral("A long message text number %1 for the whole site").arg(i), i % 4});
+  }
+  std::vector<TQdv_Group> groups(32);
+  for (int g = 0; g < 32; ++g) {
+    groups[g].FName = QStringLiteral("Group %1").arg(g);
+    for (int m = 0; m < 16; ++m) groups[g].Add(QStringLiteral("User,%1").arg(100 + m));
+  }
+  const QString path = folder + QStringLiteral("/standard%1.qdv").arg(Count);
+  QElapsedTimer t;
+  t.start();
+  QString error;
+  const bool saved = WriteQdvDb(path, shortList, longList, groups, &error);
+  const double saveMs = MsSince(t);
+  t.restart();
+  const TQdvDbContent db = ReadQdvDb(path);
+  const double readMs = MsSince(t);
+  const bool ok = saved && db.Short.size() == shortList.size() && db.Long.size() == longList.size() &&
+                  db.Groups.size() == groups.size();
+  std::printf("message database of %d messages (%lld bytes): save %.1f ms, read %.1f ms%s\n", Count,
+              static_cast<long long>(QFile(path).size()), saveMs, readMs, ok ? "" : " - WRONG CONTENT");
+  return ok;
+}
+
+// The controller: a standard system whose phone book holds 255 entries.
+bench::EmulatorThread::Setup FullPhoneBook() {
+  return [](zemu::Emulator& emulator, const std::function<void()>& serve) {
+    zemu::DeviceModel model;
+    zemu::ApplyKind(model, zemu::DeviceKind::Solo);
+    model.phoneBookCapacity = PhoneBookEntries;
+    for (int slot = 1; slot <= PhoneBookEntries; ++slot)
+      model.phoneBook[slot] = {"Name" + QByteArray::number(slot), "Firm" + QByteArray::number(slot % 50),
+                               "0049301234" + QByteArray::number(slot)};
+    model.Attach(emulator);
+    serve();
+  };
+}
+
+// The link alone loads the book (its entry frames are decoded and dropped):
+// the program's CPU time in milliseconds, or -1 when the end did not come.
+double LinkAloneLoad() {
+  std::function<void(const std::uint8_t*, int)> window = std::move(::PhBookAddEntry);
+  int frames = 0;
+  bool end = false;
+  ::PhBookAddEntry = [&](const std::uint8_t* frame, int count) {
+    const auto decoded = DecodePhoneBookFrame(frame, count);
+    ++frames;
+    end = end || (decoded && decoded->EndOfBook);
+  };
+  // The same probe of the event loop runs as in the window's load, so its
+  // own ticks count on both sides.
+  bench::LoopProbe probe;
+  probe.Start();
+  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const bool ok = ReadPhoneBook() == 0 && plat::WaitUntil([&end] { return end; }, 60000);
+  const double cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
+  probe.StopMs();
+  ::PhBookAddEntry = std::move(window);
+  std::printf("phone book load by the link alone: %d frames, program CPU %.1f ms (with the loop probe)\n", frames, cpuMs);
+  return ok ? cpuMs : -1;
+}
+
+// Opens the phone book window and waits for the end of the load.
+bool PhoneBook(plat::ScriptedDialogs& dialogs, const char* which) {
+  const double linkCpuMs = LinkAloneLoad();
+  bench::CpuMeter entries;
+  ::PhBookAddEntry = entries.Wrap(::PhBookAddEntry);
+  bench::LoopProbe probe;
+  QElapsedTimer t;
+  probe.Start();
+  t.start();
+  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  bool shown = false;
+  QTimer::singleShot(0, [&shown] {
+    Form11->Show();
+    shown = true;
+  });
+  const bool loaded = plat::WaitUntil([&shown] { return shown && !Form11->Loading(); }, 60000);
+  const double wallMs = MsSince(t);
+  const double cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
+  const double longestMs = probe.StopMs();
+  const int rows = Form11->Phone_Book_Grid->RowCount() - 2;  // less the titles and the empty bottom row
+  const double beyondMs = cpuMs - linkCpuMs;
+  std::printf(
+      "phone book of %d entries in its window (%s): load %.1f ms wall, program CPU %.1f ms, %.1f ms beyond the link's own "
+      "(target under 50 ms: %s; %.1f ms of it in the entry handler), longest event-loop turn %.1f ms\n",
+      rows, which, wallMs, cpuMs, beyondMs, beyondMs < 50 ? "within" : "OVER", entries.ms, longestMs);
+  Form11->Hide();
+  dialogs.ClearRecords();
+  return loaded && rows == PhoneBookEntries;
+}
+
+QByteArray LogRecord(int Unit, int Type, const QByteArray& Entries) {
+  return QByteArray(1, char(Unit)) + char(Type) + Entries + QByteArray("\x10\x1E\x00", 3);
+}
+
+// A device log file of Entries entries, 25 to a record.
+QByteArray LogFile(int Type, int Entries) {
+  QByteArray file;
+  for (int done = 0; done < Entries;) {
+    QByteArray entries;
+    for (int e = 0; e < 25 && done < Entries; ++e, ++done) {
+      QByteArray entry(10, '\0');
+      if (Type == 0x22) {  // a handover error: type, hour, minute, month, day, from, to, PP
+        const char bytes[8] = {0x20, char(done % 24), char(done % 60), 3, 4, 5, 6, char(done % 100)};
+        entry = QByteArray(bytes, 8) + QByteArray(2, '\0');
+      } else {  // hour, PP (2 bytes), calls, minutes
+        entry[0] = char(done % 24);
+        entry[2] = char(done % 100);
+        entry[4] = 3;
+        entry[6] = 45;
+      }
+      entries += entry;
+    }
+    file += LogRecord(0x20, Type, entries);
+  }
+  return file;
+}
+
+// Shows a log file in a viewer and waits for its grid to be full.
+bool ShowLog(plat::ScriptedDialogs& dialogs, const QString& path, TButton* viewer, const char* what, int Entries) {
+  dialogs.AnswerFile(path);
+  bench::LoopProbe probe;
+  QElapsedTimer t;
+  probe.Start();
+  t.start();
+  bool clicked = false;
+  QTimer::singleShot(0, [&clicked, viewer] {
+    viewer->Click();
+    clicked = true;
+  });
+  const bool full = plat::WaitUntil([&clicked] { return clicked && !Form2->StringGrid1->Filling(); }, 120000);
+  const double wallMs = MsSince(t);
+  const double longestMs = probe.StopMs();
+  const int rows = Form2->StringGrid1->RowCount() - 1;
+  std::printf("%s of %d entries: grid full after %.1f ms, longest event-loop turn %.1f ms (target at most 50 ms)\n",
+              what, rows, wallMs, longestMs);
+  dialogs.ClearRecords();
+  return full && rows == Entries;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::HeadlessApp app(argc, argv);
+  const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 1);
+  const int logEntries = bench::IntArg(argc, argv, 2, 100000, 1);
+  QTemporaryDir dir;
+  int failures = 0;
+  for (int count : {1000, 10000}) failures += !MessageDatabase(dir.path(), count);
+
+  bench::UseShippedProgramFolder();
+  CreateForms();
+  plat::ScriptedDialogs dialogs;
+  bench::EmulatorThread controller(FullPhoneBook());
+  controller.SetAnswerDelayMs(answerDelayMs);
+  controller.start();
+  OpenLink(controller.WaitForPath());
+  Connect(true);
+  std::printf("answer delay %d ms\n", answerDelayMs);
+  failures += !PhoneBook(dialogs, "first opening");
+  failures += !PhoneBook(dialogs, "opened again");
+
+  const QString ppLog = dir.filePath(QStringLiteral("pp.log")), traceLog = dir.filePath(QStringLiteral("trace.log"));
+  for (const auto& [path, type] : {std::pair{ppLog, 0x20}, std::pair{traceLog, 0x22}}) {
+    QFile f(path);
+    const QByteArray bytes = LogFile(type, logEntries);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return 1;
+  }
+  Form2->Show();
+  failures += !ShowLog(dialogs, ppLog, Form2->Button12, "PP traffic log", logEntries);
+  failures += !ShowLog(dialogs, traceLog, Form2->Button16, "trace log", logEntries);
+  failures += !ShowLog(dialogs, ppLog, Form2->Button12, "PP traffic log again (the grid held a long log)", logEntries);
+  Form2->Hide();
+
+  CloseLink();
+  controller.quit();
+  controller.wait();
+  if (failures) std::printf("%d checks failed\n", failures);
+  FreeForms();
+  return failures == 0 ? 0 : 1;
+}
