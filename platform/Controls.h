@@ -1,9 +1,9 @@
 #pragma once
 // The controls of the program's forms. Each takes its parent widget and its
 // component name (the Qt object name the language files address).
-// This header grows with each window; every control keeps the specified
-// framework's rules where the program depends on them (which value set from
-// code fires a change event, and so on).
+// This header grows with each window; every control keeps the event rules
+// of the forms framework the program was designed for, where the program
+// depends on them (which value set from code fires a change event, and so on).
 //
 // Event rules (set from code / by the user):
 // - TEdit, TMemo, TSpinEdit: OnChange on every change of the text or value,

@@ -1,6 +1,6 @@
 // Where the program's windows open on a real desktop (an X server with a
 // window manager that frames them), connected to the controller emulator:
-// the windows their Parts centre on the screen are centred on it, every other
+// the windows that open in the middle of the screen are centred on it, every other
 // window and each message box opens centred over the window it belongs to,
 // none at a screen corner and none partly off screen. Positions are those of
 // the window manager's frames. Each window also asks the window manager for
