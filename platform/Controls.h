@@ -164,6 +164,9 @@ class TButton : public TControl<QPushButton> {
   void Click();
   std::function<void()> OnClick;
   int ModalResult = 0;  // non-zero: pressing it sets the owning form's modal result
+  // The form's default button: Enter that no other control takes presses it.
+  bool Default() const { return isDefault(); }
+  void SetDefault(bool on) { setDefault(on); }
 };
 
 enum class TEditCharCase { ecNormal, ecUpperCase };
@@ -429,6 +432,10 @@ class TPageControl : public TControl<QWidget> {
   void SetActivePage(TTabSheet* page);
   int ActivePageIndex() const;
   void SetActivePageIndex(int index);
+  // When the active page's tab is hidden: Preferred becomes the active page
+  // when its tab shows, else the first page whose tab shows. A page whose tab
+  // is hidden never stays on show under another page's tab.
+  void ActivateShownTab(TTabSheet* preferred = nullptr);
 
   std::function<void()> OnChange;              // after a tab click changed the page
   std::function<void(bool& allow)> OnChanging;  // before a tab click changes the page
@@ -483,6 +490,10 @@ class TStringGrid : public TControl<QTableWidget> {
   void SetEditing(bool on);
   // A click chooses the whole row.
   void SetRowSelect(bool on);
+  // The user may drag the border of a column in the fixed rows, and of a row
+  // in the fixed columns, to size it.
+  void SetColSizing(bool on) { FColSizing = on; UpdateSizingTracking(); }
+  void SetRowSizing(bool on) { FRowSizing = on; UpdateSizingTracking(); }
 
   // The cell under a point of the grid's cell area; -1 for a column or row
   // where no cell lies.
@@ -506,6 +517,16 @@ class TStringGrid : public TControl<QTableWidget> {
   bool FMoving = false;
   int FFixedCols = 1;
   int FFixedRows = 1;
+  // Sizing by dragging a border: the column or row being sized (-1 none).
+  void UpdateSizingTracking();
+  int SizingBorderAt(const QPoint& p, Qt::Orientation& along) const;
+  bool SizingEvent(QEvent* e);
+  bool FColSizing = false;
+  bool FRowSizing = false;
+  int FSizing = -1;
+  Qt::Orientation FSizingAlong = Qt::Horizontal;
+  int FSizingFrom = 0;   // the mouse position where the drag began
+  int FSizingStart = 0;  // the section's size then
 };
 
 enum class TDateTimeKind { dtkDate, dtkTime };

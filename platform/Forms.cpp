@@ -1,8 +1,11 @@
 #include "platform/Forms.h"
 
+#include "platform/Controls.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
@@ -342,6 +345,19 @@ void TForm::hideEvent(QHideEvent* e) {
     FModalEnded = true;
     if (FLoop) FLoop->Quit();
   }
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    for (TButton* button : findChildren<TButton*>()) {
+      if (!button->Default() || !button->isVisible() || !button->isEnabled() || plat::OwningForm(button) != this) continue;
+      e->accept();
+      button->Click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(e);
 }
 
 bool TForm::event(QEvent* e) {
