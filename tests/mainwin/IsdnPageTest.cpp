@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QMouseEvent>
 
 #include "emulator/DeviceKinds.h"
@@ -64,6 +65,9 @@ class IsdnPageTest : public MainWindowFixture {
       if (code.startsWith(QLatin1String("2d "))) out << code.mid(3);
     return out;
   }
+
+  // The create requests among them.
+  QStringList CreateRequests() const { return UserRequests().filter(QRegularExpression(QStringLiteral("^20 "))); }
 
   QStringList Row(int row) const {
     QStringList cells;
@@ -377,10 +381,7 @@ TEST_F(IsdnPageTest, CreateAndCreateAllSayWhenTheControllerDoesNotAnswer) {
   Form1->SetNicRow(3, {"22222 2222222", "2", "302", "S2", "", "Solo/Master", "", ""});
   Dialogs().AnswerResult(mrOk);
   Form1->btnCreateAllUsers->Click();
-  QStringList creates;
-  for (const QString& r : UserRequests())
-    if (r.startsWith("20 ")) creates << r;
-  EXPECT_EQ(creates.size(), 1);  // stopped at the first unanswered create
+  EXPECT_EQ(CreateRequests().size(), 1);  // stopped at the first unanswered create
   EXPECT_EQ(Messages().last(), "The ZOLT did not answer.\r\nCreate All Users stopped at row 2, local number 301.");
   ExpectPageIdle();
 }
@@ -413,10 +414,7 @@ TEST_F(IsdnPageTest, ReadAllTakesEveryReplyKindAndCreateAllNamesRowsWithoutLocal
     Dialogs().ClearRecords();
     Dialogs().AnswerResult(mrOk);
     Form1->btnCreateAllUsers->Click();
-    QStringList creates;
-    for (const QString& r : UserRequests())
-      if (r.startsWith("20 ")) creates << r;
-    EXPECT_EQ(creates.size(), c.kind == 1 ? 1 : 0);
+    EXPECT_EQ(CreateRequests().size(), c.kind == 1 ? 1 : 0);
     if (c.kind == 1) {
       EXPECT_EQ(Model.nicUsers.size(), 1u);
       EXPECT_EQ(Messages().size(), 1);  // only the question: nothing was left out
