@@ -149,6 +149,14 @@ TEST_F(CallStatistic, SaveWritesFixedWidthLinesEndedCrLf) {
     Dialogs().AnswerFile(path);
     Form2->Button18->Click();
   });
+  // The dialog is titled in words, not by its component's name.
+  bool asked = false;
+  for (const plat::DialogRecord& r : Dialogs().Records())
+    if (r.kind == plat::DialogRecord::Kind::SaveFile) {
+      EXPECT_EQ(r.caption, "Save the statistic as text");
+      asked = true;
+    }
+  EXPECT_TRUE(asked);
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray text = f.readAll();
