@@ -80,10 +80,16 @@ TNicCreateAll CreateAllNicUsers(const std::vector<TNicUserRow>& Rows, const QStr
     }
     Report(Hooks, row);
     const TNicUserRow& r = Rows[row];
-    if (r[NicIpei].isEmpty() || r[NicLocalNo].isEmpty()) continue;
+    if (r[NicIpei].isEmpty()) continue;
+    if (r[NicLocalNo].isEmpty()) {
+      out.NoLocalNo.push_back(row);
+      continue;
+    }
     const std::uint8_t slot = SlaveCaptions.contains(r[NicSlot]) ? 8 : 0;
-    if (CreateNicUser(r[NicIpei], r[NicLocalNo], r[NicStandby], r[NicAcNo], slot, NumberOfPpid(r[NicPpid])) != 1) {
+    const int result = CreateNicUser(r[NicIpei], r[NicLocalNo], r[NicStandby], r[NicAcNo], slot, NumberOfPpid(r[NicPpid]));
+    if (result != 1) {
       out.FailedRow = row;
+      out.FailedUnanswered = result < 0;
       break;
     }
     ++out.Created;

@@ -44,7 +44,9 @@ enum TNicColumn { NicIpei, NicAcNo, NicLocalNo, NicStandby, NicPpid, NicSlot, Ni
 
 struct TNicCreateAll {
   int Created = 0;
-  int FailedRow = -1;  // the row (index into Rows) that was refused or not answered
+  int FailedRow = -1;           // the row (index into Rows) that was refused or not answered
+  bool FailedUnanswered = false;  // that row got no answer (a refusal has shown its error flags)
+  std::vector<int> NoLocalNo;   // rows with an IPEI but no local number: not created
   bool Stopped = false;
 };
 // Creates the user of each row that has an IPEI and a local number, on the

@@ -50,12 +50,14 @@ TClassicRestore RestoreClassicBackup(const TClassicBackup& Backup,
   std::vector<int> cards;
   for (const int card : BackupCards()) {
     const TIWUCard* c = ZoltSystem ? ZoltSystem->Card(card) : nullptr;
-    if (c && c->IsAbsent())
-      ++out.CardsSkipped;
-    else
-      cards.push_back(card);
+    if (!c || !c->IsAbsent()) cards.push_back(card);
   }
   const auto ours = [&](int card) { return std::find(cards.begin(), cards.end(), card) != cards.end(); };
+  for (const TClassicBackupUser& u : Backup.Users)
+    if (!ours(u.Card) && !u.Texts.SerialNo.isEmpty() &&
+        std::find(out.CardsSkipped.begin(), out.CardsSkipped.end(), u.Card) == out.CardsSkipped.end())
+      out.CardsSkipped.push_back(u.Card);
+  std::sort(out.CardsSkipped.begin(), out.CardsSkipped.end());
   const auto report = [&](TRestoreStep step, int card, int line) {
     if (Progress) Progress(step, card, line);
   };

@@ -24,14 +24,17 @@ TClassicSave ReadClassicBackupData(const std::function<void(int Card, int Line)>
 enum class TRestoreStep { Settings, Deleting, Loading };
 struct TClassicRestore {
   int SettingsFailed = 0, DeletesFailed = 0, CreatesFailed = 0;
-  int CardsSkipped = 0;  // cards of the system that the controller reports absent
+  // Cards whose users in the file were not written, because the controller
+  // has no such card (absent, or beyond the system's cards), in card order.
+  std::vector<int> CardsSkipped;
   bool Failed() const { return SettingsFailed + DeletesFailed + CreatesFailed > 0; }
 };
 // Sends each [IWU] line to the card its key names (cards the system lacks
 // are skipped; a refusal is sent once more), empties every line of the
 // system's cards, then writes each [Users] line of the system's cards and
 // lines 0-7. A card that the model holds as absent gets none of the three
-// steps and is counted in CardsSkipped. Progress gets each step's card (the
+// steps; CardsSkipped names it when the file holds a user on it. Progress
+// gets each step's card (the
 // settings: the line's position) and line.
 TClassicRestore RestoreClassicBackup(const TClassicBackup& Backup,
                                      const std::function<void(TRestoreStep, int Card, int Line)>& Progress);

@@ -57,7 +57,7 @@ void ApplyKind(DeviceModel& model, DeviceKind kind) {
   for (auto& card : model.cards) card.present = false;
   MakePresent(model.cards[0]);
   if (kind == DeviceKind::MasterSlave) MakePresent(model.cards[8]);
-  model.nicFoundByLocalNo = kind == DeviceKind::IsdnVoip;
+  model.nicReadReplyKind = kind == DeviceKind::IsdnVoip ? 1 : 0;
 }
 
 void FillUsers(DeviceModel& model, int card, int users) {

@@ -58,11 +58,7 @@ DeviceModel::DeviceModel() {
   slave.partNumber = "72810300";
   slave.ari = "ARI0002";
   cards[0].present = true;
-  for (std::uint8_t type = 0x20; type <= 0x26; ++type) {
-    QByteArray payload;
-    for (int i = 0; i < 8; ++i) payload.append(static_cast<char>(type - 0x20 + i));
-    statistics[type] = payload;
-  }
+  statistics = SampleStatistics();
   for (int n = 0; n < 8; ++n) rfps[n] = Rfp{};
   FDiagClock.start();
 }

@@ -177,8 +177,11 @@ class DeviceModel {
   // Statistics: the payload of each type 0x20-0x26 per unit (0x20 solo,
   // 0x21 master, 0x22 slave; a master/slave layout sends both of its units),
   // and how many 27 24 frames each unit sends.
+  // A type without payload here is answered with the end of the stream alone.
   std::map<std::uint8_t, QByteArray> statistics;
   int statisticsFramesPerUnit = 1;
+  // A payload of each type 0x20-0x26, laid out as the controller lays it out.
+  static std::map<std::uint8_t, QByteArray> SampleStatistics();
   // Logs and statistics of a master/slave system's slave unit, by kind or
   // type (the master's own when absent). A master/slave log is sent as the
   // master's part (unit 21, blocks 0..N1), then the slave's (unit 22).
@@ -222,9 +225,10 @@ class DeviceModel {
   // bytes that a delete by position gets (the user stays).
   std::set<int> nicSilentPositions;
   std::map<int, std::uint8_t> nicDeleteErrors;
-  // A read that finds a user names it by its local number (kind 1), whatever
-  // the request's key, so that a read by position gives the local number.
-  bool nicFoundByLocalNo = false;
+  // How a read that finds a user names it in the reply: 1 by its local
+  // number, 2 by its position, 3 by its IPEI, whatever the request's key;
+  // 0 by the request's own key. Only kind 1 carries the local number.
+  std::uint8_t nicReadReplyKind = 0;
   std::uint8_t clip = 0x0A;
   // The result byte of a date-and-time write (24 2F); a non-zero one leaves
   // the date and time unchanged.

@@ -67,11 +67,32 @@ std::uint16_t DeviceModel::DiagElapsedHours() {
   return static_cast<std::uint16_t>(std::floor(hours));
 }
 
+std::map<std::uint8_t, QByteArray> DeviceModel::SampleStatistics() {
+  const auto words = [](std::initializer_list<int> values) {
+    QByteArray b;
+    for (int v : values) b += Word(static_cast<std::uint32_t>(v));
+    return b;
+  };
+  std::map<std::uint8_t, QByteArray> s;
+  s[0x20] = words({40, 3, 12, 11});                              // succeed, failed, inv. total, inv. succeed
+  s[0x21] = QByteArray(1, Ch(2)) + words({1, 4});                // count, then the handsets
+  s[0x22] = QByteArray(1, Ch(2)) + words({21, 5, 0, 9, 7});      // simultaneous, total, per handset
+  s[0x23] = QByteArray::fromHex("0100020000010000");             // per RFP
+  QByteArray counters;                                           // busy, total calls, sync errors, resets
+  for (int counter = 0; counter < 4; ++counter)
+    for (int rfp = 0; rfp < 16; ++rfp) counters += Word(static_cast<std::uint32_t>(rfp < 8 ? counter * 3 + rfp : 0));
+  s[0x24] = counters;
+  s[0x25] = QByteArray::fromHex("0C0B0817") + QByteArray::fromHex("0E0B092D");  // day, month, hour, minute
+  s[0x26] = words({0, 2, 1, 0});                                  // per handset
+  return s;
+}
+
 std::vector<Frame> DeviceModel::StatisticsStream(std::uint8_t type) const {
   std::vector<std::uint8_t> units{0x20};
   if (layout == Layout::MasterSlave) units = {0x21, 0x22};
   const auto it = statistics.find(type);
-  const QByteArray payload = it == statistics.end() ? QByteArray() : it->second;
+  if (it == statistics.end()) return {};  // no such statistic: the stream's end alone
+  const QByteArray payload = it->second;
   const auto slaveIt = slaveStatistics.find(type);
   std::vector<Frame> frames;
   for (std::uint8_t unit : units)
@@ -162,7 +183,11 @@ Answer DeviceModel::Logs(const Unit& r) {
       FSlaveParts.insert(FSlaveParts.end(), frames.begin(), frames.end());
       return Answer::AcceptOnly();
     }
-    case 0x25: return Answer::WithFrames(StatisticsStream(At(r.data, 0)));
+    case 0x25: {
+      std::vector<Frame> frames = StatisticsStream(At(r.data, 0));
+      // No section: the exchange ends at once (DLE ETB 00).
+      return frames.empty() ? Answer::RefuseWith(0) : Answer::WithFrames(std::move(frames));
+    }
     case 0x32:
       for (auto& [type, payload] : statistics) payload.fill('\0');
       return Reply(0x27, 0x33, QByteArray(1, Ch(0)));
@@ -347,7 +372,13 @@ Answer DeviceModel::NicRead(const Unit& r) {
   }
   if (found == nicUsers.end()) return Reply(0x2D, 0x23, d + Ch(1));
   const NicUser& u = found->second;
-  if (nicFoundByLocalNo) d = QByteArray{1, '\0'} + Ch(1) + Text0(u.localNo);
+  // The reply names the user found in its own way when one is set.
+  switch (nicReadReplyKind) {
+    case 1: d = QByteArray{1, '\0'} + Ch(1) + Text0(u.localNo); break;
+    case 2: d = QByteArray{1, '\0'} + Ch(2) + Word(static_cast<std::uint32_t>(found->first)) + Ch(0); break;
+    case 3: d = QByteArray{1, '\0'} + Ch(3) + Text0(u.ipei); break;
+    default: break;
+  }
   d += Ch(0) + QByteArray(1, Ch(u.slot)) + Word(u.ppid) + Text0(u.ipei) + Text0(u.standbyText) + Text0(u.acNo) +
        Text0(u.partNumber) + Text0(u.pcs);
   return Reply(0x2D, 0x23, d);

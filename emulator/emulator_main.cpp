@@ -78,7 +78,11 @@ int main(int argc, char** argv) {
                                    "Time a handset takes to read one QDV message part (default 2000).", "ms", "2000");
   const QCommandLineOption baud("baud", "Pace both directions at N baud 8N1, N/10 bytes per second (default off).",
                                 "N", "0");
-  parser.addOptions({delay, chunking, bootDelay, kind, users, reading, baud});
+  const QCommandLineOption nicKind("nic-reply-kind",
+                                   "How a read of an ISDN/VoIP user names the user found: 1 local number, 2 position, "
+                                   "3 IPEI, 0 the request's own key (default: 1 on IsdnVoip, else 0).",
+                                   "k", "-1");
+  parser.addOptions({delay, chunking, bootDelay, kind, users, reading, baud, nicKind});
   parser.process(app);
 
   bool ok = false;
@@ -121,6 +125,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolt-emulator: invalid users \"%s\" (0 to 8)\n", qPrintable(parser.value(users)));
     return 2;
   }
+  const int nicReplyKind = parser.value(nicKind).toInt(&ok);
+  if (!ok || nicReplyKind < -1 || nicReplyKind > 3) {
+    std::fprintf(stderr, "zolt-emulator: invalid ISDN/VoIP reply kind \"%s\" (0 to 3)\n", qPrintable(parser.value(nicKind)));
+    return 2;
+  }
   if (!InstallSignalPipe()) {
     std::perror("zolt-emulator: signal handling");
     return 1;
@@ -143,6 +152,7 @@ int main(int argc, char** argv) {
     zemu::DeviceModel model;
     zemu::ApplyKind(model, deviceKind);
     model.restartAfterCableDelays = true;  // as a real controller ends a measurement
+    if (nicReplyKind >= 0) model.nicReadReplyKind = static_cast<std::uint8_t>(nicReplyKind);
     // Sixteen RFPs per unit: the first three linked with measured delays, the
     // fourth linked but not measured, the fifth down with a measured delay,
     // the rest down and not measured.

@@ -11,6 +11,7 @@ TForm17::TForm17()
   ListBox1->setGeometry(10, 10, 380, 230);
   Button1->setGeometry(155, 255, 90, 28);
   Button1->OnClick = [this] { Button1Click(); };
+  Button1->SetDefault(true);  // Enter presses it
 }
 
 void TForm17::Button1Click() { EndDialog(*this, mrOk); }

@@ -32,6 +32,7 @@ TForm4::TForm4()
   Button1->setGeometry(60, 190, 90, 28);
   Button2->setGeometry(190, 190, 90, 28);
   Button1->OnClick = [this] { Button1Click(); };
+  Button1->SetDefault(true);  // Enter presses it
   Button2->OnClick = [this] { Button2Click(); };
 }
 

@@ -24,6 +24,7 @@ TForm18::TForm18()
   Button1->setGeometry(40, 95, 90, 28);
   Button2->setGeometry(150, 95, 90, 28);
   Button1->OnClick = [this] { Button1Click(); };
+  Button1->SetDefault(true);  // Enter presses it
   Button2->OnClick = [this] { Button2Click(); };
 }
 

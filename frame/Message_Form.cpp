@@ -1,5 +1,7 @@
 #include "frame/Message_Form.h"
 
+#include <QPalette>
+
 TMessage* Message = nullptr;
 
 TMessage::TMessage()
@@ -18,4 +20,12 @@ TMessage::TMessage()
   Label3->move(160, 50);
   Label5->move(240, 50);
   Gauge1->setGeometry(20, 90, 260, 20);
+  // The window is shown disabled (it takes no input) but reads as an
+  // enabled one: its texts and gauge keep their normal colours.
+  QPalette p = palette();
+  for (const QPalette::ColorRole role :
+       {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Base, QPalette::Button,
+        QPalette::Highlight, QPalette::HighlightedText})
+    p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+  setPalette(p);
 }

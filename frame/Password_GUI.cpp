@@ -27,6 +27,7 @@ TForm5::TForm5()
   Button2->setGeometry(150, 110, 90, 28);
   Edit1->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { Edit1KeyDown(key, shift); };
   Button1->OnClick = [this] { Button1Click(); };
+  Button1->SetDefault(true);  // Enter presses it
   Button2->OnClick = [this] { Button2Click(); };
 }
 

@@ -13,6 +13,7 @@ TForm13::TForm13()
   Memo1->SetReadOnly(true);
   Button1->setGeometry(290, 450, 90, 28);
   Button1->OnClick = [this] { Button1Click(); };
+  Button1->SetDefault(true);  // Enter presses it
 }
 
 void TForm13::Button1Click() {

@@ -39,6 +39,7 @@ TForm6::TForm6()
   CheckBox1->setGeometry(10, 106, 160, 22);
   Button1->setGeometry(50, 150, 80, 28);
   Button1->OnClick = [this] { Button1Click(); };
+  Button1->SetDefault(true);  // Enter presses it
 }
 
 void TForm6::FormCreate() { ComboBox3->SetItemIndex(0); }

@@ -485,8 +485,17 @@ void TForm1::ConnectedSetup() {
     plat::Terminate();
   }
   TabSheet2->SetTabVisible(false);
+  KeepShownPagesOnTheirTabs();
   raise();
   activateWindow();
+}
+
+// The program definition and the device kind hide tabs of the forms; a form
+// left on such a page from an earlier connect opens on a page it offers.
+void TForm1::KeepShownPagesOnTheirTabs() {
+  PageControl1->ActivateShownTab(FirstPage);
+  if (Form2) Form2->PageControl1->ActivateShownTab();
+  if (Form12) Form12->PageControl1->ActivateShownTab();
 }
 
 void TForm1::FlashLoadSetup() {
@@ -500,6 +509,8 @@ void TForm1::FlashLoadSetup() {
   TabSheet1->SetTabVisible(false);
   ZOLT->SetTabVisible(false);
   Registration->SetTabVisible(false);
+  // The Welcome page goes with its tab: this model works on the QDV Status page.
+  PageControl1->SetActivePage(Status);
   ShowUserSearchItems(false);
   if (Form12) {
     Form12->TabSheet1->SetTabVisible(false);
@@ -683,6 +694,7 @@ void TForm1::StatusMessageLevelClick(int Level) {
 
 void TForm1::ShowStatusLevelSet(int Level) {
   TabSheet2->SetTabVisible(Level != 0);
+  PageControl1->ActivateShownTab(FirstPage);
   TranslatedShowMessage(Form1Iwu21->Caption() + QLatin1Char(' ') + QString::number(Level));
 }
 

@@ -89,7 +89,8 @@ class TForm1 : public TForm {
       *Form1Label51, *Form1Label52, *Form1Label53, *lblSoloMaster, *lblMaster, *lblSlave, *lblReadingFromZolt,
       *lblCheckingPosition, *lblAllUsers, *Form1IDType, *lblDisconnectRfps, *lblClean1, *lblClean2, *lblClean3,
       *lblClean4, *lblClean5, *lblClean6, *lblNicUnanswered, *lblNicDeleteFailed, *lblNicNoUsersAllowed,
-      *lblNicCheckNoAnswer, *lblNicSlavePartMissing, *lblNicTextSeparator;
+      *lblNicCheckNoAnswer, *lblNicSlavePartMissing, *lblNicTextSeparator, *lblNicNoAnswer, *lblNicNotChanged, *lblNicCreateAllStopped,
+      *lblNicNoLocalNo, *lblNicCreateNoLocalNo;
   // The row last chosen or processed; NicSel is what the edit request
   // compares with and updates.
   QString SelSerial, SelPpid, SelSlot, SelPartNo, SelPcs;
@@ -124,7 +125,7 @@ class TForm1 : public TForm {
   plat::FileDialogRequest System_Restore, System_Backup;
   TLabel *Form1Qdv24, *Form1Qdv26, *Form1Qdv28, *Form1Qdv29, *Form1Qdv30, *lblRestartBrimette, *lblBackupNotAFile,
       *lblRestoreQuestion, *lblBackupIncomplete, *lblRestoreFailures,
-      *lblRestoreCardsSkipped, *lblBackupReadFailed, *lblFileNoText;
+      *lblRestoreCardsSkipped, *lblBackupReadFailed, *lblFileNoText, *lblRestartNowQuestion;
   void Open2Click();
   void Save2Click();
   void SaveAs2Click();
@@ -147,7 +148,7 @@ class TForm1 : public TForm {
   TLabel *Form1Text11, *Form1UsrText1, *Form1UsrText2, *Form1UsrText3, *Form1UsrText4, *Form1UsrText5,
       *Form1UsrText6, *Form1UsrText7, *Form1UsrText8, *Form1UsrText9, *Form1UsrText10, *Form1UsrText11,
       *Form1UsrText12, *Form1UsrText13, *lblSerialNumberNotValid, *lblUserTextSeparator,
-      *lblUserNotWrittenBack;
+      *lblUserNotWrittenBack, *lblMoveUserQuestion;
   // Reads the card's lines unless they are loaded, then shows them.
   void ShowIwuUsers(int Card);
   // Copies a grid row into the user fields and sets the buttons' states.
@@ -355,6 +356,7 @@ class TForm1 : public TForm {
   QString NicSlotCaption(int Slot) const;
   bool IsNicSlaveCaption(const QString& Cell) const;
   bool CheckNicTexts();
+  void ShowNicNoAnswer(const QString& LocalNo);  // a create or edit that the controller left unanswered
   void ShowNicSelection(int Row);
   void BuildQdvStatusPage();
   void BuildQdvPage();
@@ -402,6 +404,7 @@ class TForm1 : public TForm {
   TRingerDelayOutcome WriteRingerDelay(int Units);
   void ConnectedSetup();
   void FlashLoadSetup();
+  void KeepShownPagesOnTheirTabs();
   void ResetDeviceKindStates();
   void ApplyDeviceKind();
   bool FInConnectLoop = false;

@@ -57,9 +57,10 @@ void TForm1::BuildBackupItems() {
   lblRestoreFailures = plat::HiddenLabel(this, "lblRestoreFailures",
                                          "Not written back: settings, deletes, users:");
   lblRestoreCardsSkipped = plat::HiddenLabel(this, "lblRestoreCardsSkipped",
-                                             "Cards not fitted on the ZOLT, left out of the restore:");
+                                             "Users of these cards were left out, the cards are not fitted on the ZOLT:");
   lblBackupReadFailed = plat::HiddenLabel(this, "lblBackupReadFailed", "This user backup file cannot be read:");
   lblFileNoText = plat::HiddenLabel(this, "lblFileNoText", DesignedDeviceText(TDeviceText::lblFileNoText));
+  lblRestartNowQuestion = plat::HiddenLabel(this, "lblRestartNowQuestion", "Close the program now?");
   Open2->OnClick = [this] { Open2Click(); };
   Save2->OnClick = [this] { Save2Click(); };
   SaveAs2->OnClick = [this] { SaveAs2Click(); };
@@ -205,12 +206,16 @@ void TForm1::RestoreClassicBackupFile() {
                                                              .arg(outcome.DeletesFailed)
                                                              .arg(outcome.CreatesFailed),
                          mtError, mbOK);
-  if (outcome.CardsSkipped > 0)
-    TranslatedMessageDlg(lblRestoreCardsSkipped->Caption() + QLatin1Char(' ') + QString::number(outcome.CardsSkipped),
+  if (!outcome.CardsSkipped.empty()) {
+    QStringList cards;
+    for (const int card : outcome.CardsSkipped) cards << QString::number(card);
+    TranslatedMessageDlg(lblRestoreCardsSkipped->Caption() + QLatin1Char(' ') + cards.join(QStringLiteral(", ")),
                          mtInformation, mbOK);
+  }
   if (SmallSystem) {
     TranslatedMessageDlg(lblRestartBrimette->Caption(), mtInformation, mbOK);
-  } else if (TranslatedMessageDlg(Form1Qdv29->Caption(), mtWarning, mbYes | mbNo) == mrYes) {
+  } else if (TranslatedMessageDlg(Form1Qdv29->Caption() + QLatin1Char('\r') + lblRestartNowQuestion->Caption(),
+                                  mtWarning, mbYes | mbNo) == mrYes) {
     Close();
   }
 }

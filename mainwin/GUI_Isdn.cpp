@@ -64,6 +64,13 @@ class TNicLoop {
   THourglass FHourglass;
 };
 
+// Grid rows (counted from 1) of row indexes, as "2, 5, 7".
+QString RowList(const std::vector<int>& Indexes) {
+  QStringList rows;
+  for (int i : Indexes) rows << QString::number(i + 1);
+  return rows.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 void TForm1::BuildIsdnPage() {
@@ -81,6 +88,8 @@ void TForm1::BuildIsdnPage() {
   ISDNUserGrid->setGeometry(8, 22, 636, 160);
   ISDNUserGrid->SetDefaultRowHeight(18);
   ISDNUserGrid->SetRowSelect(true);
+  ISDNUserGrid->SetColSizing(true);
+  ISDNUserGrid->SetRowSizing(true);
   const int widths[NicColumns] = {28, 96, 56, 64, 106, 44, 80, 84, 40};
   for (int col = 0; col < NicColumns; ++col) ISDNUserGrid->SetColWidths(col, widths[col]);
   ISDNUserGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -161,6 +170,14 @@ void TForm1::BuildIsdnPage() {
       plat::HiddenLabel(this, "lblNicCheckNoAnswer", "The ZOLT did not answer while the positions were checked.");
   lblNicSlavePartMissing = plat::HiddenLabel(this, "lblNicSlavePartMissing",
                                              "The slave part of the card status did not come; the master's users only.");
+  lblNicNoAnswer = plat::HiddenLabel(this, "lblNicNoAnswer", "The ZOLT did not answer.");
+  lblNicNotChanged = plat::HiddenLabel(this, "lblNicNotChanged", "Nothing was changed for the local number");
+  lblNicCreateAllStopped =
+      plat::HiddenLabel(this, "lblNicCreateAllStopped", "Create All Users stopped at row %1, local number %2.");
+  lblNicNoLocalNo = plat::HiddenLabel(this, "lblNicNoLocalNo",
+                                      "The ZOLT sent these users without their local number (rows):");
+  lblNicCreateNoLocalNo =
+      plat::HiddenLabel(this, "lblNicCreateNoLocalNo", "Not created, because their local number is missing (rows):");
   lblNicTextSeparator = plat::HiddenLabel(this, "lblNicTextSeparator",
                                           QStringLiteral("The character %1 cannot be used in the user data. Field:")
                                               .arg(Separator));
@@ -293,6 +310,12 @@ void TForm1::GetUserBtnClick() {
   if (read.Unanswered > 0)
     TranslatedMessageDlg(lblNicUnanswered->Caption() + QLatin1Char(' ') + QString::number(read.Unanswered),
                          mtWarning, mbOK);
+  // Only a reply that names the user by its local number carries it.
+  std::vector<int> withoutLocalNo;
+  for (int i = 0; i < static_cast<int>(read.Users.size()); ++i)
+    if (read.Users[i].FQueryKind != 1) withoutLocalNo.push_back(i);
+  if (!withoutLocalNo.empty())
+    TranslatedMessageDlg(lblNicNoLocalNo->Caption() + QLatin1Char(' ') + RowList(withoutLocalNo), mtWarning, mbOK);
 }
 
 void TForm1::Edit7KeyPress(QChar& Key) {
@@ -362,6 +385,12 @@ void TForm1::ISDNUserGridSelectCell(int /*Col*/, int Row) {
 
 // ---------------------------------------------------------------- create, edit
 
+void TForm1::ShowNicNoAnswer(const QString& LocalNo) {
+  TranslatedMessageDlg(lblNicNoAnswer->Caption() + QLatin1Char(' ') + lblNicNotChanged->Caption() + QLatin1Char(' ') +
+                           LocalNo + QLatin1Char('.'),
+                       mtError, mbOK);
+}
+
 // The texts end fields of the backup file: the separator byte is refused.
 bool TForm1::CheckNicTexts() {
   const std::pair<const TEdit*, const TLabel*> fields[] = {
@@ -387,7 +416,8 @@ void TForm1::Button17Click() {
   }
   {
     THourglass hourglass;
-    if (CreateNicUser(serial, local, standby, ac, slot, 0) == 1) {
+    const int result = CreateNicUser(serial, local, standby, ac, slot, 0);
+    if (result == 1) {
       for (int row = 1; row < ISDNUserGrid->RowCount(); ++row) {
         if (!ISDNUserGrid->Cells(1, row).isEmpty()) continue;
         SetNicRow(row, {serial, ac, local, standby, QString(), NicSlotCaption(slot), QString(), QString()});
@@ -395,6 +425,8 @@ void TForm1::Button17Click() {
       }
       TranslatedShowMessage(Form1Label41->Caption() + QLatin1Char(' ') + local + QLatin1Char(' ') +
                             Form1Label42->Caption());
+    } else if (result < 0) {
+      ShowNicNoAnswer(local);
     }
   }
   UpdateNicEditButton();
@@ -422,13 +454,17 @@ void TForm1::Button19Click() {
     return;
   }
   const TNicEditFields fields{local, NICStdByTxt->Text(), NICACTxt->Text()};
-  if (EditNicUser(NicSel.SelLocalNo, newLocal, fields.StandbyText, fields.AcNo, slot, fields, NicSel) != 1) return;
+  const QString oldLocal = NicSel.SelLocalNo;
+  const int result = EditNicUser(oldLocal, newLocal, fields.StandbyText, fields.AcNo, slot, fields, NicSel);
+  if (result < 0) ShowNicNoAnswer(oldLocal);
+  if (result != 1) return;
   for (int row = 1; row < ISDNUserGrid->RowCount(); ++row) {
     if (ISDNUserGrid->Cells(1, row) != serial) continue;
-    // The controller keeps the PPID, part number and PCS: so do their cells.
+    // The PPID is read again with the user; part number and PCS stay.
     ISDNUserGrid->SetCells(2, row, fields.AcNo);
     ISDNUserGrid->SetCells(3, row, local);
     ISDNUserGrid->SetCells(4, row, fields.StandbyText);
+    ISDNUserGrid->SetCells(5, row, QString());
     ISDNUserGrid->SetCells(6, row, NicSlotCaption(slot));
     break;
   }
@@ -458,11 +494,23 @@ void TForm1::btnCreateAllUsersClick() {
     if (check == TNicPositionsCheck::Empty) {
       btnStop->SetEnabled(true);
       const QStringList slaveCaptions{lblSlave->Caption(), QStringLiteral("Slave")};
-      CreateAllNicUsers(NicRows(), slaveCaptions,
-                        {[&](int row) {
-                           lblReadAllUsers->SetCaption(QString::number(row + 1) + QStringLiteral(" / ") + total);
-                         },
-                         [this] { return StopRequested; }});
+      const std::vector<TNicUserRow> rows = NicRows();
+      const TNicCreateAll created =
+          CreateAllNicUsers(rows, slaveCaptions,
+                            {[&](int row) {
+                               lblReadAllUsers->SetCaption(QString::number(row + 1) + QStringLiteral(" / ") + total);
+                             },
+                             [this] { return StopRequested; }});
+      QStringList lines;
+      if (created.FailedRow >= 0) {
+        if (created.FailedUnanswered) lines << lblNicNoAnswer->Caption();
+        lines << lblNicCreateAllStopped->Caption()
+                     .arg(created.FailedRow + 1)
+                     .arg(rows[static_cast<size_t>(created.FailedRow)][NicLocalNo]);
+      }
+      if (!created.NoLocalNo.empty())
+        lines << lblNicCreateNoLocalNo->Caption() + QLatin1Char(' ') + RowList(created.NoLocalNo);
+      problem = lines.join(QStringLiteral("\r\n"));
       SelSerial.clear();
       NicSel = TNicSelection{};
       SelPpid.clear();

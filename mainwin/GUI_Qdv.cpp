@@ -3,6 +3,7 @@
 // database of reusable texts and recipient groups (.qdv files).
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <algorithm>
 
 #include "device/Comm_commands.h"
@@ -209,6 +210,14 @@ void TForm1::QDVExit() {
 void TForm1::ReadAllUsers(const std::vector<int>& Cards) {
   THourglass hourglass;
   setEnabled(false);
+  // The gauge counts the lines read of all the cards.
+  if (Message) {
+    Message->Gauge1->SetMinValue(0);
+    Message->Gauge1->SetMaxValue(static_cast<int>(Cards.size()) * 8);
+    Message->Gauge1->SetProgress(0);
+    Message->Gauge1->SetVisible(true);
+  }
+  int linesRead = 0;
   for (const int c : Cards) {
     if (!ZoltSystem) break;  // the controller restarted meanwhile
     if (Message) {
@@ -216,11 +225,16 @@ void TForm1::ReadAllUsers(const std::vector<int>& Cards) {
       Message->setEnabled(false);
       Message->Label4->SetCaption(QString::number(c));
     }
+    // The page under the window is painted whole before the first request.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     bool ok = true;
     for (int line = 0; line < 8 && ZoltSystem; ++line) {
       QString reply;
       ReadIwuLine(c, line, reply);
-      if (Message) Message->Label5->SetCaption(QString::number(line));
+      if (Message) {
+        Message->Label5->SetCaption(QString::number(line));
+        Message->Gauge1->SetProgress(++linesRead);
+      }
       TIWUCard* card = ZoltSystem ? ZoltSystem->Card(c) : nullptr;
       if (!card) break;
       const bool valid = reply.startsWith(QLatin1Char('0')) || reply.startsWith(QLatin1Char('1'));

@@ -38,10 +38,11 @@ void TForm1::BuildQdvStatusPage() {
   Memo1->setGeometry(8, 8, 630, 150);
   ListBox5 = new TListBox(Status, "ListBox5");
   ListBox5->setGeometry(8, 166, 630, 150);
-  plat::PlacedLabel(Status, "lblRemoveQdvCall", "Remove QDV call ", 8, 326);
-  plat::PlacedLabel(Status, "Label41", "Local No :", 8, 352);
-  Edit4 = plat::PlacedEdit(Status, "Edit4", 0, 80, 348, 120);
-  Button10 = plat::PlacedButton(Status, "Button10", "Remove", 210, 348, 80);
+  auto* removeGroup = new TGroupBox(Status, "gbRemoveQdvCall", "Remove QDV call ");
+  removeGroup->setGeometry(8, 322, 300, 58);
+  plat::PlacedLabel(removeGroup, "Label41", "Local No :", 8, 26);
+  Edit4 = plat::PlacedEdit(removeGroup, "Edit4", 0, 80, 22, 120);
+  Button10 = plat::PlacedButton(removeGroup, "Button10", "Remove", 210, 21, 80);
   Button15 = plat::PlacedButton(Status, "Button15", "Clear", 558, 348, 80);
   Form1Qdv14 = plat::HiddenLabel(this, "Form1Qdv14", "Are you sure you want to remove the selected call ?");
   Form1Qdv15 = plat::HiddenLabel(this, "Form1Qdv15", "Cancelled by user");

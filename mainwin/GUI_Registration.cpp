@@ -137,6 +137,7 @@ void TForm1::BuildRegistrationPage() {
   Form1UsrText9 = plat::HiddenLabel(this, "Form1UsrText9", "Are you sure you want to delete user :");
   Form1UsrText10 = plat::HiddenLabel(this, "Form1UsrText10", "You are about to move a user from one ZOLT to another.");
   Form1UsrText11 = plat::HiddenLabel(this, "Form1UsrText11", "This will cause the handset to be disconnected !");
+  lblMoveUserQuestion = plat::HiddenLabel(this, "lblMoveUserQuestion", "Move the user?");
   Form1UsrText12 = plat::HiddenLabel(this, "Form1UsrText12", "No user with this No.");
   Form1UsrText13 = plat::HiddenLabel(this, "Form1UsrText13", "Procedure stopped, Try again !");
   lblSerialNumberNotValid = plat::HiddenLabel(this, "lblSerialNumberNotValid", "Serial No. (IPEI) not valid!!");
@@ -398,7 +399,8 @@ void TForm1::MoveBtnClick() {
   // Cards 0-7 are the master's, 8-15 the slave's.
   const bool sameUnit = (Card < 8) == (NewCard < 8);
   if (!sameUnit) {
-    const QString question = Form1UsrText10->Caption() + QLatin1Char(' ') + Form1UsrText11->Caption();
+    const QString question = Form1UsrText10->Caption() + QLatin1Char(' ') + Form1UsrText11->Caption() +
+                             QLatin1Char('\r') + lblMoveUserQuestion->Caption();
     if (TranslatedMessageDlg(question, mtWarning, mbYes | mbNo) != mrYes) return;
   }
   const TUserTexts moved = FieldTexts(*this);

@@ -47,7 +47,21 @@ void EndWindows() {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+
+// One rule for large fonts: Qt scales every window, its layout and its font
+// together by the screen's dots per inch over 96, unrounded, so that what
+// fits at 96 fits at any setting. Qt then reports 96 logical dots per inch,
+// and the windows' own large-font step (above 110) does not come on top.
+int& WithQtScaling(int& argc) {
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  return argc;
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(WithQtScaling(argc), argv) {
   // The program ends when its main form closes or it is told to terminate,
   // not when the last visible window happens to close (the welcome window
   // hides itself while the main window is up, and small windows come and go).

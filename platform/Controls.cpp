@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "platform/Forms.h"
 
@@ -561,6 +562,19 @@ void TPageControl::SetActivePage(TTabSheet* page) {
   ChangePage(page);
 }
 
+void TPageControl::ActivateShownTab(TTabSheet* preferred) {
+  if (FActive && FActive->TabVisible()) return;
+  if (preferred && preferred->FPageControl == this && preferred->TabVisible()) {
+    ChangePage(preferred);
+    return;
+  }
+  for (TTabSheet* page : FPages)
+    if (page->TabVisible()) {
+      ChangePage(page);
+      return;
+    }
+}
+
 void TPageControl::AddPage(TTabSheet* page) {
   FPages.push_back(page);
   FStack->addWidget(page);
@@ -582,12 +596,18 @@ void TPageControl::RemovePage(TTabSheet* page) {
 
 void TPageControl::UpdateTabs() {
   WithFlag(FUpdatingTabs, [this] {
-    while (FTabBar->count() > 0) FTabBar->removeTab(0);
-    FTabPages.clear();
-    for (TTabSheet* page : FPages) {
-      if (!page->TabVisible()) continue;
-      FTabBar->addTab(page->Caption());
-      FTabPages.push_back(page);
+    std::vector<TTabSheet*> shown;
+    for (TTabSheet* page : FPages)
+      if (page->TabVisible()) shown.push_back(page);
+    if (shown != FTabPages) {
+      // Rebuilt only when the tabs change: a rebuilt bar scrolls back to its start.
+      while (FTabBar->count() > 0) FTabBar->removeTab(0);
+      FTabPages = shown;
+      for (TTabSheet* page : FTabPages) FTabBar->addTab(page->Caption());
+    } else {
+      for (int i = 0; i < static_cast<int>(FTabPages.size()); ++i)
+        if (FTabBar->tabText(i) != FTabPages[static_cast<size_t>(i)]->Caption())
+          FTabBar->setTabText(i, FTabPages[static_cast<size_t>(i)]->Caption());
     }
     const auto it = std::find(FTabPages.begin(), FTabPages.end(), FActive);
     if (it != FTabPages.end()) FTabBar->setCurrentIndex(static_cast<int>(it - FTabPages.begin()));
@@ -818,9 +838,81 @@ void TStringGrid::DropFill() {
   FFillRows.clear();
   FFillNext = 0;
   if (FFillTimer) FFillTimer->stop();
+void TStringGrid::UpdateSizingTracking() { viewport()->setMouseTracking(FColSizing || FRowSizing); }
+
+// The column (along Horizontal) or row (Vertical) whose right or lower border
+// lies within a few pixels of p, inside the fixed cells; -1 for none.
+int TStringGrid::SizingBorderAt(const QPoint& p, Qt::Orientation& along) const {
+  constexpr int Grip = 3;
+  const auto fixedExtent = [](int fixed, auto size) {
+    int extent = 0;
+    for (int i = 0; i < fixed; ++i) extent += size(i);
+    return extent;
+  };
+  if (FColSizing && p.y() < fixedExtent(std::min(FFixedRows, rowCount()), [this](int r) { return rowHeight(r); })) {
+    for (int col = 0; col < columnCount(); ++col) {
+      const int right = columnViewportPosition(col) + columnWidth(col);
+      if (std::abs(p.x() - right) <= Grip) {
+        along = Qt::Horizontal;
+        return col;
+      }
+    }
+  }
+  if (FRowSizing && p.x() < fixedExtent(std::min(FFixedCols, columnCount()), [this](int c) { return columnWidth(c); })) {
+    for (int row = 0; row < rowCount(); ++row) {
+      const int bottom = rowViewportPosition(row) + rowHeight(row);
+      if (std::abs(p.y() - bottom) <= Grip) {
+        along = Qt::Vertical;
+        return row;
+      }
+    }
+  }
+  return -1;
+}
+
+// True when the event belonged to a border drag.
+bool TStringGrid::SizingEvent(QEvent* e) {
+  if (!FColSizing && !FRowSizing) return false;
+  const auto* mouse = static_cast<QMouseEvent*>(e);
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+      if (mouse->button() != Qt::LeftButton) return false;
+      const QPoint p = mouse->position().toPoint();
+      FSizing = SizingBorderAt(p, FSizingAlong);
+      if (FSizing < 0) return false;
+      FSizingFrom = FSizingAlong == Qt::Horizontal ? p.x() : p.y();
+      FSizingStart = FSizingAlong == Qt::Horizontal ? columnWidth(FSizing) : rowHeight(FSizing);
+      return true;
+    }
+    case QEvent::MouseMove: {
+      const QPoint p = mouse->position().toPoint();
+      if (FSizing < 0) {
+        Qt::Orientation along;
+        const int border = SizingBorderAt(p, along);
+        if (border < 0)
+          viewport()->unsetCursor();
+        else
+          viewport()->setCursor(along == Qt::Horizontal ? Qt::SplitHCursor : Qt::SplitVCursor);
+        return false;
+      }
+      const int size = std::max(1, FSizingStart + (FSizingAlong == Qt::Horizontal ? p.x() : p.y()) - FSizingFrom);
+      if (FSizingAlong == Qt::Horizontal)
+        setColumnWidth(FSizing, size);
+      else
+        setRowHeight(FSizing, size);
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      if (FSizing < 0) return false;
+      FSizing = -1;
+      return true;
+    case QEvent::MouseButtonDblClick: return FSizing >= 0 || SizingBorderAt(mouse->position().toPoint(), FSizingAlong) >= 0;
+    default: return false;
+  }
 }
 
 bool TStringGrid::viewportEvent(QEvent* e) {
+  if (SizingEvent(e)) return true;
   if (e->type() == QEvent::MouseButtonPress && OnMouseDown) {
     const auto* press = static_cast<QMouseEvent*>(e);
     const QPoint p = press->position().toPoint();

@@ -1,9 +1,9 @@
 #pragma once
 // The controls of the program's forms. Each takes its parent widget and its
 // component name (the Qt object name the language files address).
-// This header grows with each window; every control keeps the specified
-// framework's rules where the program depends on them (which value set from
-// code fires a change event, and so on).
+// This header grows with each window; every control keeps the event rules
+// of the forms framework the program was designed for, where the program
+// depends on them (which value set from code fires a change event, and so on).
 //
 // Event rules (set from code / by the user):
 // - TEdit, TMemo, TSpinEdit: OnChange on every change of the text or value,
@@ -125,6 +125,9 @@ class TButton : public TControl<QPushButton> {
   void Click();
   std::function<void()> OnClick;
   int ModalResult = 0;  // non-zero: pressing it sets the owning form's modal result
+  // The form's default button: Enter that no other control takes presses it.
+  bool Default() const { return isDefault(); }
+  void SetDefault(bool on) { setDefault(on); }
 };
 
 enum class TEditCharCase { ecNormal, ecUpperCase };
@@ -375,6 +378,10 @@ class TPageControl : public TControl<QWidget> {
   void SetActivePage(TTabSheet* page);
   int ActivePageIndex() const;
   void SetActivePageIndex(int index);
+  // When the active page's tab is hidden: Preferred becomes the active page
+  // when its tab shows, else the first page whose tab shows. A page whose tab
+  // is hidden never stays on show under another page's tab.
+  void ActivateShownTab(TTabSheet* preferred = nullptr);
 
   std::function<void()> OnChange;              // after a tab click changed the page
   std::function<void(bool& allow)> OnChanging;  // before a tab click changes the page
@@ -426,6 +433,10 @@ class TStringGrid : public TControl<QTableWidget> {
   // The user may edit the cells that are not fixed.
   // A click chooses the whole row.
   void SetRowSelect(bool on);
+  // The user may drag the border of a column in the fixed rows, and of a row
+  // in the fixed columns, to size it.
+  void SetColSizing(bool on) { FColSizing = on; UpdateSizingTracking(); }
+  void SetRowSizing(bool on) { FRowSizing = on; UpdateSizingTracking(); }
 
   // The cell under a point of the grid's cell area; -1 for a column or row
   // where no cell lies.
@@ -468,6 +479,16 @@ class TStringGrid : public TControl<QTableWidget> {
   bool FMoving = false;
   int FFixedCols = 1;
   int FFixedRows = 1;
+  // Sizing by dragging a border: the column or row being sized (-1 none).
+  void UpdateSizingTracking();
+  int SizingBorderAt(const QPoint& p, Qt::Orientation& along) const;
+  bool SizingEvent(QEvent* e);
+  bool FColSizing = false;
+  bool FRowSizing = false;
+  int FSizing = -1;
+  Qt::Orientation FSizingAlong = Qt::Horizontal;
+  int FSizingFrom = 0;   // the mouse position where the drag began
+  int FSizingStart = 0;  // the section's size then
 };
 
 enum class TDateTimeKind { dtkDate, dtkTime };

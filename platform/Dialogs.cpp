@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <deque>
 #include <stdexcept>
@@ -222,6 +223,29 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request) {
 
 std::optional<QString> ShowFileDialog(const FileDialogRequest& request) {
   return WithActivationReturned([&request] { return RunFileDialog(request); });
+}
+
+
+int TitleBarWidth(const QString& title) {
+  // A title font a little larger than the usual 8-point bold one, so that a
+  // theme with a wider face still shows the whole title.
+  QFont font = QApplication::font();
+  font.setPointSizeF(9.5);
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  constexpr int Buttons = 4;  // the window icon and three buttons
+  const int button = metrics.height() + 8;
+  constexpr int Margins = 24;
+  return metrics.horizontalAdvance(title) + Buttons * button + Margins;
+}
+
+void FitTitle(QWidget& window) {
+  const int need = TitleBarWidth(window.windowTitle());
+  if (window.width() >= need) return;
+  if (window.minimumWidth() == window.maximumWidth())
+    window.setFixedWidth(need);
+  else
+    window.resize(need, window.height());
 }
 
 }  // namespace plat

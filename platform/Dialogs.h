@@ -5,6 +5,7 @@
 #include "platform/WidgetPart.h"
 
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -100,5 +101,13 @@ class ScriptedDialogs {
 // Used by TForm::ShowModal: when a script is installed, the form is answered
 // by it instead of being shown. Returns true and sets result when answered.
 bool ScriptedModalForm(::TForm& form, int& result);
+
+// The width a window needs for its title under a window manager that draws
+// its title bar with a bold font and, besides the title, a window icon and
+// three buttons whatever the window asks for (openbox does).
+int TitleBarWidth(const QString& title);
+// Widens a window (also one of fixed size) that is narrower than its title
+// needs; its contents keep their places.
+void FitTitle(QWidget& window);
 
 }  // namespace plat

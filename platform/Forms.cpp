@@ -1,8 +1,12 @@
 #include "platform/Forms.h"
 
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
@@ -121,7 +125,8 @@ class TFramedPlacement : public QObject {
       if (!native || !FWindow.isVisible() || native->frameMargins().isNull()) return false;  // not framed yet
       const QPoint placed = *std::exchange(FAt, std::nullopt);
       // Moved elsewhere meanwhile (by the user or the window manager's own placement): it stays there.
-      if (native->framePosition() != placed) return false;
+      // A pixel or two is the rounding of a fractional scale, not a move.
+      if ((native->framePosition() - placed).manhattanLength() > 2) return false;
       const QPoint at = plat::CentredPlace(FWindow, FOver.data());
       if (at != placed) native->setFramePosition(at);
     }
@@ -198,7 +203,9 @@ void TForm::SetBorder(TBorderStyle style, TBorderIcons icons) {
 
 void TForm::Place() {
   // A window that code (or an earlier opening) has put somewhere keeps its place.
-  if (!isWindow() || testAttribute(Qt::WA_Moved)) return;
+  if (!isWindow()) return;
+  plat::FitTitle(*this);
+  if (testAttribute(Qt::WA_Moved)) return;
   plat::PlaceCentred(*this, PlacedOver());
 }
 
@@ -342,6 +349,19 @@ void TForm::hideEvent(QHideEvent* e) {
     FModalEnded = true;
     if (FLoop) FLoop->Quit();
   }
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    for (TButton* button : findChildren<TButton*>()) {
+      if (!button->Default() || !button->isVisible() || !button->isEnabled() || plat::OwningForm(button) != this) continue;
+      e->accept();
+      button->Click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(e);
 }
 
 bool TForm::event(QEvent* e) {

@@ -86,6 +86,8 @@ class TForm : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   bool event(QEvent* e) override;
+  // Enter that no control took presses the form's default button.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   int RunModal();

@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStyle>
 
 #include "platform/Controls.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/ModalLoop.h"
 
@@ -68,6 +70,11 @@ MessageDialog::MessageDialog(const MessageBoxRequest& request, QWidget* parent)
   }
   row->addStretch(1);
   grid->addLayout(row, 1, 0, 1, 2);
+  // Wide enough for its title too.
+  grid->addItem(new QSpacerItem(TitleBarWidth(request.caption) - grid->contentsMargins().left() -
+                                    grid->contentsMargins().right(),
+                                0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                2, 0, 1, 2);
   grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 

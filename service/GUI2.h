@@ -188,7 +188,10 @@ class TForm2 : public TForm {
          *Form2Text52 = nullptr, *Form2Text53 = nullptr, *Form2Text54 = nullptr, *Form2Text56 = nullptr,
          *Form2text57 = nullptr, *Form2Text58 = nullptr, *Form2Text59 = nullptr, *Form2Text60 = nullptr,
          *Form2Text61 = nullptr, *Form2Text62 = nullptr, *Form2Text66 = nullptr, *Form2Text67 = nullptr,
-         *Form2Text68 = nullptr, *Form2Text69 = nullptr, *Form2Text70 = nullptr, *Form2Text71 = nullptr;
+         *Form2Text68 = nullptr, *Form2Text69 = nullptr, *Form2Text70 = nullptr, *Form2Text71 = nullptr,
+         *lblNoStatisticRecord = nullptr;  // the controller sent no section it could be shown from
+  TLabel *lblStreamLogTitle = nullptr, *lblDownloadLogTitle = nullptr, *lblOpenLogTitle = nullptr,
+         *lblExportLogTitle = nullptr, *lblSaveStatisticTitle = nullptr;  // file dialog titles
   void Button15Click();
   void Button17Click();
   void Button18Click();

@@ -71,6 +71,8 @@ void TForm2::BuildCallStatisticPage() {
   Form2Text69 = plat::HiddenLabel(this, "Form2Text69", "Please Select a new Statistic");
   Form2Text70 = plat::HiddenLabel(this, "Form2Text70", "Error in Communication to ZOLT");
   Form2Text71 = plat::HiddenLabel(this, "Form2Text71", "Counters are Reset");
+  lblNoStatisticRecord =
+      plat::HiddenLabel(this, "lblNoStatisticRecord", "The ZOLT sent no record of this statistic.");
 
   Button15->OnClick = [this] { Button15Click(); };
   Button17->OnClick = [this] { Button17Click(); };
@@ -83,7 +85,10 @@ void TForm2::Button15Click() {
   Stat_grid->clearContents();
   if (const std::optional<int> number = ChosenStatistic(*ComboBox3)) {
     std::vector<std::uint8_t> buf;
-    if (const int n = ReadStatistics(buf, *number); n > 0) {
+    const int n = ReadStatistics(buf, *number);
+    if (n <= 0) {
+      TranslatedShowMessage(Form2Text70->Caption());
+    } else {
       // Titles the other pages own are read at their time of use.
       stats::TStatTexts t;
       t.Solo = Form2Text44->Caption();
@@ -120,6 +125,10 @@ void TForm2::Button15Click() {
         for (int r = 0; r < g->RowCount(); ++r)
           for (int c = 0; c < g->ColCount(); ++c) Stat_grid->SetCells(c, r, g->Cell(c, r));
         Stat_grid->resizeColumnsToContents();  // the titles are shown whole
+      } else {
+        // Only the end of the stream came, or sections of a type the page
+        // cannot lay out.
+        TranslatedShowMessage(lblNoStatisticRecord->Caption());
       }
     }
   } else {
@@ -129,7 +138,7 @@ void TForm2::Button15Click() {
 }
 
 void TForm2::Button18Click() {
-  const std::optional<QString> path = plat::ShowFileDialog(AllFilesDialog(true, QStringLiteral("SaveDialog1")));
+  const std::optional<QString> path = plat::ShowFileDialog(AllFilesDialog(true, lblSaveStatisticTitle->Caption()));
   if (!path) return;
   std::vector<QStringList> rows;
   for (int r = 0; r < Stat_grid->RowCount(); ++r) {

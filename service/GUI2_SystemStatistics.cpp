@@ -59,8 +59,8 @@ QStringList GridLines(TStringGrid* Grid) {
 
 // The device log file chosen for viewing; nothing when cancelled or unreadable
 // ("Error opening file !!" is shown then, with the reason when the file is there).
-std::optional<QByteArray> ChosenLogFile(const QString& ErrorText) {
-  const std::optional<QString> path = plat::ShowFileDialog(AllFilesDialog(false, QStringLiteral("Op_PP_log")));
+std::optional<QByteArray> ChosenLogFile(const QString& Title, const QString& ErrorText) {
+  const std::optional<QString> path = plat::ShowFileDialog(AllFilesDialog(false, Title));
   if (!path) return std::nullopt;
   QByteArray bytes;
   QString reason;
@@ -134,6 +134,12 @@ void TForm2::BuildSystemStatisticsPage() {
   Form2Text32 = plat::HiddenLabel(this, "Form2Text32", "No log available");
   Form2text33 = plat::HiddenLabel(this, "Form2text33", "Hour of Log");
   Form2Text34 = plat::HiddenLabel(this, "Form2Text34", "PP No.");
+  // Titles of the page's file dialogs.
+  lblStreamLogTitle = plat::HiddenLabel(this, "lblStreamLogTitle", "File for the log sent to the PC");
+  lblDownloadLogTitle = plat::HiddenLabel(this, "lblDownloadLogTitle", "Save the log of the ZOLT");
+  lblOpenLogTitle = plat::HiddenLabel(this, "lblOpenLogTitle", "Open a log file");
+  lblExportLogTitle = plat::HiddenLabel(this, "lblExportLogTitle", "Save the log as text");
+  lblSaveStatisticTitle = plat::HiddenLabel(this, "lblSaveStatisticTitle", "Save the statistic as text");
   Form2Text35 = plat::HiddenLabel(this, "Form2Text35", "No Calls");
   Form2text36 = plat::HiddenLabel(this, "Form2text36", "Minute");
   Form2Text37 = plat::HiddenLabel(this, "Form2Text37", "Erlang");
@@ -229,7 +235,7 @@ void TForm2::Button9Click() {
   const int kind = 0x20 + kindIndex;
   int result = -1;
   if (location == 1) {
-    const std::optional<QString> path = plat::ShowFileDialog(AllFilesDialog(true, QStringLiteral("Diag_Dialog")));
+    const std::optional<QString> path = plat::ShowFileDialog(AllFilesDialog(true, lblStreamLogTitle->Caption()));
     if (!path) return;
     const TStreamStart start = StartStreamedLog(*path, hours, kind);
     if (start.FileFailed) {
@@ -282,7 +288,7 @@ void TForm2::SetLogPageEnabled(bool On) {
 }
 
 void TForm2::DownloadLog(int Kind) {
-  const std::optional<QString> path = plat::ShowFileDialog(AllFilesDialog(true, QStringLiteral("Diagno_Save")));
+  const std::optional<QString> path = plat::ShowFileDialog(AllFilesDialog(true, lblDownloadLogTitle->Caption()));
   if (!path) return;
   if (!CanCreateFile(*path)) {
     TranslatedShowMessage(Form2Text19->Caption());
@@ -328,7 +334,7 @@ namespace {
 // Fills the master and slave grids from a chosen traffic log file. The file's first byte, -1 for an empty file; nothing when no file
 // was read (then nothing changed).
 std::optional<int> ShowTrafficLog(TForm2& f, bool Rfp) {
-  const std::optional<QByteArray> file = ChosenLogFile(f.Form2Text19->Caption());
+  const std::optional<QByteArray> file = ChosenLogFile(f.lblOpenLogTitle->Caption(), f.Form2Text19->Caption());
   if (!file) return std::nullopt;
   f.PPLogShown = !Rfp;
   f.RfpLogShown = Rfp;
@@ -384,7 +390,7 @@ void TForm2::Button13Click() {
 }
 
 void TForm2::Button16Click() {
-  const std::optional<QByteArray> file = ChosenLogFile(Form2Text19->Caption());
+  const std::optional<QByteArray> file = ChosenLogFile(lblOpenLogTitle->Caption(), Form2Text19->Caption());
   if (!file) return;
   TraceLogShown = true;
   PPLogShown = RfpLogShown = false;
@@ -423,7 +429,7 @@ void TForm2::Button22Click() {
 }
 
 void TForm2::Button34Click() {
-  const std::optional<QString> path = plat::ShowFileDialog(AllFilesDialog(true, QStringLiteral("SaveDialog1")));
+  const std::optional<QString> path = plat::ShowFileDialog(AllFilesDialog(true, lblExportLogTitle->Caption()));
   if (!path) return;
   QStringList lines;
   if (PPLogShown)

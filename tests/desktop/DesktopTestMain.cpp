@@ -3,11 +3,16 @@
 // (-displayfd), openbox manages it, and the application object connects to it
 // through the xcb platform. Where either tool is missing or does not start,
 // the run fails with the reason.
+// ZOLT_DESKTOP_DPI (default 96) sets the desktop's dots per inch: the X
+// server's and the Xft.dpi resource that the window manager and Qt read, so
+// that the same tests run on a large-font desktop (120, 144).
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +56,14 @@ QByteArray LineOf(QProcess& process, const std::function<bool(const QByteArray&)
   return QByteArray();
 }
 
+int DesktopDpi() {
+  const QByteArray value = qgetenv("ZOLT_DESKTOP_DPI");
+  if (value.isEmpty()) return 96;
+  bool ok = false;
+  const int dpi = value.toInt(&ok);
+  return ok && dpi >= 48 && dpi <= 480 ? dpi : 0;
+}
+
 class TDesktop {
  public:
   // Starts Xvfb and openbox and points DISPLAY at them; false with the reason.
@@ -60,13 +73,24 @@ class TDesktop {
     if (xvfb.isEmpty()) return Fail(reason, QStringLiteral("Xvfb is not installed"));
     if (openbox.isEmpty()) return Fail(reason, QStringLiteral("openbox is not installed"));
 
+    const int dpi = DesktopDpi();
+    if (dpi <= 0) return Fail(reason, QStringLiteral("ZOLT_DESKTOP_DPI is no number of dots per inch"));
     FServer.process->setProcessChannelMode(QProcess::SeparateChannels);
     FServer.process->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                  QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                  QStringLiteral("tcp")});
+                                  QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-dpi"),
+                                  QString::number(dpi), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     const QByteArray display = LineOf(*FServer.process, [](const QByteArray& line) { return !line.isEmpty(); }, 15000);
     if (display.isEmpty()) return Fail(reason, QStringLiteral("Xvfb did not start"));
     qputenv("DISPLAY", ":" + display);
+    // The resource that xrdb would set; read by openbox's fonts and by Qt.
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xprop.isEmpty()) return Fail(reason, QStringLiteral("xprop is not installed"));
+    if (QProcess::execute(xprop, {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
+                                  QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
+                                  QStringLiteral("Xft.dpi:\t%1\n").arg(dpi)}) != 0)
+      return Fail(reason, QStringLiteral("the Xft.dpi resource could not be set"));
+    // Qt takes the desktop's setting from here, as a desktop session sets it.
+    if (dpi != 96) qputenv("QT_FONT_DPI", QByteArray::number(dpi));
 
     // openbox runs its start-up command once it manages the screen.
     FManager.process->setProcessChannelMode(QProcess::MergedChannels);
@@ -105,6 +129,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
   TApplication app(argc, argv);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    std::printf("desktop: %.0f logical dots per inch, device pixel ratio %.2f\n", screen->logicalDotsPerInch(),
+                screen->devicePixelRatio());
   CreateForms();
   // The welcome window's start timer stays off: the tests open the windows themselves.
   if (Form3) Form3->Timer1->SetEnabled(false);

@@ -1,6 +1,6 @@
 // Where the program's windows open on a real desktop (an X server with a
 // window manager that frames them), connected to the controller emulator:
-// the windows their Parts centre on the screen are centred on it, every other
+// the windows that open in the middle of the screen are centred on it, every other
 // window and each message box opens centred over the window it belongs to,
 // none at a screen corner and none partly off screen. Positions are those of
 // the window manager's frames. Each window also asks the window manager for
@@ -38,12 +38,14 @@
 #include "frame/language.h"
 #include "mainwin/GUI.h"
 #include "mainwin/Ph_Book.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/MessageDialog.h"
 #include "service/Debug.h"
 #include "service/GUI2.h"
 #include "tests/desktop/Desktop.h"
 #include "tests/mainwin/MainWindowFixture.h"
+#include "tests/support/TextFit.h"
 
 namespace {
 
@@ -206,6 +208,7 @@ TEST_F(DesktopWindowsTest, AMessageBoxOpensCentredOverTheWindowItBelongsTo) {
       ASSERT_NE(box, nullptr) << "no message box is up";
       framed = Framed(*box);
       if (framed) ExpectCentredOver(*box, owner ? plat::FrameRect(*owner) : FScreen);
+      EXPECT_GE(box->width(), plat::TitleBarWidth(box->windowTitle())) << "too narrow for its title";
       box->reject();
     });
     // The box as the message function builds it (the scene's script would
@@ -267,6 +270,10 @@ TEST_F(DesktopWindowsTest, EveryWindowOpensWhollyOnTheScreen) {
     EXPECT_TRUE(FScreen.contains(frame)) << "partly off screen at " << frame.x() << "," << frame.y();
     for (const QPoint corner : {FScreen.topLeft(), FScreen.topRight(), FScreen.bottomLeft(), FScreen.bottomRight()})
       EXPECT_FALSE(frame.contains(corner)) << "at a screen corner";
+    // Its texts fit their controls, and its title fits the window manager's title bar.
+    const QStringList clipped = testsupport::ClippedTexts(&window);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(window.width(), plat::TitleBarWidth(window.windowTitle())) << window.windowTitle().toStdString();
     if (shots.isEmpty()) return;
     // The window manager paints its frame on its own time: wait a moment of real time.
     QDeadlineTimer settle(300);

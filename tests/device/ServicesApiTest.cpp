@@ -154,7 +154,7 @@ std::vector<Case> Cases() {
       {"RequestLogUpload", [](DeviceModel& m) { m.storedLogs[0x20] = {"first"}; },
        [] { return Dec(RequestLogUpload(32)); }, "00 27 30 01 20 10 1E 78", "1"},
       {"ResetStatistics", nullptr, [] { return Dec(ResetStatistics(0x20)); }, "00 27 32 01 20 10 1E 7A", "1", {},
-       nullptr, [](const DeviceModel& m) { EXPECT_EQ(m.statistics.at(0x21), QByteArray(8, '\0')); }},
+       nullptr, [](const DeviceModel& m) { EXPECT_EQ(m.statistics.at(0x21), QByteArray(DeviceModel::SampleStatistics().at(0x21).size(), '\0')); }},
       {"ReadPhoneBook", nullptr, [] { return Dec(ReadPhoneBook()); }, "00 29 22 02 00 00 10 1E 4D", "0"},
       {"WritePhoneBookEntry",
        [](DeviceModel& m) {

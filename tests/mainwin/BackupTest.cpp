@@ -40,6 +40,10 @@ class BackupTest : public MainWindowFixture {
     Dialogs().ClearRecords();
   }
   QString File(const char* name) const { return Folder() + QLatin1Char('/') + QLatin1String(name); }
+  // The box after a restore: the notice, then the question it asks.
+  static QString RestartQuestion() {
+    return Form1->Form1Qdv29->Caption() + QLatin1Char('\r') + Form1->lblRestartNowQuestion->Caption();
+  }
   QByteArray Bytes(const QString& path) const {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -121,7 +125,7 @@ TEST_F(BackupTest, ClassicRestoreLeavesExactlyTheSavedUsersAndSettings) {
     Dialogs().AnswerResult(c.kind == zemu::DeviceKind::Small ? mrOk : mrNo);
     Form1->Open2->Click();
     const QString restart =
-        c.kind == zemu::DeviceKind::Small ? Form1->lblRestartBrimette->Caption() : Form1->Form1Qdv29->Caption();
+        c.kind == zemu::DeviceKind::Small ? Form1->lblRestartBrimette->Caption() : RestartQuestion();
     EXPECT_EQ(Messages(), (QStringList{Form1->lblRestoreQuestion->Caption(), restart}));
     for (int card = 0; card < cards; ++card) {
       for (int line = 0; line < 8; ++line)
@@ -173,15 +177,18 @@ TEST_F(BackupTest, RestoreLeavesOutACardTheControllerReportsAbsent) {
   const QString path = File("absent.dat");
   WriteFile(path,
             "[IWU]\n0=1,1,1,1,1,1,1,1,1,0,\n3=2,2,2,2,2,2,2,2,2,2,\n"
-            "[Users]\n0 0=0;0;A;501;;;1000000000501;;\n3 0=3;0;B;502;;;1000000000502;;\n");
+            "[Users]\n0 0=0;0;A;501;;;1000000000501;;\n3 0=3;0;B;502;;;1000000000502;;\n"
+            "12 0=12;0;;;;;;;\n9 0=9;0;;;;;;;\n9 1=9;1;C;503;;;1000000000503;;\n");
   Dialogs().AnswerFile(path);
   Dialogs().AnswerResult(mrYes);  // delete every user?
   Dialogs().AnswerResult(mrOk);   // the card left out
   Dialogs().AnswerResult(mrNo);   // restart?
   Form1->Open2->Click();
-  // Told once how many cards were left out, and no failures.
+  // Told once which cards' users were left out (not those without users in
+  // the file), no failures, and asked whether to restart.
   EXPECT_EQ(Messages(), (QStringList{Form1->lblRestoreQuestion->Caption(),
-                                     Form1->lblRestoreCardsSkipped->Caption() + " 1", Form1->Form1Qdv29->Caption()}));
+                                     Form1->lblRestoreCardsSkipped->Caption() + " 3, 9", RestartQuestion()}));
+  EXPECT_TRUE(RestartQuestion().endsWith(QLatin1Char('?')));
   for (const QString& code : RequestCodes()) {
     const bool card3 = (code.startsWith("23 22") || code.startsWith("22 28") || code.startsWith("22 20")) &&
                        code.mid(6, 2) == "33";

@@ -3,6 +3,9 @@
 // and the roads that end the program.
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+
+#include "emulator/DeviceKinds.h"
 #include "mainwin/Prgdef.h"
 #include "tests/mainwin/MainWindowFixture.h"
 
@@ -221,6 +224,11 @@ TEST_F(ConnectLoopTest, FlashLoadingModelOffersOnlyTheQdvPagesAndTheFlashLoad) {
   EXPECT_TRUE(Form1->Status->TabVisible());
   for (TTabSheet* hidden : {Form1->Registration, Form1->ZOLT, Form1->TabSheet1, Form1->TabSheet3})
     EXPECT_FALSE(hidden->TabVisible()) << hidden->objectName().toStdString();
+  // The Welcome page went with its tab: the QDV Status page is on show under its own tab.
+  EXPECT_EQ(Form1->PageControl1->ActivePage(), Form1->Status);
+  const QTabBar* tabs = Form1->PageControl1->findChild<QTabBar*>();
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->tabText(tabs->currentIndex()), Form1->Status->Caption());
   EXPECT_TRUE(Form12->Visible());
   EXPECT_EQ(Form12->PageControl1->ActivePage(), Form12->TabSheet3);
   for (TTabSheet* hidden : {Form12->TabSheet1, Form12->TabSheet2, Form12->TabSheet4})
@@ -230,4 +238,27 @@ TEST_F(ConnectLoopTest, FlashLoadingModelOffersOnlyTheQdvPagesAndTheFlashLoad) {
   Form1->RestarttimerTimer();
   EXPECT_EQ(Form1->PageControl1->ActivePage(), Form1->Status);
   EXPECT_TRUE(Model.Requests().empty());
+}
+
+// A form left on a page whose tab the next connect hides opens on a page it
+// offers: no page stays on show without its tab.
+TEST_F(ConnectLoopTest, NoPageStaysOnShowWithoutItsTab) {
+  WritePrgdef({{"M", "ON"}, {"C", "ON"}, {"S", "ON"}, {"R", "ON"}, {"LS", "ON"}, {"CS", "ON"}, {"O", "ON"},
+               {"PC", "ON"}, {"PPPCS", "ON"}, {"RFPDATA", "ON"}});
+  Form2->PageControl1->SetActivePage(Form2->TabSheet8);  // Link Setup
+  zemu::ApplyKind(Model, zemu::DeviceKind::Small);
+  ConnectWindow();
+  ASSERT_FALSE(plat::Terminated());
+  EXPECT_FALSE(Form2->TabSheet8->TabVisible());
+  for (TPageControl* pages : {Form1->PageControl1, Form2->PageControl1, Form12->PageControl1}) {
+    ASSERT_TRUE(pages->ActivePage());
+    EXPECT_TRUE(pages->ActivePage()->TabVisible()) << pages->parentWidget()->window()->objectName().toStdString();
+  }
+  // The Status Message tab hidden while its page is on show.
+  Form1->TabSheet2->SetTabVisible(true);
+  Form1->PageControl1->SetActivePage(Form1->TabSheet2);
+  Dialogs().AnswerResult(mrOk);
+  Form1->ShowStatusLevelSet(0);
+  EXPECT_NE(Form1->PageControl1->ActivePage(), Form1->TabSheet2);
+  EXPECT_TRUE(Form1->PageControl1->ActivePage()->TabVisible());
 }

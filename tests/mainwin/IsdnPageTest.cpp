@@ -3,7 +3,10 @@
 // Create and Edit and their frames, Delete All, Create All and sorting.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QMouseEvent>
 
 #include "emulator/DeviceKinds.h"
 #include "tests/mainwin/MainWindowFixture.h"
@@ -29,7 +32,7 @@ class IsdnPageTest : public MainWindowFixture {
     Model.nicMasterPart.allowedUsers = static_cast<std::uint16_t>(master);
     Model.nicSlavePart.allowedUsers = static_cast<std::uint16_t>(std::max(slave, 0));
     Model.nicCapacity = master + std::max(slave, 0);
-    Model.nicFoundByLocalNo = true;
+    Model.nicReadReplyKind = 1;
     Form1->ISDNUserGrid->SetTag(0);  // as a carrier change leaves it
     ConnectWindow();
     ASSERT_FALSE(plat::Terminated());
@@ -62,6 +65,9 @@ class IsdnPageTest : public MainWindowFixture {
       if (code.startsWith(QLatin1String("2d "))) out << code.mid(3);
     return out;
   }
+
+  // The create requests among them.
+  QStringList CreateRequests() const { return UserRequests().filter(QRegularExpression(QStringLiteral("^20 "))); }
 
   QStringList Row(int row) const {
     QStringList cells;
@@ -299,7 +305,8 @@ TEST_F(IsdnPageTest, EditAsksAndSendsUnchangedTextsEmptyAndAClearedTextAsBlank) 
   Dialogs().AnswerResult(mrOk);
   Form1->Button19->Click();
   EXPECT_EQ(UserRequests(), QStringList{"24 000032303100020033303100200000"});
-  EXPECT_EQ(Row(1), (QStringList{"1", "12345 0123456", "99", "301", "", "9", "Solo/Master", "PN1", "P1"}));
+  // The PPID is read again with the user; part number and PCS stay.
+  EXPECT_EQ(Row(1), (QStringList{"1", "12345 0123456", "99", "301", "", "", "Solo/Master", "PN1", "P1"}));
   EXPECT_EQ(Model.nicUsers[0].localNo, "301");
 
   // A serial number typed over: refused.
@@ -352,8 +359,97 @@ TEST_F(IsdnPageTest, CreateAllChecksThePositionsThenCreatesWithThePpidPlusOne) {
   EXPECT_EQ(Model.nicUsers.size(), 2u);
   EXPECT_EQ(Model.nicUsers[0].ppid, 4);
   EXPECT_EQ(Model.nicUsers[1].slot, 8);
-  EXPECT_EQ(Messages().last(), "Error!!\rLocal number not valid (Error 0x40)\r");
+  // The refusal's flags, then where the run stopped.
+  ASSERT_GE(Messages().size(), 2);
+  EXPECT_EQ(Messages()[Messages().size() - 2], "Error!!\rLocal number not valid (Error 0x40)\r");
+  EXPECT_EQ(Messages().last(), "Create All Users stopped at row 4, local number 301.");
   ExpectPageIdle();
+}
+
+TEST_F(IsdnPageTest, CreateAndCreateAllSayWhenTheControllerDoesNotAnswer) {
+  Connect(4, 0);
+  Model.Silence(0x2D, 0x20);
+  SetFields("12345 0123456", "201", "99");
+  Form1->Button17->Click();
+  EXPECT_EQ(Messages(), QStringList{"The ZOLT did not answer. Nothing was changed for the local number 201."});
+  EXPECT_EQ(Row(1), (QStringList{"1", "", "", "", "", "", "", "", ""}));
+
+  Dialogs().ClearRecords();
+  Model.ClearRequests();
+  Form1->ClearNicRows(4);
+  Form1->SetNicRow(2, {"11111 1111111", "1", "301", "S1", "", "Solo/Master", "", ""});
+  Form1->SetNicRow(3, {"22222 2222222", "2", "302", "S2", "", "Solo/Master", "", ""});
+  Dialogs().AnswerResult(mrOk);
+  Form1->btnCreateAllUsers->Click();
+  EXPECT_EQ(CreateRequests().size(), 1);  // stopped at the first unanswered create
+  EXPECT_EQ(Messages().last(), "The ZOLT did not answer.\r\nCreate All Users stopped at row 2, local number 301.");
+  ExpectPageIdle();
+}
+
+// A read by position may name the user it returns by local number (kind 1),
+// by position (kind 2) or by IPEI (kind 3); only kind 1 carries the local
+// number. Read All keeps every user and names the rows that came without
+// one; Create All leaves those rows out and names them.
+TEST_F(IsdnPageTest, ReadAllTakesEveryReplyKindAndCreateAllNamesRowsWithoutLocalNumber) {
+  struct Case {
+    std::uint8_t kind;
+    const char* local;  // the local number the row shows
+  };
+  for (const Case c : {Case{1, "202"}, Case{2, ""}, Case{3, ""}}) {
+    SCOPED_TRACE(int(c.kind));
+    Connect(3);
+    Model.nicReadReplyKind = c.kind;
+    Model.nicUsers.clear();
+    Model.nicUsers[1] = User("202", "22222 2222222", 5, 0);
+    Form1->GetUserBtn->Click();
+    EXPECT_EQ(Row(1), (QStringList{"1", "22222 2222222", "99", c.local, "Stby202", "5", "Solo/Master", "PN1", "P1"}));
+    EXPECT_EQ(Row(2), (QStringList{"2", "", "", "", "", "", "", "", ""}));
+    const QStringList warned =
+        c.kind == 1 ? QStringList{} : QStringList{"The ZOLT sent these users without their local number (rows): 1"};
+    EXPECT_EQ(Messages(), warned);
+    ExpectPageIdle();
+
+    Model.nicUsers.clear();
+    Model.ClearRequests();
+    Dialogs().ClearRecords();
+    Dialogs().AnswerResult(mrOk);
+    Form1->btnCreateAllUsers->Click();
+    EXPECT_EQ(CreateRequests().size(), c.kind == 1 ? 1 : 0);
+    if (c.kind == 1) {
+      EXPECT_EQ(Model.nicUsers.size(), 1u);
+      EXPECT_EQ(Messages().size(), 1);  // only the question: nothing was left out
+    } else {
+      EXPECT_EQ(Messages().last(), "Not created, because their local number is missing (rows): 1");
+    }
+    ExpectPageIdle();
+  }
+}
+
+TEST_F(IsdnPageTest, TheGridsColumnsAndRowsAreSizedByDraggingTheirBorders) {
+  Connect(3);
+  TStringGrid* grid = Form1->ISDNUserGrid;
+  const auto send = [&](QEvent::Type type, QPoint at) {
+    QMouseEvent e(type, at, grid->viewport()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &e);
+  };
+  // Column 1's right border in the heading row, dragged 30 pixels right.
+  const int width = grid->ColWidths(1);
+  const int border = grid->columnViewportPosition(1) + width;
+  const int y = grid->RowHeights(0) / 2;
+  send(QEvent::MouseButtonPress, {border, y});
+  send(QEvent::MouseMove, {border + 30, y});
+  send(QEvent::MouseButtonRelease, {border + 30, y});
+  EXPECT_EQ(grid->ColWidths(1), width + 30);
+  // Row 1's lower border in the number column, dragged 10 pixels down.
+  const int height = grid->RowHeights(1);
+  const int bottom = grid->rowViewportPosition(1) + height;
+  send(QEvent::MouseButtonPress, {5, bottom});
+  send(QEvent::MouseMove, {5, bottom + 10});
+  send(QEvent::MouseButtonRelease, {5, bottom + 10});
+  EXPECT_EQ(grid->RowHeights(1), height + 10);
+  // A press inside a heading still sorts; nothing was sized there.
+  EXPECT_EQ(Row(1), (QStringList{"1", "", "", "", "", "", "", "", ""}));
 }
 
 TEST_F(IsdnPageTest, CreateAllOnACardWithoutUsersSaysSo) {

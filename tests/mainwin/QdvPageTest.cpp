@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
+
+#include "frame/Message_Form.h"
+
 #include <QFile>
 
 #include "device/Comm_qdv.h"
@@ -87,6 +91,26 @@ TEST_F(QdvPageTest, EntryAsksOnceAndReadsTheUsersOfCardsNotLoaded) {
   EXPECT_EQ(Messages().size(), 1);
   Form1->QDVExit();
   EXPECT_FALSE(Form1->OPen1->Visible());
+}
+
+// The loading window's gauge counts the lines read of all the cards; the
+// window takes no input but its texts keep their normal colours.
+TEST_F(QdvPageTest, TheLoadingWindowsGaugeFollowsTheLinesRead) {
+  ASSERT_TRUE(Message);
+  for (int c = 0; c < 8; ++c)
+    if (TIWUCard* card = ZoltSystem->Card(c)) card->FUsersLoaded = c > 1;
+  std::vector<int> seen;
+  Emu->SetUnitObserver([&](const zemu::Unit&) { seen.push_back(Message->Gauge1->Progress()); });
+  Dialogs().AnswerResult(mrYes);
+  Enter();
+  Emu->SetUnitObserver({});
+  EXPECT_EQ(Message->Gauge1->MaxValue(), 16);
+  EXPECT_EQ(Message->Gauge1->Progress(), 16);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_LT(seen.front(), seen.back());
+  const QPalette p = Message->palette();
+  EXPECT_EQ(p.color(QPalette::Disabled, QPalette::WindowText), p.color(QPalette::Active, QPalette::WindowText));
 }
 
 TEST_F(QdvPageTest, AnsweringNoReadsNothing) {

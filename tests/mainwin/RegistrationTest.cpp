@@ -496,7 +496,7 @@ TEST_F(RegistrationTest, MoveBetweenMasterAndSlaveAsksFirst) {
   ASSERT_EQ(Dialogs().Records().size(), 1u);
   EXPECT_EQ(Dialogs().Records()[0].text,
             QStringLiteral("You are about to move a user from one ZOLT to another. "
-                           "This will cause the handset to be disconnected !"));
+                           "This will cause the handset to be disconnected !\rMove the user?"));
   EXPECT_TRUE(Model.Requests().empty());
 
   Dialogs().AnswerResult(mrYes);

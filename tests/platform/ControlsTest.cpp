@@ -2,6 +2,7 @@
 // line, page and cell models the forms rely on.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -285,6 +286,69 @@ TEST_F(Pages, TabVisibleIsIndependentOfTheActivePage) {
   Sheets[1]->SetTabVisible(true);
   EXPECT_EQ(Tabs()->tabText(1), QStringLiteral("TabSheet2"));
   EXPECT_EQ(Control->ActivePage(), Sheets[2]);
+}
+
+TEST_F(Pages, HidingTheActivePagesTabCanHandTheWindowToAShownTab) {
+  Control->SetActivePage(Sheets[0]);
+  Sheets[0]->SetTabVisible(false);
+  Control->ActivateShownTab(Sheets[2]);  // the preferred page, its tab shown
+  EXPECT_EQ(Control->ActivePage(), Sheets[2]);
+  EXPECT_EQ(Tabs()->tabText(Tabs()->currentIndex()), QStringLiteral("TabSheet3"));
+  Sheets[2]->SetTabVisible(false);
+  Control->ActivateShownTab(Sheets[0]);  // preferred without a tab: the first tab shown
+  EXPECT_EQ(Control->ActivePage(), Sheets[1]);
+  Events.clear();
+  Control->ActivateShownTab();  // its tab shows: nothing changes
+  EXPECT_TRUE(Events.empty());
+}
+
+TEST_F(Pages, ChoosingAPageKeepsTheTabBarWhereTheUserScrolledIt) {
+  for (int i = 0; i < 12; ++i) new TTabSheet(Control, QStringLiteral("Extra%1").arg(i), QStringLiteral("Extra page %1").arg(i));
+  Control->setGeometry(0, 0, 220, 120);
+  Form.resize(240, 140);
+  Form.Show();
+  // Scrolled by its arrow button as the user does, then a page chosen.
+  QTabBar* bar = Tabs();
+  const int start = bar->tabRect(0).x();
+  std::vector<QAbstractButton*> arrows;
+  for (QAbstractButton* b : bar->findChildren<QAbstractButton*>()) arrows.push_back(b);
+  ASSERT_FALSE(arrows.empty());
+  for (QAbstractButton* arrow : arrows)
+    for (int i = 0; i < 4; ++i) arrow->click();  // left arrow first does nothing at the start
+  const int scrolled = bar->tabRect(0).x();
+  ASSERT_NE(scrolled, start);
+  const int visibleTab = bar->tabAt(QPoint(bar->width() / 2, bar->height() / 2));
+  ASSERT_GE(visibleTab, 0);
+  bar->setCurrentIndex(visibleTab);
+  EXPECT_EQ(Control->ActivePageIndex(), visibleTab);
+  EXPECT_EQ(bar->tabRect(0).x(), scrolled);
+  Control->SetActivePage(Control->Pages(visibleTab == 3 ? 4 : 3));
+  Control->SetActivePage(Control->Pages(visibleTab));
+  EXPECT_EQ(bar->tabRect(0).x(), scrolled);
+}
+
+TEST_F(Controls, EnterPressesTheFormsDefaultButtonUnlessAControlTakesIt) {
+  auto* edit = new TEdit(&Form, QStringLiteral("Edit1"));
+  auto* memo = new TMemo(&Form, QStringLiteral("Memo1"));
+  auto* other = new TButton(&Form, QStringLiteral("Button2"), QStringLiteral("Cancel"));
+  auto* search = new TButton(&Form, QStringLiteral("Button1"), QStringLiteral("Search"));
+  search->SetDefault(true);
+  search->OnClick = Log("search");
+  other->OnClick = Log("cancel");
+  Form.Show();
+  const auto enter = [](QWidget* w, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w, &press);
+  };
+  enter(edit, Qt::Key_Return);
+  enter(edit, Qt::Key_Enter);
+  EXPECT_EQ(Events, (std::vector<std::string>{"search", "search"}));
+  Events.clear();
+  enter(memo, Qt::Key_Return);  // a new line in the memo
+  EXPECT_TRUE(Events.empty());
+  search->SetEnabled(false);
+  enter(edit, Qt::Key_Return);
+  EXPECT_TRUE(Events.empty());
 }
 
 TEST_F(Controls, GridRowFromCodeAsksSelectCellAndFiresOnClick) {

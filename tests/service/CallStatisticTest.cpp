@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator/Wire.h"
+#include "platform/IniFile.h"
 #include "tests/service/LogPagesFixture.h"
 
 using namespace logpagestest;
@@ -81,17 +82,60 @@ TEST_F(CallStatistic, UnknownNamesAndValuesSendNothing) {
   });
 }
 
-TEST_F(CallStatistic, NoReplyLeavesTheGridEmptyWithoutMessage) {
+TEST_F(CallStatistic, NoReplyOrNoRecordLeavesTheGridEmptyAndSaysSo) {
   Connect();
   Model.statistics[0x20] = Words({1, 2, 3, 4});
+  Model.statistics.erase(0x21);  // the controller ends the stream without a section
   OnPage(Form2->TabSheet6, [&] {
     Choose("Call totals");
     Form2->Button15->Click();
     ASSERT_EQ(Form2->Stat_grid->Cells(0, 1), "Solo ZOLT");
+    EXPECT_TRUE(MessageTexts().isEmpty());
+
+    Choose("Active handsets");
+    Form2->Button15->Click();
+    EXPECT_EQ(LogRequests().back(), "25 21");
+    EXPECT_EQ(Form2->Stat_grid->Cells(0, 1), "");
+    EXPECT_EQ(MessageTexts(), QStringList{"The ZOLT sent no record of this statistic."});
+
+    Dialogs().ClearRecords();
     Model.Silence(0x27, 0x25);
+    Choose("Call totals");
     Form2->Button15->Click();
     EXPECT_EQ(Form2->Stat_grid->Cells(0, 1), "");
-    EXPECT_TRUE(MessageTexts().isEmpty());
+    EXPECT_EQ(MessageTexts(), QStringList{"Error in Communication to ZOLT"});
+    EXPECT_TRUE(Form2->Button15->isEnabled());
+  });
+}
+
+// The statistics of the shipped program definition, as the emulator's
+// controller sends them: each one fills the grid with its own layout.
+TEST_F(CallStatistic, EveryShippedStatisticFillsTheGrid) {
+  const QStringList shipped =
+      TIniFile(QStringLiteral(ZOLT_SOURCE_DIR "/data/SYSTEM/prgdef.ini")).ReadSectionValues(QStringLiteral("Statistic"));
+  ASSERT_EQ(shipped.size(), 7);
+  struct Layout {
+    int number, cols, fixedRows;
+    const char* firstCell;  // cell (0, 1)
+  };
+  const Layout layouts[] = {{32, 7, 1, "Solo ZOLT"}, {33, 5, 1, "Solo ZOLT"}, {34, 5, 4, "Solo ZOLT"},
+                            {35, 5, 3, "Solo ZOLT"}, {36, 5, 1, "0"},         {37, 5, 1, "Solo ZOLT"},
+                            {38, 5, 3, "Solo ZOLT"}};
+  Connect();
+  OnPage(Form2->TabSheet6, [&] {
+    Form2->ComboBox3->Items().Clear();
+    for (const QString& entry : shipped) Form2->ComboBox3->Items().Add(entry);
+    for (int i = 0; i < shipped.size(); ++i) {
+      SCOPED_TRACE(shipped[i].toStdString());
+      EXPECT_EQ(shipped[i].section(QLatin1Char('='), 1).toInt(), layouts[i].number);
+      Form2->ComboBox3->SetItemIndex(i);
+      Form2->Button15->Click();
+      EXPECT_TRUE(MessageTexts().isEmpty());
+      EXPECT_EQ(Form2->Stat_grid->ColCount(), layouts[i].cols);
+      EXPECT_EQ(Form2->Stat_grid->FixedRows(), layouts[i].fixedRows);
+      EXPECT_GT(Form2->Stat_grid->RowCount(), layouts[i].fixedRows);
+      EXPECT_EQ(Form2->Stat_grid->Cells(0, 1), QString::fromLatin1(layouts[i].firstCell));
+    }
   });
 }
 
@@ -105,6 +149,14 @@ TEST_F(CallStatistic, SaveWritesFixedWidthLinesEndedCrLf) {
     Dialogs().AnswerFile(path);
     Form2->Button18->Click();
   });
+  // The dialog is titled in words, not by its component's name.
+  bool asked = false;
+  for (const plat::DialogRecord& r : Dialogs().Records())
+    if (r.kind == plat::DialogRecord::Kind::SaveFile) {
+      EXPECT_EQ(r.caption, "Save the statistic as text");
+      asked = true;
+    }
+  EXPECT_TRUE(asked);
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray text = f.readAll();

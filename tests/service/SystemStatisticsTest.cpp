@@ -60,7 +60,7 @@ class SystemStatistics : public LogPagesFixture {
 
 // ---- Start and stop ----
 
-TEST_F(SystemStatistics, StartLogInTheControllerSendsTheSpecifiedFrame) {
+TEST_F(SystemStatistics, StartLogInTheControllerSendsItsStartFrame) {
   Connect();
   OnPage(Form2->TabSheet5, [&] {
     Fill(" 24 ", 0, 0);
