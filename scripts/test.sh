@@ -7,7 +7,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh"
-"$top/scripts/deps.sh" libgtest-dev libxcb1-dev xvfb openbox xdotool
+"$top/scripts/deps.sh" libgtest-dev libxcb1-dev xvfb openbox x11-utils xdotool
 "$top/scripts/configure.sh" "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=ON \
   -DZOLT_SHIPPED_PROGRAM_DIR="$top/build/zolt-admin"
 # One build graph: the test programs, the program and the emulator together.

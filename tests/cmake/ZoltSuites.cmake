@@ -6,7 +6,7 @@
 # Run by CTest from the include file that zolt_add_suites() writes; the
 # variables come from that file.
 
-function(zolt_register_suites exe prefix workdir timeout environment)
+function(zolt_register_suites exe prefix workdir timeout environment only)
   if(NOT EXISTS "${exe}")
     add_test("${prefix}.NOT_BUILT" "${exe}")
     return()
@@ -38,6 +38,9 @@ function(zolt_register_suites exe prefix workdir timeout environment)
     endif()
   endforeach()
   foreach(suite IN LISTS suites)
+    if(only AND NOT suite MATCHES "${only}")
+      continue()
+    endif()
     string(REPLACE "/" "." name "${suite}")
     # Each suite runs in a folder of its own: what one writes to its current
     # folder (logs, captures, exports) is never read by another running beside it.

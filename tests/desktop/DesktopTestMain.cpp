@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     gSkipReason = QStringLiteral("only listing the tests");
     qputenv("QT_QPA_PLATFORM", "offscreen");
   } else if (!desktop.Start(gSkipReason)) {
-    // The test command installs both tools: a desktop that does not start is a failure.
+    // The test command installs the tools: a desktop that does not start is a failure.
     std::fprintf(stderr, "No desktop for the desktop tests: %s\n", qPrintable(gSkipReason));
     return 1;
   } else {
