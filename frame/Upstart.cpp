@@ -167,10 +167,10 @@ void TForm3::PrepareOtherWindows() {
     ActivateWithoutEntering(Form1->TabSheet1);
     Form1->SetCaption(QString::fromLatin1(MainCaption));
     // The main window comes on the screen at the end of the welcome time:
-    // its style and its native window are made now, while the welcome
-    // window waits, so that its first show is quick.
+    // its style is made now, while the welcome window waits, so that its
+    // first show is quick. (Its native window is not: one made before the
+    // show is placed by the window manager before the window is centred.)
     Form1->ensurePolished();
-    Form1->createWinId();
   }
   if (!CommandLineParams.isEmpty() &&
       CommandLineParams.front().compare(QLatin1String("-Debug"), Qt::CaseInsensitive) == 0 && myDebugForm) {

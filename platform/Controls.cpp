@@ -838,6 +838,8 @@ void TStringGrid::DropFill() {
   FFillRows.clear();
   FFillNext = 0;
   if (FFillTimer) FFillTimer->stop();
+}
+
 void TStringGrid::UpdateSizingTracking() { viewport()->setMouseTracking(FColSizing || FRowSizing); }
 
 // The column (along Horizontal) or row (Vertical) whose right or lower border
@@ -873,6 +875,13 @@ int TStringGrid::SizingBorderAt(const QPoint& p, Qt::Orientation& along) const {
 // True when the event belonged to a border drag.
 bool TStringGrid::SizingEvent(QEvent* e) {
   if (!FColSizing && !FRowSizing) return false;
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: break;
+    default: return false;
+  }
   const auto* mouse = static_cast<QMouseEvent*>(e);
   switch (e->type()) {
     case QEvent::MouseButtonPress: {
