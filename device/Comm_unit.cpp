@@ -127,6 +127,7 @@ bool AnotherWaitRuns() {
 
 // The end actions of the framed waits.
 void EndTransaction() {
+  comm::ExchangeOver();
   Link.AwaitingReply = false;
   Link.RequestPending = false;
   Link.EnterCmdMode = false;
@@ -143,6 +144,7 @@ void EndTransaction() {
 // transfer modes the controller is not polled.
 void RestartPollingAfterSilence() {
   if (!Link.RcvTimedOut || plat::Terminated() || Link.PortLost) return;
+  comm::ExchangeOver();  // the controller did not answer: the exchange is given up
   if (CheckTimer && CheckTimer->Enabled()) return;
   if (Link.CommandMode || Link.RawAckMode || Link.RawAckWait) return;
   if (EnqTimer) EnqTimer->SetEnabled(true);
@@ -369,6 +371,7 @@ void RcvTimerTimer() {
 
 void EnqTimerTimer() {
   if (EnqTimer) EnqTimer->SetEnabled(false);
+  if (!comm::PollAllowed()) return;
   comm::LogLine(QStringLiteral("<-- $05 $31 To ZOLT"), QStringLiteral("<-- 05 31 To ZOLT"));
   SendEnq();
 }
@@ -377,6 +380,12 @@ void EnqTimerTimer() {
 // Senders
 
 int SendEnq() {
+  // Held back inside an exchange or behind a box: nothing is written.
+  if (!comm::PollAllowed()) return 0;
+  return comm::WritePoll();
+}
+
+int comm::WritePoll() {
   std::array<std::uint8_t, 2> b{};
   BuildEnq1(b);
   comm::SetGoAheadAwaited(false);

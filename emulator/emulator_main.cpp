@@ -134,6 +134,9 @@ int main(int argc, char** argv) {
   });
 
   try {
+    zemu::Emulator::SetProtocolErrorHandler([](const QString& what) {
+      std::fprintf(stderr, "zolt-emulator: protocol error: %s\n", qPrintable(what));
+    });
     zemu::Emulator emulator;
     emulator.SetReplyDelayMs(delayMs);
     emulator.SetLineRate(baudRate);

@@ -184,13 +184,18 @@ TEST_P(EmulatorLinkTest, RefusalsEndTheWaitAsRefused) {
   }
 }
 
-TEST_P(EmulatorLinkTest, WrongSumIsNotTakenAndTheWaitTimesOut) {
+TEST_P(EmulatorLinkTest, WrongSumIsTakenAcknowledgedAndMarked) {
+  // The reply's sum is one more than the rule gives: the reply is used and
+  // acknowledged all the same, and only the log marks it.
   FEmu->CorruptNextSum();
   std::array<std::uint8_t, 257> buf{};
-  EXPECT_FALSE(ReadExchangeCode(buf));
-  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
-  EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 0u) << "a corrupted frame is not acknowledged";
-  EXPECT_TRUE(LogFile().contains("wrong sum from ZOLT"));
+  ASSERT_TRUE(ReadExchangeCode(buf));
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Reply);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(buf.data() + 5), 2), QByteArray("12"));
+  ASSERT_TRUE(plat::WaitUntil([&] { return FEmu->CountOf(zemu::UnitKind::Ack) == 1; }, 5000));
+  EXPECT_EQ(FEmu->UnitsOf(zemu::UnitKind::Ack)[0].seq, 1);
+  EXPECT_TRUE(LogFile().contains("--> 1 36 34 3 49 50 0 16 30 173 sum AD, computed AC\r\n")) << LogFile().constData();
+  EXPECT_TRUE(LogFile().contains("--> 1 36 34 3 49 50 0 16 30 173  from ZOLT\r\n<-- 1 6 ACK To ZOLT\r\n"));
 }
 
 TEST_P(EmulatorLinkTest, SilenceTimesOut) {

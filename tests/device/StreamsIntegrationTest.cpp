@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -156,6 +157,58 @@ TEST_P(StreamsOverPty, StatisticsStreamArrivesComplete) {
                                               << zemu::Hex(FEmu->Sent()).toStdString();
   EXPECT_EQ(n, 5 * 17 + 15 + 3) << "six frames and the DLE ETB";
   EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 6u);
+}
+
+// Every frame the controller sends carries a wrong sum: each stream takes
+// and acknowledges its frames all the same, and the trace marks each one.
+TEST_P(StreamsOverPty, FramesWithWrongSumsAreTakenOnEveryStream) {
+  struct : ITraceSink {
+    QStringList lines;
+    bool TraceActive() const override { return true; }
+    void AddTraceLine(const QString& line) override { lines << line; }
+  } trace;
+  TraceSink = &trace;
+  FEmu->SetCorruptSums(true);
+  // Unsolicited frames.
+  QStringList statusLines;
+  OnEventFrame = [&](const std::uint8_t* f, int n) {
+    statusLines << QString::fromLatin1(reinterpret_cast<const char*>(f + 4), std::min<int>(f[3], n - 4));
+  };
+  FEmu->QueueUnsolicited(F(0x25, 0x24, "Link 3 down"));
+  // A diagnostic log.
+  ASSERT_TRUE(DiagLogFile.Open(QStringLiteral("diag.log")));
+  Link.DiagLogDone = false;
+  FEmu->QueueUnsolicited(LogBlock(0, 1, Hex("00 00 00 00 00 00 20 21") + "first"));
+  FEmu->QueueUnsolicited(LogBlock(1, 1, "last"));
+  Poll();
+  ASSERT_TRUE(WaitFor([&] { return Link.DiagLogDone && FEmu->CountOf(zemu::UnitKind::Ack) >= 3; }));
+  EXPECT_EQ(statusLines, QStringList{"Link 3 down"});
+  DiagLogFile.Close();
+  QFile f(QStringLiteral("diag.log"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().contains(Hex("20 21 \"last\" 10 1E")));
+  // A statistics stream.
+  std::vector<zemu::Frame> frames(3, F(0x27, 0x24, Hex("20 20 0A 00 02 00 07 00 05 00")));
+  FEmu->SetRequestHandler([&](const zemu::Unit& u) {
+    return u.cls == 0x27 ? zemu::Answer::WithFrames(frames) : zemu::DefaultAnswer(u);
+  });
+  CheckTimer->SetEnabled(false);
+  std::array<std::uint8_t, 1024> buf{};
+  int n = 0;
+  {
+    TCommandGuard guard;
+    BuildReadStatistics(Link.LinkMsg, Link.TxSeq, 0x20);
+    Poll();
+    n = WaitBulkRead(buf.data(), static_cast<int>(buf.size()));
+  }
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::StreamEnd);
+  EXPECT_EQ(n, 3 * 17 + 3) << "three frames and the DLE ETB";
+  EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 6u) << "every frame acknowledged once";
+  const QStringList marks = trace.lines.filter(QRegularExpression(QStringLiteral("sum [0-9A-F]{2}, computed [0-9A-F]{2}")));
+  EXPECT_EQ(marks.size(), 6) << trace.lines.join('\n').toStdString();
+  EXPECT_TRUE(trace.lines.join('\n').contains(QStringLiteral("01 25 24 0B 4C 69 6E 6B 20 33 20 64 6F 77 6E 10 1E 0E sum 0E, computed 0D")))
+      << trace.lines.join('\n').toStdString();
+  TraceSink = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunking, StreamsOverPty, test::AllChunkings, test::ChunkingName);
