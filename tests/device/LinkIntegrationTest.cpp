@@ -236,4 +236,49 @@ TEST_P(EmulatorLinkTest, UnannouncedRestartOnlyMarksIt) {
 
 INSTANTIATE_TEST_SUITE_P(Chunking, EmulatorLinkTest, test::AllChunkings, test::ChunkingName);
 
+// Time-outs again and again, with the keep-alive running and with it off:
+// requests that the controller leaves unanswered alternate with requests it
+// answers. The emulator reports any poll inside an exchange (during the
+// go-ahead, the request's answer, or before the PC's end of it) as a
+// protocol error, which fails the test.
+class PollInsideExchange : public PtyLinkBase, public ::testing::WithParamInterface<zemu::Chunking> {
+ protected:
+  void SetUp() override {
+    Scale = 0.01;  // a reply time-out takes 100 ms
+    PtyLinkBase::SetUp();
+    FEmu = std::make_unique<zemu::Emulator>();
+    FEmu->SetTimeScale(Scale);
+    FEmu->SetChunking(GetParam());
+  }
+  void TearDown() override {
+    CloseLink();
+    FEmu.reset();
+    PtyLinkBase::TearDown();
+  }
+  std::unique_ptr<zemu::Emulator> FEmu;
+};
+
+TEST_P(PollInsideExchange, NoPollInsideAnExchangeAfterTimeOuts) {
+  int asked = 0;
+  FEmu->SetRequestHandler([&asked](const zemu::Unit& u) {
+    return ++asked % 2 == 1 ? zemu::Answer::Silent() : zemu::DefaultAnswer(u);
+  });
+  OpenLink(FEmu->SlavePath());
+  for (bool keepAlive : {true, false}) {
+    CheckTimer->SetEnabled(keepAlive);
+    SendEnq();
+    for (int round = 0; round < 15; ++round) {
+      std::array<std::uint8_t, 257> buf{};
+      TCommandGuard guard;
+      BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
+      const bool answered = WaitReply(buf.data(), static_cast<int>(buf.size()));
+      EXPECT_EQ(answered, asked % 2 == 0) << "round " << round << (keepAlive ? " with" : " without") << " keep-alive";
+    }
+  }
+  EXPECT_EQ(asked, 30);
+  EXPECT_TRUE(FEmu->ProtocolErrors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunking, PollInsideExchange, test::AllChunkings, test::ChunkingName);
+
 }  // namespace

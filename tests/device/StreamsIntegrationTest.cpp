@@ -159,6 +159,45 @@ TEST_P(StreamsOverPty, StatisticsStreamArrivesComplete) {
   EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 6u);
 }
 
+// "The Diagnostic log is finished" comes before its frame's acknowledgement,
+// so the controller waits for the user; while the box is open nothing else
+// is handled, and what came meanwhile is handled, in order, once it is
+// closed. The emulator reports an acknowledgement before the box was closed,
+// and any acknowledgement while it is open, as protocol errors.
+TEST_P(StreamsOverPty, TheLogFinishedBoxHoldsTheLinkUntilItIsClosed) {
+  QStringList statusLines;
+  OnEventFrame = [&](const std::uint8_t* f, int n) {
+    statusLines << QString::fromLatin1(reinterpret_cast<const char*>(f + 4), std::min<int>(f[3], n - 4));
+  };
+  zemu::Frame finished = F(0x27, 0x22, Hex("00"));
+  finished.seq = 1;
+  FEmu->QueueUnsolicited(finished);
+  std::size_t boxesInside = 0;
+  std::size_t acksInside = 0;
+  FScene->Dialogs().AnswerRunning([&] {
+    // Meanwhile the controller sends a status line and a "not available"
+    // frame (as a controller that does not wait would).
+    const std::uint8_t reads = Link.RxEventCount;
+    FEmu->SendCoalesced({zemu::EncodeFrame(7, F(0x25, 0x24, "Link 3 down")),
+                         zemu::EncodeFrame(8, F(0x20, 0x55, Hex("00 00 00")))});
+    WaitFor([&] { return Link.RxEventCount != reads && FEmu->OutputIdle() && VACom->ReadBufUsed() == 0; });
+    const std::size_t before = FScene->Dialogs().Records().size();
+    plat::ProcessMessages();
+    boxesInside = FScene->Dialogs().Records().size() - before;
+    acksInside = FEmu->CountOf(zemu::UnitKind::Ack);
+  });
+  Poll();
+  ASSERT_TRUE(WaitFor([&] { return FScene->Dialogs().Records().size() == 2 && FEmu->CountOf(zemu::UnitKind::Ack) == 3; }));
+  EXPECT_EQ(acksInside, 0u) << "nothing acknowledged while the box is open";
+  EXPECT_EQ(boxesInside, 0u) << "no second box over the first";
+  const auto acks = FEmu->UnitsOf(zemu::UnitKind::Ack);
+  EXPECT_EQ((std::vector<int>{acks[0].seq, acks[1].seq, acks[2].seq}), (std::vector<int>{1, 7, 8}));
+  EXPECT_EQ(statusLines, QStringList{"Link 3 down"});
+  EXPECT_EQ(FScene->MessageTexts(), (QStringList{"The Diagnostic log is finished",
+                                                 "This function is not available in this Flash Software"}));
+  EXPECT_TRUE(FEmu->ProtocolErrors().empty());
+}
+
 // Every frame the controller sends carries a wrong sum: each stream takes
 // and acknowledges its frames all the same, and the trace marks each one.
 TEST_P(StreamsOverPty, FramesWithWrongSumsAreTakenOnEveryStream) {
