@@ -395,7 +395,7 @@ int comm::WritePoll() {
     // protocol log go on telling.
     if (!Link.CommErrorShown) {
       Link.CommErrorShown = true;
-      TranslatedShowMessage(DeviceText(TDeviceText::CommText17));
+      TranslatedShowMessage(Link.PortLost ? PortLostText() : DeviceText(TDeviceText::CommText17));
     }
   } else {
     Link.TxSeq = 0;

@@ -146,18 +146,36 @@ void TForm7::ShowPacket(const QString& Packet, const QString& Of, int N, int Cou
   Gauge1->SetProgress(N);
 }
 
-void TForm7::ShowTransferStopped(TRawTransferResult Result) {
-  if (IsStrangeVerdict(Result)) TranslatedShowMessage(QStringLiteral("Somethings fishy"));
+void TForm7::ShowTransferStopped(TRawTransferResult Result, int Record, int Count, const QString& What) {
   ShowStopped();
+  if (Result == TRawTransferResult::PortLost) {
+    TranslatedShowMessage(PortLostText());
+    Close();
+    return;
+  }
+  if (Result == TRawTransferResult::TimedOut && Record > 0) {
+    TranslatedShowMessage(QStringLiteral("The ZOLT did not answer record %1 of %2; the transfer stopped there. %3")
+                              .arg(Record)
+                              .arg(Count)
+                              .arg(What));
+    return;
+  }
+  if (IsStrangeVerdict(Result)) TranslatedShowMessage(QStringLiteral("Somethings fishy"));
 }
 
 bool TForm7::SendRecords(const TQzmFile& File) {
   const int count = File.BlockCount;
-  const TRawTransferResult result = SendQzmRecords(
-      File, [this, count](int n) { ShowPacket(PacketNo->Caption(), PacketOf->Caption(), n, count); });
+  int acked = 0;
+  const TRawTransferResult result = SendQzmRecords(File, [this, count, &acked](int n) {
+    acked = n;
+    ShowPacket(PacketNo->Caption(), PacketOf->Caption(), n, count);
+  });
+  FLastStop = result;
   if (result == TRawTransferResult::Acked) return true;
   AbortRawTransfer();
-  ShowTransferStopped(result);
+  const QString what = FlashMode ? QStringLiteral("The flash image on the ZOLT is incomplete: download it again.")
+                                 : QStringLiteral("The EEPROM data on the ZOLT are incomplete: restore them again.");
+  ShowTransferStopped(result, acked + 1, count, what);
   return false;
 }
 
@@ -188,8 +206,10 @@ void TForm7::FlashDownload() {
     if (sent) WriteFlashDownloadEnd();
   }
   LeaveRawAckMode();
-  // A stopped download ends the program as a refused one does.
-  if (!sent) {
+  // A download the ZOLT refused record after record ends the program as a
+  // refused one does; one that got no answer, or whose port went away, was
+  // reported and the program stays.
+  if (!sent && FLastStop == TRawTransferResult::RefusedTooOften) {
     Label2->SetCaption(FlashCancelled3->Caption());
     Pause(RefusedFlashPause);
     plat::Terminate();
