@@ -474,6 +474,8 @@ void Emulator::OnRequest(const Unit& request) {
   DropTransaction();
   const zemu::Answer answer = m_handler(request);
   m_exchangeUs = ArrivedUs();
+  // The PC ends an RFP code load with 10 04 00 whether or not it was taken.
+  if (request.cls == 0x28 && request.cmd == 0x2A) m_rfpTransfer = true;
   switch (answer.kind) {
     case Answer::Kind::Silence:
       return;
@@ -495,7 +497,6 @@ void Emulator::OnRequest(const Unit& request) {
     return;
   }
   if (IsRawTransferStart(request)) {
-    m_rfpTransfer = request.cls == 0x28;
     m_recogniser.SetMode(Recogniser::Mode::RawBlocks);
     return;
   }
@@ -544,12 +545,12 @@ void Emulator::OnDefaultModeText() {
 }
 
 void Emulator::OnEndOfTransfer() {
+  // After an RFP code load the PC polls once right behind its next request.
+  if (m_rfpTransfer) m_pollBehindRequestOnce = true;
+  m_rfpTransfer = false;
   if (LinkMode() == Recogniser::Mode::Framed) return;
   m_recogniser.SetMode(Recogniser::Mode::Framed);
   DropTransaction();
-  // After an RFP code load the PC polls once right behind its next request.
-  m_pollBehindRequestOnce = m_rfpTransfer;
-  m_rfpTransfer = false;
   const int restartMs = m_endOfTransferHandler ? m_endOfTransferHandler() : 0;
   if (restartMs > 0)
     m_delayedRestart.start(Scaled(restartMs));

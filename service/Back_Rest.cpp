@@ -163,7 +163,7 @@ void TForm7::ShowTransferStopped(TRawTransferResult Result, int Record, int Coun
   if (IsStrangeVerdict(Result)) TranslatedShowMessage(QStringLiteral("Somethings fishy"));
 }
 
-bool TForm7::SendRecords(const TQzmFile& File) {
+bool TForm7::SendRecords(const TQzmFile& File, bool Flash) {
   const int count = File.BlockCount;
   int acked = 0;
   const TRawTransferResult result = SendQzmRecords(File, [this, count, &acked](int n) {
@@ -173,7 +173,7 @@ bool TForm7::SendRecords(const TQzmFile& File) {
   FLastStop = result;
   if (result == TRawTransferResult::Acked) return true;
   AbortRawTransfer();
-  const QString what = FlashMode ? QStringLiteral("The flash image on the ZOLT is incomplete: download it again.")
+  const QString what = Flash ? QStringLiteral("The flash image on the ZOLT is incomplete: download it again.")
                                  : QStringLiteral("The EEPROM data on the ZOLT are incomplete: restore them again.");
   ShowTransferStopped(result, acked + 1, count, what);
   return false;
@@ -202,7 +202,7 @@ void TForm7::FlashDownload() {
     TBusyCursor busy;
     // Once a restore has run, every flash download waits as long as a restore.
     Pause(FRestoreHasRun ? RestorePause : FlashPause);
-    sent = SendRecords(file);
+    sent = SendRecords(file, true);
     if (sent) WriteFlashDownloadEnd();
   }
   LeaveRawAckMode();
@@ -228,7 +228,7 @@ void TForm7::EepromRestore() {
     ShowFileStart(Restorelabel1->Caption(), fileName, TotalNo->Caption(), file.BlockCount);
     TBusyCursor busy;
     Pause(RestorePause);
-    if (!SendRecords(file)) return;  // stopped: back to the Preferences form
+    if (!SendRecords(file, false)) return;  // stopped: back to the Preferences form
   }
   // A refused restore still ends with the sequence, but no restart follows.
   WriteEepromRestoreEnd(accepted && !SmallSystem);

@@ -63,7 +63,7 @@ class TForm7 : public TForm {
   // the reason shown) when the user cancelled or the file is refused.
   bool ChooseFile(QString& FileName, TQzmFile& File);
   // The packet loop; false when the transfer stopped (the stop is shown).
-  bool SendRecords(const TQzmFile& File);
+  bool SendRecords(const TQzmFile& File, bool Flash);
   void ShowStopped();
   void Pause(int Ms);
 
