@@ -104,7 +104,7 @@ TRawTransferResult SendRawBlock(std::span<const std::uint8_t> Block, const TRawP
   for (int refusals = 0;;) {
     std::span<const std::uint8_t> last;
     if (!WriteLeadingPieces(Block, Pacing.PieceGapMs, last))
-      return Link.PortLost ? TRawTransferResult::PortLost : TRawTransferResult::WriteFailed;
+      return PortGone() ? TRawTransferResult::PortLost : TRawTransferResult::WriteFailed;
     switch (SendBlockWaitAck(last.data(), static_cast<int>(last.size()))) {
       case BlockAcked:
         return TRawTransferResult::Acked;
@@ -113,10 +113,10 @@ TRawTransferResult SendRawBlock(std::span<const std::uint8_t> Block, const TRawP
         Pause(Pacing.ResendDelayMs);
         break;
       case BlockWriteFailed:
-        if (Link.PortLost) return TRawTransferResult::PortLost;
+        if (PortGone()) return TRawTransferResult::PortLost;
         return Link.LastWaitEnd == TWaitEnd::Busy ? TRawTransferResult::Busy : TRawTransferResult::WriteFailed;
       default:
-        return Link.PortLost ? TRawTransferResult::PortLost : TRawTransferResult::TimedOut;
+        return PortGone() ? TRawTransferResult::PortLost : TRawTransferResult::TimedOut;
     }
   }
 }

@@ -284,6 +284,8 @@ void ShowSystemMessage() {
 }  // namespace comm
 
 
+bool PortGone() { return Link.PortLost && VACom && !VACom->Active(); }
+
 QString PortLostText() {
   if (!Link.PortLost) return {};
   const QString device = VACom ? TVaComm::MapDeviceName(VACom->DeviceName) : QString();
@@ -395,7 +397,8 @@ int comm::WritePoll() {
     // protocol log go on telling.
     if (!Link.CommErrorShown) {
       Link.CommErrorShown = true;
-      TranslatedShowMessage(Link.PortLost ? PortLostText() : DeviceText(TDeviceText::CommText17));
+      // A port the system took away gives the connect's lost-connection text.
+      TranslatedShowMessage(PortGone() ? PortLostText() : DeviceText(TDeviceText::CommText17));
     }
   } else {
     Link.TxSeq = 0;

@@ -65,6 +65,19 @@ class StreamsOverPty : public ::testing::TestWithParam<zemu::Chunking> {
   }
 
   bool WaitFor(const std::function<bool()>& done) { return plat::WaitUntil(done, 20000); }
+  // A statistics read that the controller answers with these frames; the
+  // length of the stream the wait copied.
+  int ReadStatistics(const std::vector<zemu::Frame>& frames) {
+    FEmu->SetRequestHandler([frames](const zemu::Unit& u) {
+      return u.cls == 0x27 ? zemu::Answer::WithFrames(frames) : zemu::DefaultAnswer(u);
+    });
+    CheckTimer->SetEnabled(false);  // no keep-alive poll inside the stream
+    std::array<std::uint8_t, 1024> buf{};
+    TCommandGuard guard;
+    BuildReadStatistics(Link.LinkMsg, Link.TxSeq, 0x20);
+    Poll();
+    return WaitBulkRead(buf.data(), static_cast<int>(buf.size()));
+  }
   void Poll() { SendEnq(); }
 
   double Scale = 0.1;
@@ -141,18 +154,7 @@ TEST_P(StreamsOverPty, StatisticsStreamArrivesComplete) {
   std::vector<zemu::Frame> frames;
   for (int i = 0; i < 6; ++i) frames.push_back(F(0x27, 0x24, Hex("20 20 0A 00 02 00 07 00 05 00")));
   frames[3].data = Hex("20 20 10 17 00 10 17 00");  // stream end bytes as data
-  FEmu->SetRequestHandler([&](const zemu::Unit& u) {
-    return u.cls == 0x27 ? zemu::Answer::WithFrames(frames) : zemu::DefaultAnswer(u);
-  });
-  CheckTimer->SetEnabled(false);  // no keep-alive poll inside the stream
-  std::array<std::uint8_t, 1024> buf{};
-  int n = 0;
-  {
-    TCommandGuard guard;
-    BuildReadStatistics(Link.LinkMsg, Link.TxSeq, 0x20);
-    Poll();
-    n = WaitBulkRead(buf.data(), static_cast<int>(buf.size()));
-  }
+  const int n = ReadStatistics(frames);
   ASSERT_EQ(Link.LastWaitEnd, TWaitEnd::StreamEnd) << zemu::Hex(FEmu->Received()).toStdString() << " / "
                                               << zemu::Hex(FEmu->Sent()).toStdString();
   EXPECT_EQ(n, 5 * 17 + 15 + 3) << "six frames and the DLE ETB";
@@ -228,18 +230,7 @@ TEST_P(StreamsOverPty, FramesWithWrongSumsAreTakenOnEveryStream) {
   EXPECT_TRUE(f.readAll().contains(Hex("20 21 \"last\" 10 1E")));
   // A statistics stream.
   std::vector<zemu::Frame> frames(3, F(0x27, 0x24, Hex("20 20 0A 00 02 00 07 00 05 00")));
-  FEmu->SetRequestHandler([&](const zemu::Unit& u) {
-    return u.cls == 0x27 ? zemu::Answer::WithFrames(frames) : zemu::DefaultAnswer(u);
-  });
-  CheckTimer->SetEnabled(false);
-  std::array<std::uint8_t, 1024> buf{};
-  int n = 0;
-  {
-    TCommandGuard guard;
-    BuildReadStatistics(Link.LinkMsg, Link.TxSeq, 0x20);
-    Poll();
-    n = WaitBulkRead(buf.data(), static_cast<int>(buf.size()));
-  }
+  const int n = ReadStatistics(frames);
   EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::StreamEnd);
   EXPECT_EQ(n, 3 * 17 + 3) << "three frames and the DLE ETB";
   EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 6u) << "every frame acknowledged once";

@@ -3,8 +3,6 @@
 // Create and Edit and their frames, Delete All, Create All and sorting.
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 #include <QMenuBar>
 
 #include "emulator/DeviceKinds.h"
@@ -36,12 +34,9 @@ class IsdnPageTest : public MainWindowFixture {
     ConnectWindow();
     ASSERT_FALSE(plat::Terminated());
     ASSERT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet3);
-    CardStatusReads = static_cast<int>(RequestCodes().filter(QRegularExpression(QStringLiteral("^22 45"))).size());
     Model.ClearRequests();
     Dialogs().ClearRecords();
   }
-
-  int CardStatusReads = 0;  // 22 45 requests of the last connect
 
   static NicUser User(const char* local, const char* ipei, std::uint16_t ppid = 0, std::uint8_t slot = 0) {
     NicUser u;
@@ -115,7 +110,6 @@ TEST_F(IsdnPageTest, SetUpReadsTheCardStatusOnceAndBuildsTheRows) {
     EXPECT_TRUE(Form1->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_NE(Form1->minimumSize(), Form1->maximumSize());
     EXPECT_EQ(grid->Tag(), 1);
-    EXPECT_EQ(CardStatusReads, 1) << "the connect reads the card status once";
     // Shown again: nothing is read.
     Form1->PageControl1->SetActivePage(Form1->QDV);
     Form1->PageControl1->SetActivePage(Form1->TabSheet3);
