@@ -148,7 +148,9 @@ void Emulator::CheckPoll() {
   if (LinkMode() != Recogniser::Mode::Framed) return;
   const bool open = m_exchangeOpen || m_sender->HasQueued(kAnswerTag);
   if (!open) return;
-  if (NowUs() - m_exchangeUs >= static_cast<qint64>(Scaled(kPcReplyTimeMs)) * 1000) return;  // the PC gave it up
+  // The PC's reply time starts before its 05 32: a poll late in it may be
+  // the PC's own after it gave the exchange up.
+  if (NowUs() - m_exchangeUs >= static_cast<qint64>(Scaled(kPcReplyTimeMs)) * 800) return;
   if (m_pollBehindRequestOnce && m_phase != Phase::GoAheadSent) {
     m_pollBehindRequestOnce = false;
     return;
@@ -473,7 +475,6 @@ void Emulator::OnWantsToSend() {
 void Emulator::OnRequest(const Unit& request) {
   DropTransaction();
   const zemu::Answer answer = m_handler(request);
-  m_exchangeUs = ArrivedUs();
   // The PC ends an RFP code load with 10 04 00 whether or not it was taken.
   if (request.cls == 0x28 && request.cmd == 0x2A) m_rfpTransfer = true;
   switch (answer.kind) {

@@ -276,7 +276,7 @@ class Emulator {
   std::vector<QString> m_protocolErrors;
   bool m_expectProtocolErrors = false;
   bool m_exchangeOpen = false;         // 05 32 answered; open until the exchange is over for the PC
-  qint64 m_exchangeUs = 0;             // when the PC's last unit of it came
+  qint64 m_exchangeUs = 0;             // when the PC asked for it (its 05 32)
   bool m_pollBehindRequestOnce = false;  // after an RFP code load: one poll right behind the next request
   bool m_rfpTransfer = false;          // the raw transfer running is an RFP code load
   void OnMessageBox(bool open);

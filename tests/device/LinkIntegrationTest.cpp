@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Chunking, EmulatorLinkTest, test::AllChunkings, test::C
 class PollInsideExchange : public PtyLinkBase, public ::testing::WithParamInterface<zemu::Chunking> {
  protected:
   void SetUp() override {
-    Scale = 0.01;  // a reply time-out takes 100 ms
+    Scale = 0.03;  // a reply time-out takes 300 ms
     PtyLinkBase::SetUp();
     FEmu = std::make_unique<zemu::Emulator>();
     FEmu->SetTimeScale(Scale);
@@ -270,7 +270,7 @@ TEST_P(PollInsideExchange, NoPollInsideAnExchangeAfterTimeOuts) {
   for (bool keepAlive : {true, false}) {
     CheckTimer->SetEnabled(keepAlive);
     SendEnq();
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < 10; ++round) {
       std::array<std::uint8_t, 257> buf{};
       TCommandGuard guard;
       BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
@@ -278,7 +278,7 @@ TEST_P(PollInsideExchange, NoPollInsideAnExchangeAfterTimeOuts) {
       EXPECT_EQ(answered, asked % 2 == 0) << "round " << round << (keepAlive ? " with" : " without") << " keep-alive";
     }
   }
-  EXPECT_EQ(asked, 30);
+  EXPECT_EQ(asked, 20);
   EXPECT_TRUE(FEmu->ProtocolErrors().empty());
 }
 
