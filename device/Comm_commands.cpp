@@ -187,7 +187,8 @@ int ProbeLinkMode(TCmdLineHandler LineHandler) {
     if (Link.DataReceived && Link.RcvCount == 1 && Link.RcvBuf[1] == 0) Link.DataReceived = false;
     return Link.DataReceived;
   };
-  plat::WaitUntil(answered, ProbeSilenceInterval);
+  plat::WaitUntil([&] { return answered() || Link.PortLost; }, ProbeSilenceInterval);
+  if (Link.PortLost) return -1;
   if (answered()) {
     plat::WaitUntil([] { return !CommandTextUnsettled(); }, 2 * UnitSettle);
     if (Link.CommandMode) {
@@ -201,7 +202,7 @@ int ProbeLinkMode(TCmdLineHandler LineHandler) {
   // Nothing came: ask for the end of a frame stream (DLE ESC, answered by DLE ETB).
   Link.BulkMode = true;
   SendDataTrunc();
-  const bool ended = plat::WaitUntil([] { return !Link.BulkMode; }, ProbeStreamEndTimeout);
+  const bool ended = plat::WaitUntil([] { return !Link.BulkMode || Link.PortLost; }, ProbeStreamEndTimeout) && !Link.PortLost;
   Link.BulkMode = false;
   Link.RcvCount = 0;
   return ended ? 1 : -1;
@@ -516,5 +517,7 @@ int ReadNicCardStatus() {
   StoreNicCardStatus(NicCardStatus, r->Frame.data(), static_cast<int>(r->Frame.size()));
   if (r->ByteOr(1, 0) == 0) return 1;
   // A master: the slave's part arrives on its own as an unsolicited frame.
-  return plat::WaitUntil([] { return NicCardStatus.FSlaveRead; }, NicSlavePartTimeout) ? 1 : -1;
+  return plat::WaitUntil([] { return NicCardStatus.FSlaveRead || Link.PortLost; }, NicSlavePartTimeout) && !Link.PortLost
+             ? 1
+             : -1;
 }

@@ -63,7 +63,9 @@ TDownloadEnd DownloadDiagLog(int Kind, const QString& Path) {
   // Each block restarts the wait; a controller that stops sending ends it.
   for (;;) {
     const int seen = Streams.DiagBlocksWritten;
-    plat::WaitUntil([seen] { return Link.DiagLogDone || Streams.DiagBlocksWritten != seen; }, DownloadIdleMs);
+    plat::WaitUntil([seen] { return Link.DiagLogDone || Streams.DiagBlocksWritten != seen || Link.PortLost; },
+                    DownloadIdleMs);
+    if (Link.PortLost) return TDownloadEnd::Incomplete;
     if (Link.DiagLogDone) break;
     if (Streams.DiagBlocksWritten == seen || plat::Terminated()) return TDownloadEnd::Incomplete;
   }

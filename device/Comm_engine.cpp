@@ -13,7 +13,9 @@
 //                   the trailer's DLE; it ends at the first undoubled DLE,
 //                   which must be DLE RS, and takes the sum's doubling partner.
 // Anything else is dropped with a trace line and the parser resynchronises.
+#include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "device/LinkEvents.h"
 #include "device/Protocol.h"
 #include "platform/FlagGuard.h"
+#include "platform/Pump.h"
 
 namespace {
 
@@ -36,6 +39,11 @@ struct TEngineState {
   int RcvMirror = 0;              // RcvCount as the engine left it
   bool Poll = false;              // ask for a poll when the read is handled
   bool GoAheadAwaited = false;    // ENQ '2' sent, its 06 not yet seen
+  bool AcceptAwaited = false;     // a frame written, the controller's answer not yet seen
+  std::uint32_t ExchangeSince = 0;  // tick count when the last of the two was set
+  // A message box holds the link: no unit is handled until it is closed;
+  // what arrives meanwhile waits in Raw.
+  bool Held = false;
   bool OtherFrameOpen = false;    // an unclaimed frame waits for its DLE ETB
   bool HeadWaits = false;         // the last read left an unfinished unit at the head
   bool QuietPassed = false;       // no byte came for UnitSettle behind the unfinished head
@@ -57,7 +65,9 @@ struct Unit {
   Kind kind = Kind::Incomplete;
   int raw = 0;            // raw bytes the unit (or the junk) takes
   std::uint8_t code = 0;  // NAK code, ETB status
-  bool sumOk = true;
+  // Frames: the sum byte carried and the one computed from class, command,
+  // L and data. Only the trace and the protocol log look at them.
+  std::uint8_t sum = 0, computed = 0;
 };
 
 Unit Make(Kind kind, int raw, std::uint8_t code = 0) {
@@ -109,7 +119,8 @@ Unit ParseFrame(const std::uint8_t* p, int n) {
   std::uint8_t computed = 0;
   for (std::size_t k = 1; k < out.size(); ++k) computed = static_cast<std::uint8_t>(computed + out[k]);
   Unit u = Make(Kind::Frame, end);
-  u.sumOk = computed == sum;
+  u.sum = sum;
+  u.computed = computed;
   return u;
 }
 
@@ -123,7 +134,7 @@ bool IsTextByte(std::uint8_t b) { return b == 0x09 || b == LF || b == CR || (b >
 // frame that happens to begin with such a byte is a frame.
 Unit Candidate(const std::uint8_t* p, int n, int lead) {
   const Unit frame = ParseFrame(p, n);
-  if (frame.kind == Kind::Frame && frame.sumOk) return frame;
+  if (frame.kind == Kind::Frame) return frame;
   const bool allText = std::all_of(p + lead, p + n, IsTextByte);
   if (!allText) return frame.kind == Kind::Incomplete ? frame : Make(Kind::StrayText, lead);
   return E.QuietPassed ? Make(Kind::CmdText, lead) : Make(Kind::Unsettled, 0);
@@ -181,14 +192,21 @@ void Drop(const std::uint8_t* p, int raw, const char* why) {
   comm::TraceLine(QStringLiteral("--> ") + comm::HexBytes(p, raw) + QString::fromLatin1(why));
 }
 
-void LogBadSum() {
-  const QString dec = comm::DecBytes(Link.RcvBuf.data() + 1, Link.RcvCount);
-  const QString hex = comm::HexBytes(Link.RcvBuf.data() + 1, Link.RcvCount);
+// The sum of a received frame is not checked: the frame is used and
+// acknowledged whatever its sum byte says. A sum that differs from the rule
+// is only marked in the trace and the protocol log, so that line noise can
+// be seen.
+// The frame is RcvBuf[from + 1 .. RcvCount].
+void MarkSum(const Unit& u, int from = 0) {
+  if (u.sum == u.computed) return;
+  const QString mark = QStringLiteral("sum %1, computed %2").arg(ByteToHex(u.sum), ByteToHex(u.computed));
+  const std::uint8_t* frame = Link.RcvBuf.data() + 1 + from;
+  const int count = Link.RcvCount - from;
+  const QString hex = comm::HexBytes(frame, count);
   if (LogEnabled)
-    comm::LogLine(QStringLiteral("--> ") + dec + QStringLiteral(" wrong sum from ZOLT"),
-                  QStringLiteral("--> ") + hex + QStringLiteral(" wrong sum from ZOLT"));
+    comm::LogLine(QStringLiteral("--> ") + comm::DecBytes(frame, count) + mark, QStringLiteral("--> ") + hex + mark);
   else
-    comm::TraceLine(QStringLiteral("--> ") + hex + QStringLiteral(" wrong sum from ZOLT"));
+    comm::TraceLine(QStringLiteral("--> ") + hex + mark);
 }
 
 bool SomethingToSend() {
@@ -250,11 +268,13 @@ void OnNak(std::uint8_t code) {
 
 void OnGoAhead() {
   comm::LogLine(QStringLiteral("-->$06 from ZOLT"), QStringLiteral("-->06 from ZOLT"));
+  bool written = false;
   if (Link.RequestPending) {
     if (WriteFrame(Link.LinkMsg)) {
       ++Link.LinkMsg.FSendCount;
       Link.AwaitingReply = true;
       Link.RequestPending = false;
+      written = true;
     }
   } else if (TQdv_Msg* slot = QdvSlotToSend()) {
     TMsg& part = slot->FParts[std::clamp(slot->FCurrentPart, 0, 7)];
@@ -263,10 +283,16 @@ void OnGoAhead() {
       slot->FLastSent = QdvNow();
       Link.AwaitingReply = true;
       Link.RequestPending = false;
+      written = true;
     }
   }
+  if (written) {
+    E.AcceptAwaited = true;
+    E.ExchangeSince = plat::GetTickCount();
+  }
   if (Link.EnqAfterSend) {
-    SendEnq();
+    // Asked for once, after an RFP code load: the poll right behind the frame.
+    comm::WritePoll();
     Link.EnqAfterSend = false;
   }
 }
@@ -402,11 +428,8 @@ void HandToConsumer(TRxFrameKind kind, bool alreadyAcked) {
   E.FrameAcked = true;
 }
 
-void OnFrame(bool sumOk) {
-  if (!sumOk) {
-    LogBadSum();
-    return;
-  }
+void OnFrame(const Unit& u) {
+  MarkSum(u);
   const std::uint8_t cls = Link.RcvBuf[2], cmd = Link.RcvBuf[3];
   const bool awaitsFrame = !(Link.LinkMsg.FReplyClass == 0 && Link.LinkMsg.FReplyCmd == 0);
   if (Link.AwaitingReply && comm::ReplyWaitActive() && awaitsFrame && cls == Link.LinkMsg.FReplyClass &&
@@ -450,7 +473,9 @@ int MainStep(const std::uint8_t* p, int n) {
   }
   const bool closesOtherFrame = E.OtherFrameOpen && u.kind == Kind::Etb;
   E.OtherFrameOpen = false;
+  // Whatever the controller sends next is its answer to our ENQ '2' or frame.
   E.GoAheadAwaited = false;
+  E.AcceptAwaited = false;
   LoadIntoRcvBuf(p, u.raw, 0);
   switch (u.kind) {
     case Kind::Junk:
@@ -484,7 +509,7 @@ int MainStep(const std::uint8_t* p, int n) {
       OnUnannouncedRestart();
       break;
     case Kind::Frame:
-      OnFrame(u.sumOk);
+      OnFrame(u);
       break;
     case Kind::Incomplete:
     case Kind::Unsettled:
@@ -513,18 +538,14 @@ int BulkStep(const std::uint8_t* p, int n) {
     Drop(p, u.raw, "not part of the stream, dropped");
     return u.raw;
   }
-  if (u.kind == Kind::Frame && !u.sumOk) {
-    LoadIntoRcvBuf(p, u.raw, 0);
-    LogBadSum();
-    Link.RcvCount = E.Committed;
-    return u.raw;
-  }
   if (E.Committed + u.raw > RcvBufSize) {
     comm::TraceLine(QStringLiteral("receive buffer full, emptied"));
     E.Committed = 0;
   }
-  LoadIntoRcvBuf(p, u.raw, E.Committed);
+  const int from = E.Committed;
+  LoadIntoRcvBuf(p, u.raw, from);
   if (u.kind == Kind::Frame) {
+    MarkSum(u, from);
     Link.BulkAckSeq = p[0];
     WriteAck(Link.BulkAckSeq);
     Link.BulkMark = Link.RcvCount;
@@ -578,7 +599,7 @@ bool NoModeSet() { return !Link.DialerMode && !Link.BulkMode && !Link.CommandMod
 void Dispatch(int hold) {
   const unsigned generation = gGeneration;
   std::size_t pos = 0;
-  while (gGeneration == generation && E.Raw.size() > pos + static_cast<std::size_t>(hold)) {
+  while (gGeneration == generation && !E.Held && E.Raw.size() > pos + static_cast<std::size_t>(hold)) {
     const int n = static_cast<int>(E.Raw.size() - pos) - hold;
     const bool modeBefore[] = {Link.DialerMode, Link.BulkMode, Link.CommandMode, Link.CaptureMode, Link.RawAckMode, Link.CmdLinesOff};
     const int used = Step(E.Raw.data() + pos, n);
@@ -615,6 +636,8 @@ int FindRestart(bool* trailingDle) {
 // A log block that stays unfinished is dropped when its deadline passes, so
 // the bytes behind it are read as units of their own again.
 std::unique_ptr<TTimer> gBlockDeadline;
+// The quiet time behind an unfinished unit at the head of the unread bytes.
+std::unique_ptr<TTimer> gQuiet;
 
 bool UnfinishedLogBlock() {
   if (E.Raw.size() < 3 || !NoModeSet()) return false;
@@ -659,14 +682,21 @@ void MirrorUnread() {
 void WatchHead();
 
 void FinishRead() {
+  if (E.Held) {
+    // Nothing of what waits behind the box is looked at, and the controller
+    // waits for us: no deadline runs and no poll goes out.
+    if (gQuiet) gQuiet->SetEnabled(false);
+    if (gBlockDeadline) gBlockDeadline->SetEnabled(false);
+    E.HeadWaits = false;
+    E.Poll = false;
+    return;
+  }
   WatchLogBlock();
   WatchHead();
   MirrorUnread();
   if (E.Poll) comm::RequestPoll();
 }
 
-// The quiet time behind an unfinished unit at the head of the unread bytes.
-std::unique_ptr<TTimer> gQuiet;
 
 void QuietPassed() {
   if (gInEngine) return;  // ticks again; the running read restarts it when the head still waits
@@ -700,7 +730,15 @@ void WatchHead() {
   gQuiet->SetEnabled(true);
 }
 
+void HandleUnread();
+
 void Intake(const std::uint8_t* chunk, int n) {
+  if (E.Held) {
+    // Kept in order for when the box is closed; a wait that ends meanwhile
+    // does not drop them.
+    E.Raw.insert(E.Raw.end(), chunk, chunk + n);
+    return;
+  }
   // Someone emptied the buffer (a wait's end, a form): an unfinished unit goes.
   if (Link.RcvCount != E.RcvMirror) {
     E.Raw.clear();
@@ -708,7 +746,11 @@ void Intake(const std::uint8_t* chunk, int n) {
   }
   Link.RcvCount = E.Committed;
   E.Raw.insert(E.Raw.end(), chunk, chunk + n);
+  HandleUnread();
+}
 
+// The restart watch and the dispatch of the unread bytes.
+void HandleUnread() {
   if (Link.RestartExpected) {
     bool trailingDle = false;
     if (FindRestart(&trailingDle) >= 0) {
@@ -733,6 +775,21 @@ void Intake(const std::uint8_t* chunk, int n) {
     return;
   }
   Dispatch(0);
+}
+
+// The box that held the link is closed: the held frame is acknowledged now
+// when it waited for that, then the bytes that came meanwhile are handled.
+void ReleaseHold(bool ack, std::uint8_t seq) {
+  E.Held = false;
+  {
+    const plat::TFlagGuard running(gInEngine);
+    E.Poll = false;
+    if (ack) WriteAck(seq);
+    Link.RcvCount = E.Committed;
+    HandleUnread();
+    FinishRead();
+  }
+  comm::ReportLogError();
 }
 
 }  // namespace
@@ -781,7 +838,7 @@ void ResetEngine() {
 
 bool EngineAtRest() {
   const TEngineState fresh;
-  return E.Raw.empty() && E.Committed == fresh.Committed && E.RcvMirror == fresh.RcvMirror && E.Poll == fresh.Poll &&
+  return E.Raw.empty() && !E.Held && !E.AcceptAwaited && E.Committed == fresh.Committed && E.RcvMirror == fresh.RcvMirror && E.Poll == fresh.Poll &&
          E.GoAheadAwaited == fresh.GoAheadAwaited && E.OtherFrameOpen == fresh.OtherFrameOpen &&
          E.FrameAcked == fresh.FrameAcked && E.FrameSeq == fresh.FrameSeq &&
          E.HeadWaits == fresh.HeadWaits && E.QuietPassed == fresh.QuietPassed &&
@@ -796,6 +853,37 @@ bool CommandTextUnsettled() { return E.CandidateWaits && !E.Raw.empty(); }
 
 namespace comm {
 
-void SetGoAheadAwaited(bool on) { E.GoAheadAwaited = on; }
+void SetGoAheadAwaited(bool on) {
+  E.GoAheadAwaited = on;
+  if (on) E.ExchangeSince = plat::GetTickCount();
+}
+
+void ExchangeOver() { E.GoAheadAwaited = E.AcceptAwaited = false; }
+
+bool PollAllowed() {
+  if (E.Held) return false;
+  if (!E.GoAheadAwaited && !E.AcceptAwaited) return true;
+  // A controller that never answers leaves the exchange open no longer than
+  // a reply may take.
+  const std::uint32_t open = plat::GetTickCount() - E.ExchangeSince;
+  if (open < static_cast<std::uint32_t>(plat::ScaledMs(RcvTimerInterval))) return false;
+  ExchangeOver();
+  return true;
+}
+
+bool LinkHeld() { return E.Held; }
+
+void ShowHoldingLink(const QString& text, bool ackAfterClose) {
+  const bool ack = ackAfterClose && !E.FrameAcked;
+  const std::uint8_t seq = E.FrameSeq;
+  if (ackAfterClose) E.FrameAcked = true;  // by ReleaseHold, once the box is closed
+  E.Held = true;
+  const unsigned generation = gGeneration;
+  // Opened once the engine has returned, so no box runs inside it.
+  QTimer::singleShot(0, QCoreApplication::instance(), [text, ack, seq, generation] {
+    Events().ShowMessage(text);
+    if (generation == gGeneration && E.Held) ReleaseHold(ack, seq);
+  });
+}
 
 }  // namespace comm

@@ -45,6 +45,22 @@ void ResetEngine();
 bool EngineAtRest();
 // Whether an ENQ '2' is waiting for the controller's go-ahead.
 void SetGoAheadAwaited(bool on);
+// The exchange of a request is over (its wait ended): nothing of it is awaited.
+void ExchangeOver();
+// The one rule for every poll (keep-alive, the one-shot poll, the poll after
+// a time-out, the forms' polls): none while an ENQ '2' waits for its
+// go-ahead, a written frame waits for the controller's answer (at most the
+// reply time), or a message box holds the link.
+bool PollAllowed();
+// Writes 05 31 whatever PollAllowed says (SendEnq's write); the count or -1.
+int WritePoll();
+// A message box holds the link (no unit is handled while it is open).
+bool LinkHeld();
+// Shows text in a message box once the engine has returned and handles no
+// unit until it is closed. With ackAfterClose the frame being handed to its
+// consumer is acknowledged only when the box has been closed, so that the
+// controller waits for the user; otherwise it has been acknowledged already.
+void ShowHoldingLink(const QString& text, bool ackAfterClose);
 
 // Waits: a reply wait runs (frames are matched against LinkMsg only then).
 bool ReplyWaitActive();

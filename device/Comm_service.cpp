@@ -14,8 +14,9 @@ bool WriteRaw(const std::uint8_t* Bytes, int Count) { return VACom && VACom->Wri
 
 // The controller sent something since DataReceived was last cleared.
 TCommandModeResult AwaitControllerText(int TimeoutMs) {
-  return plat::WaitUntil([] { return Link.DataReceived; }, TimeoutMs) ? TCommandModeResult::Answered
-                                                                : TCommandModeResult::TimedOut;
+  return plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, TimeoutMs) && !Link.PortLost
+             ? TCommandModeResult::Answered
+             : TCommandModeResult::TimedOut;
 }
 
 // Runs one of the command-mode requests and says how it ended.
@@ -103,7 +104,8 @@ bool WriteLeadingPieces(std::span<const std::uint8_t> Block, int GapMs, std::spa
 TRawTransferResult SendRawBlock(std::span<const std::uint8_t> Block, const TRawPacing& Pacing) {
   for (int refusals = 0;;) {
     std::span<const std::uint8_t> last;
-    if (!WriteLeadingPieces(Block, Pacing.PieceGapMs, last)) return TRawTransferResult::WriteFailed;
+    if (!WriteLeadingPieces(Block, Pacing.PieceGapMs, last))
+      return PortGone() ? TRawTransferResult::PortLost : TRawTransferResult::WriteFailed;
     switch (SendBlockWaitAck(last.data(), static_cast<int>(last.size()))) {
       case BlockAcked:
         return TRawTransferResult::Acked;
@@ -112,9 +114,10 @@ TRawTransferResult SendRawBlock(std::span<const std::uint8_t> Block, const TRawP
         Pause(Pacing.ResendDelayMs);
         break;
       case BlockWriteFailed:
+        if (PortGone()) return TRawTransferResult::PortLost;
         return Link.LastWaitEnd == TWaitEnd::Busy ? TRawTransferResult::Busy : TRawTransferResult::WriteFailed;
       default:
-        return TRawTransferResult::TimedOut;
+        return PortGone() ? TRawTransferResult::PortLost : TRawTransferResult::TimedOut;
     }
   }
 }

@@ -76,6 +76,7 @@ enum class TRawTransferResult {
   TimedOut,         // no ACK or NAK within BlockAckTimeout (also: the program is ending)
   Busy,             // another exchange held the link: nothing was written
   RefusedTooOften,  // one block was refused MaxBlockRefusals times in a row
+  PortLost,         // the port went away (PortLostText says how)
 };
 
 // Pauses of a transfer, in ms; 0 is none.

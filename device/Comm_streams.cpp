@@ -7,8 +7,10 @@
 // many they took; bytes they hold back (a start sequence or a DLE pair that
 // is not complete yet) come again, with the next read behind them.
 //
-// Message boxes are shown after the engine has returned (a queued call), so
-// the controller is answered first and no box opens inside the engine.
+// Message boxes are shown after the engine has returned (a queued call), and
+// no unit is handled while one is open. "The Diagnostic log is finished" is
+// shown before its frame is acknowledged, so the controller waits for the
+// user; the others come after their acknowledgement.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
@@ -116,8 +118,10 @@ namespace {
 
 using namespace proto;
 
-void ShowLater(const QString& message) {
-  QTimer::singleShot(0, QCoreApplication::instance(), [message] { Events().ShowMessage(message); });
+// A box after the frame's acknowledgement; the link waits until it is closed.
+void ShowAfterAck(const QString& message) {
+  AckRxFrame();
+  comm::ShowHoldingLink(message, false);
 }
 
 void AddQdvMemoLine(const QString& line) { Events().AddQdvStatusLine(line); }
@@ -213,7 +217,7 @@ void QdvReleased() {
 void PpMenuReleased() {
   const FrameData d = Data();
   const std::uint8_t reason = d.L > 0 ? static_cast<std::uint8_t>(d.at(d.L - 1)) : 0;
-  ShowLater(DeviceText(TDeviceText::CommText31) + QLatin1Char(' ') + ReasonText(reason));
+  ShowAfterAck(DeviceText(TDeviceText::CommText31) + QLatin1Char(' ') + ReasonText(reason));
 }
 
 void OutgoingMessage() {
@@ -228,12 +232,12 @@ void OutgoingMessage() {
 }
 
 void LogFinished() {
-  AckRxFrame();
   if (DiagLogFileRef) {
     Link.DiagLogFinished = true;
     DiagLogFileRef->Close();  // the streamed log is complete
   }
-  ShowLater(DeviceText(TDeviceText::CommText13));
+  // Acknowledged when the user has closed the box.
+  comm::ShowHoldingLink(DeviceText(TDeviceText::CommText13), true);
 }
 
 int CopyToEventBuf() {
@@ -259,10 +263,7 @@ void AlarmEvent() {
   AddQdvMemoLine(QStringLiteral("Alarm or In/Out of Charger at %1!").arg(DateTimeText()));
 }
 
-void NotAvailable() {
-  AckRxFrame();
-  ShowLater(DeviceText(TDeviceText::CommText14));
-}
+void NotAvailable() { ShowAfterAck(DeviceText(TDeviceText::CommText14)); }
 
 // A log block: one record in the file - the two header bytes of the log's
 // block 0, the log data and the frame's own DLE RS and sum byte.
@@ -291,11 +292,11 @@ void DiagLogBlock() {
       Streams.DiagLogFailed = true;
       Link.DiagLogDone = true;  // the download ends here
       comm::TraceLine(QStringLiteral("log block not written: ") + file.LastError());
-      AckRxFrame();
       if (!file.IsOpen()) {
-        ShowLater(DeviceText(TDeviceText::CommText2));
+        ShowAfterAck(DeviceText(TDeviceText::CommText2));
         return;
       }
+      AckRxFrame();
       // A file that cannot be written is switched off until the next log
       // is started; the link goes on acknowledging the blocks.
       file.Close();

@@ -51,7 +51,7 @@ void LeaveRawAckMode() {
 void AbortRawTransfer() {
   LeaveRawAckMode();
   if (CheckTimer) CheckTimer->SetEnabled(true);
-  SendEnq();
+  if (!Link.PortLost) SendEnq();  // a lost port is reported by the transfer
 }
 
 bool WriteFlashDownloadEnd() {

@@ -126,6 +126,7 @@ bool AnotherWaitRuns() {
 
 // The end actions of the framed waits.
 void EndTransaction() {
+  comm::ExchangeOver();
   Link.AwaitingReply = false;
   Link.RequestPending = false;
   Link.EnterCmdMode = false;
@@ -142,6 +143,7 @@ void EndTransaction() {
 // transfer modes the controller is not polled.
 void RestartPollingAfterSilence() {
   if (!Link.RcvTimedOut || plat::Terminated() || Link.PortLost) return;
+  comm::ExchangeOver();  // the controller did not answer: the exchange is given up
   if (CheckTimer && CheckTimer->Enabled()) return;
   if (Link.CommandMode || Link.RawAckMode || Link.RawAckWait) return;
   if (EnqTimer) EnqTimer->SetEnabled(true);
@@ -281,6 +283,8 @@ void ShowSystemMessage() {
 }  // namespace comm
 
 
+bool PortGone() { return Link.PortLost && VACom && !VACom->Active(); }
+
 QString PortLostText() {
   if (!Link.PortLost) return {};
   const QString device = VACom ? TVaComm::MapDeviceName(VACom->DeviceName) : QString();
@@ -368,6 +372,7 @@ void RcvTimerTimer() {
 
 void EnqTimerTimer() {
   if (EnqTimer) EnqTimer->SetEnabled(false);
+  if (!comm::PollAllowed()) return;
   comm::LogLine(QStringLiteral("<-- $05 $31 To ZOLT"), QStringLiteral("<-- 05 31 To ZOLT"));
   SendEnq();
 }
@@ -376,6 +381,12 @@ void EnqTimerTimer() {
 // Senders
 
 int SendEnq() {
+  // Held back inside an exchange or behind a box: nothing is written.
+  if (!comm::PollAllowed()) return 0;
+  return comm::WritePoll();
+}
+
+int comm::WritePoll() {
   std::array<std::uint8_t, 2> b{};
   BuildEnq1(b);
   comm::SetGoAheadAwaited(false);
@@ -385,7 +396,8 @@ int SendEnq() {
     // protocol log go on telling.
     if (!Link.CommErrorShown) {
       Link.CommErrorShown = true;
-      Events().ShowMessage(DeviceText(TDeviceText::CommText17));
+      // A port the system took away gives the connect's lost-connection text.
+      Events().ShowMessage(PortGone() ? PortLostText() : DeviceText(TDeviceText::CommText17));
     }
   } else {
     Link.TxSeq = 0;

@@ -11,8 +11,10 @@
 // the sum byte with its doubling partner), command-mode text and raw
 // acknowledgements - and handles each unit as if it had arrived alone, so how
 // the bytes are split into reads never matters. Bytes that form no unit are
-// dropped with a trace line. Every frame is acknowledged once; a frame whose
-// sum is wrong is neither used nor acknowledged (it is logged and traced).
+// dropped with a trace line. Every frame is acknowledged once. The sum byte
+// of a received frame is not checked: a frame whose sum differs from the rule
+// is used and acknowledged like any other, and only marked in the trace and
+// the protocol log ("sum 5B, computed 5A").
 //
 // Everything runs on the GUI thread.
 #include <QString>
@@ -336,6 +338,10 @@ bool CommandTextUnsettled();
 // "The connection to the controller on <device> was lost: <cause>" while
 // Link.PortLost; empty otherwise.
 QString PortLostText();
+// The system took the port away (a hang-up, an end of file, a failed read, a
+// vanished device): Link.PortLost and the port closed itself. A write that
+// failed on a port still open is no such loss.
+bool PortGone();
 void VAComRlsd();             // carrier change
 
 // ---------------------------------------------------------------------------

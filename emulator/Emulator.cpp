@@ -10,6 +10,23 @@ namespace zemu {
 
 namespace {
 constexpr int kIdleNakTag = 1;
+constexpr int kAnswerTag = 2;  // our answer to a request (00 06 or 10 17 x) not written yet
+constexpr int kPcReplyTimeMs = 10000;
+
+std::function<void(const QString&)>& ErrorHandler() {
+  static std::function<void(const QString&)> handler;
+  return handler;
+}
+
+std::vector<Emulator*>& LiveEmulators() {
+  static std::vector<Emulator*> live;
+  return live;
+}
+
+bool BringsBox(const Frame& f) {
+  return (f.cls == 0x27 && f.cmd == 0x22) || (f.cls == 0x20 && f.cmd == 0x55 && f.L() == 3) ||
+         (f.cls == 0x21 && f.cmd == 0x2D);
+}
 
 bool IsCommandModeEntry(const Unit& u) {
   return u.cls == 0x20 && (u.cmd == 0x20 || u.cmd == 0x4C);
@@ -71,6 +88,7 @@ Emulator::Emulator()
       m_handler(DefaultAnswer),
       m_textHandler([](const QByteArray&) { return QByteArray("\r\n>"); }) {
   m_clock.start();
+  LiveEmulators().push_back(this);
   m_sender = std::make_unique<Sender>(*m_pty, m_clock);
   ApplyByteGap();
   m_readable = std::make_unique<QSocketNotifier>(m_pty->MasterFd(), QSocketNotifier::Read);
@@ -83,7 +101,72 @@ Emulator::Emulator()
   QObject::connect(&m_delayedRestart, &QTimer::timeout, [this] { Restart(); });
 }
 
-Emulator::~Emulator() = default;
+Emulator::~Emulator() { std::erase(LiveEmulators(), this); }
+
+void Emulator::MessageBoxShown(bool open) {
+  for (Emulator* e : LiveEmulators()) e->OnMessageBox(open);
+}
+
+void Emulator::OnMessageBox(bool open) {
+  if (open) {
+    if (m_boxDepth++ == 0 && m_boxFramesSent > 0) {
+      --m_boxFramesSent;
+      m_boxHolds = true;
+    }
+    return;
+  }
+  if (m_boxDepth > 0 && --m_boxDepth == 0 && m_boxHolds) {
+    m_boxHolds = false;
+    m_boxFrameSeq.reset();
+  }
+}
+
+void Emulator::SetProtocolErrorHandler(std::function<void(const QString&)> handler) {
+  ErrorHandler() = std::move(handler);
+}
+
+void Emulator::ProtocolError(const QString& what) {
+  m_protocolErrors.push_back(what);
+  if (!m_expectProtocolErrors && ErrorHandler()) ErrorHandler()(what);
+}
+
+void Emulator::ClosePty() {
+  if (m_ptyClosed) return;
+  m_ptyClosed = true;
+  m_readable.reset();
+  m_sender->Clear();
+  m_sender->Detach();
+  m_inboundTimer.Stop();
+  m_bootTimer.stop();
+  m_delayedRestart.stop();
+  m_pty->CloseMaster();
+}
+
+// A poll inside an exchange: the controller is answering the PC's request
+// or waits for the PC to end it.
+void Emulator::CheckPoll() {
+  if (LinkMode() != Recogniser::Mode::Framed) return;
+  const bool open = m_exchangeOpen || m_sender->HasQueued(kAnswerTag);
+  if (!open) return;
+  // The PC's reply time starts before its 05 32: a poll late in it may be
+  // the PC's own after it gave the exchange up.
+  if (NowUs() - m_exchangeUs >= static_cast<qint64>(Scaled(kPcReplyTimeMs)) * 800) return;
+  if (m_pollBehindRequestOnce && m_phase != Phase::GoAheadSent) {
+    m_pollBehindRequestOnce = false;
+    return;
+  }
+  ProtocolError(m_phase == Phase::GoAheadSent ? QStringLiteral("poll while the go-ahead for a request was out")
+                                              : QStringLiteral("poll inside an exchange, before the PC ended it"));
+}
+
+void Emulator::CheckAck(const Unit& ack) {
+  if (m_boxHolds) {
+    ProtocolError(QStringLiteral("frame %1 acknowledged while a message box is open").arg(ack.seq));
+    return;
+  }
+  if (m_boxFrameSeq && *m_boxFrameSeq == ack.seq && m_phase == Phase::AwaitingAck && m_awaitSeq == ack.seq)
+    ProtocolError(QStringLiteral("log-finished frame %1 acknowledged before its message box was closed").arg(ack.seq));
+}
 
 QString Emulator::SlavePath() const { return m_pty->SlavePath(); }
 
@@ -122,6 +205,7 @@ void Emulator::Restart() {
 }
 
 void Emulator::ScheduleRestart() {
+  m_exchangeOpen = false;  // a restarting controller forgets the exchange
   m_phase = Phase::Booting;
   m_announced = false;
   m_bootTimer.start(Scaled(m_restartPauseMs));
@@ -279,6 +363,8 @@ void Emulator::OnUnit(Unit unit) {
   if (m_phase == Phase::Booting && !m_announced && u.kind == UnitKind::EndOfExchange)
     m_bootTimer.start(Scaled(m_restartPauseMs));
   if (!m_silent && m_phase != Phase::Booting) {
+    if (u.kind == UnitKind::Poll) CheckPoll();
+    if (u.kind == UnitKind::Ack) CheckAck(u);
     switch (u.kind) {
       case UnitKind::Poll:
         if (LinkMode() == Recogniser::Mode::Framed) OnPoll();
@@ -294,6 +380,7 @@ void Emulator::OnUnit(Unit unit) {
       case UnitKind::RawBlock: OnRawBlock(u); break;
       case UnitKind::EndOfExchange:  // the PC's end of an exchange we accepted
         m_acceptEnded = true;
+        m_exchangeOpen = false;
         break;
       case UnitKind::Junk:
         break;
@@ -303,6 +390,7 @@ void Emulator::OnUnit(Unit unit) {
 }
 
 void Emulator::DropTransaction() {
+  m_exchangeOpen = false;
   m_replyFrames.clear();
   m_refusal.reset();
   m_sendingUnsolicited = false;
@@ -329,9 +417,11 @@ void Emulator::SendFrame(const Frame& frame, bool unsolicited) {
     seq = m_nextSeq;
     m_nextSeq = m_nextSeq >= 9 ? 1 : m_nextSeq + 1;
   }
-  const std::uint8_t delta = m_corruptNextSum ? 1 : 0;
+  const std::uint8_t delta = m_corruptNextSum || m_corruptAllSums ? 1 : 0;
   m_corruptNextSum = false;
   Respond(EncodeFrame(seq, frame, delta));
+  if (BringsBox(frame)) ++m_boxFramesSent;
+  if (frame.cls == 0x27 && frame.cmd == 0x22) m_boxFrameSeq = seq;
   m_awaitSeq = seq;
   m_sendingUnsolicited = unsolicited;
   m_phase = Phase::AwaitingAck;
@@ -378,24 +468,30 @@ void Emulator::OnWantsToSend() {
   if (m_phase == Phase::Accepted || m_phase == Phase::AwaitingAck) DropTransaction();
   Respond(GoAhead());
   m_phase = Phase::GoAheadSent;
+  m_exchangeOpen = true;
+  m_exchangeUs = ArrivedUs();
 }
 
 void Emulator::OnRequest(const Unit& request) {
   DropTransaction();
   const zemu::Answer answer = m_handler(request);
+  // The PC ends an RFP code load with 10 04 00 whether or not it was taken.
+  if (request.cls == 0x28 && request.cmd == 0x2A) m_rfpTransfer = true;
   switch (answer.kind) {
     case Answer::Kind::Silence:
       return;
     case Answer::Kind::Reject:
-      Respond(EndOfExchange(answer.status));
+      Respond(EndOfExchange(answer.status), kAnswerTag);
       return;
     case Answer::Kind::Reply:
     case Answer::Kind::Accept:
     case Answer::Kind::Refuse:
       break;
   }
-  Respond(Accept());
+  Respond(Accept(), kAnswerTag);
   m_acceptEnded = false;
+  // The PC ends the exchange with 10 17 00, except a raw transfer's start.
+  m_exchangeOpen = !IsRawTransferStart(request);
   if (IsCommandModeEntry(request)) {
     // The PC ends the exchange with 10 17 00 and then talks text.
     m_recogniser.SetMode(Recogniser::Mode::Text);
@@ -450,6 +546,9 @@ void Emulator::OnDefaultModeText() {
 }
 
 void Emulator::OnEndOfTransfer() {
+  // After an RFP code load the PC polls once right behind its next request.
+  if (m_rfpTransfer) m_pollBehindRequestOnce = true;
+  m_rfpTransfer = false;
   if (LinkMode() == Recogniser::Mode::Framed) return;
   m_recogniser.SetMode(Recogniser::Mode::Framed);
   DropTransaction();

@@ -116,6 +116,31 @@ class Emulator {
   std::size_t UnsolicitedQueued() const { return m_unsolicited.size(); }
   // The next frame the emulator sends carries a wrong sum.
   void CorruptNextSum() { m_corruptNextSum = true; }
+  // Every frame the emulator sends carries a wrong sum (one more than the
+  // rule gives).
+  void SetCorruptSums(bool on) { m_corruptAllSums = on; }
+
+  // Protocol errors: what the PC did that a controller would log as its
+  // fault. Each is recorded and, unless the test expects errors, also handed
+  // to the handler that the test programs install (which fails the test).
+  //  - a poll (05 31) inside an exchange: while our go-ahead for its request
+  //    is out, the request is being answered, or our acceptance waits for the
+  //    PC's 10 17 00 (within the PC's reply time of 10 s, after which the PC
+  //    may give the exchange up);
+  //  - the acknowledgement of a "log finished" frame (27 22) before the box
+  //    it brings has been closed;
+  //  - any acknowledgement while a box is open.
+  const std::vector<QString>& ProtocolErrors() const { return m_protocolErrors; }
+  void ExpectProtocolErrors(bool expect) { m_expectProtocolErrors = expect; }
+  static void SetProtocolErrorHandler(std::function<void(const QString&)> handler);
+  // The test's dialog responder tells every emulator when the program opens
+  // a message box and when it closes it. The first box after a frame that
+  // brings one (27 22 "log finished", 20 55 "not available", 21 2D "PP menu
+  // load released") is that frame's box: it holds the link while it is open.
+  static void MessageBoxShown(bool open);
+  // The controller goes away: its end of the pty is closed (the PC's port
+  // sees a hang-up). Nothing is read or written afterwards.
+  void ClosePty();
   // Restarts: silent for the restart pause, then 10 04 in one write, then
   // silent for the boot delay.
   void Restart();
@@ -195,6 +220,9 @@ class Emulator {
   void OnRawBlock(const Unit& block);
 
   void SendFrame(const Frame& frame, bool unsolicited);
+  void ProtocolError(const QString& what);
+  void CheckPoll();
+  void CheckAck(const Unit& ack);
   void AnswerIdlePoll();
   void DropTransaction();
   void ScheduleRestart();
@@ -240,6 +268,20 @@ class Emulator {
   std::uint8_t m_awaitSeq = 0;
   std::uint8_t m_nextSeq = 1;
   bool m_corruptNextSum = false;
+  bool m_corruptAllSums = false;
+  // Protocol errors and what they are judged by.
+  std::vector<QString> m_protocolErrors;
+  bool m_expectProtocolErrors = false;
+  bool m_exchangeOpen = false;         // 05 32 answered; open until the exchange is over for the PC
+  qint64 m_exchangeUs = 0;             // when the PC asked for it (its 05 32)
+  bool m_pollBehindRequestOnce = false;  // after an RFP code load: one poll right behind the next request
+  bool m_rfpTransfer = false;          // the raw transfer running is an RFP code load
+  void OnMessageBox(bool open);
+  int m_boxFramesSent = 0;  // frames sent that bring a box, their box not opened yet
+  int m_boxDepth = 0;       // boxes open; the first of them holds the link when it is a frame's
+  bool m_boxHolds = false;
+  std::optional<std::uint8_t> m_boxFrameSeq;  // a 27 22 frame sent, its box not closed yet
+  bool m_ptyClosed = false;
   bool m_restartAfterTransaction = false;
   bool m_acceptEnded = true;  // the PC ended (10 17 00) the exchange whose request we accepted
   bool m_announced = false;  // while booting: 10 04 has gone out

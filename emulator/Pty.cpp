@@ -58,7 +58,14 @@ Pty::~Pty() {
   if (m_master >= 0) ::close(m_master);
 }
 
+void Pty::CloseMaster() {
+  if (m_slave >= 0) ::close(m_slave);
+  if (m_master >= 0) ::close(m_master);
+  m_slave = m_master = -1;
+}
+
 qsizetype Pty::Write(const char* data, qsizetype size) {
+  if (m_master < 0) return -1;
   for (;;) {
     const ssize_t n = ::write(m_master, data, static_cast<size_t>(size));
     if (n >= 0) return n;
@@ -70,6 +77,7 @@ qsizetype Pty::Write(const char* data, qsizetype size) {
 
 QByteArray Pty::ReadAvailable() {
   QByteArray out;
+  if (m_master < 0) return out;
   char buf[4096];
   for (;;) {
     const ssize_t n = ::read(m_master, buf, sizeof buf);

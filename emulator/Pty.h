@@ -24,6 +24,9 @@ class Pty {
   qsizetype Write(const char* data, qsizetype size);
   // Non-blocking read of what is there; empty when nothing is.
   QByteArray ReadAvailable();
+  // Closes the master end (and the slave descriptor kept open): the program's
+  // end of the pty sees a hang-up, as when a cable is pulled.
+  void CloseMaster();
 
  private:
   int m_master = -1;

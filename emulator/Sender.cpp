@@ -46,6 +46,12 @@ void Sender::Clear() {
   m_timer.Stop();
 }
 
+void Sender::Detach() {
+  Clear();
+  m_stalled.clear();
+  m_writable.reset();
+}
+
 bool Sender::HasQueued(int tag) const {
   return std::any_of(m_queue.begin(), m_queue.end(), [tag](const Item& i) { return i.tag == tag; });
 }
@@ -116,7 +122,7 @@ void Sender::Write(const QByteArray& bytes) {
   }
   const qsizetype n = m_pty.Write(bytes.constData(), bytes.size());
   if (n < 0) return;  // the pty refused it: nothing can be delivered
-  if (n < bytes.size()) {
+  if (n < bytes.size() && m_writable) {
     m_stalled = bytes.mid(n);
     m_writable->setEnabled(true);
   }
@@ -129,7 +135,7 @@ void Sender::OnWritable() {
   } else {
     m_stalled.remove(0, n);
   }
-  if (m_stalled.isEmpty()) m_writable->setEnabled(false);
+  if (m_stalled.isEmpty() && m_writable) m_writable->setEnabled(false);
 }
 
 }  // namespace zemu

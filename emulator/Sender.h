@@ -57,6 +57,8 @@ class Sender {
   bool Idle() const { return m_queue.empty() && m_stalled.isEmpty(); }
   const std::vector<WriteRecord>& Writes() const { return m_writes; }
   void ClearWrites() { m_writes.clear(); }
+  // The pty's master is about to close: nothing more is written.
+  void Detach();
 
  private:
   struct Item {

@@ -1,6 +1,7 @@
 // zolt-emulator: plays the controller on a pseudo-terminal. The first line
 // on standard output is the path of the pty to open as the serial port; it
-// serves until SIGTERM or SIGINT.
+// serves until SIGTERM or SIGINT. SIGUSR1 makes the controller go away: its
+// end of the pty is closed, as when the cable is pulled.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -18,10 +19,11 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+zemu::Emulator* g_emulator = nullptr;
 
-extern "C" void OnSignal(int) {
+extern "C" void OnSignal(int sig) {
   const int saved = errno;
-  const char b = 1;
+  const char b = sig == SIGUSR1 ? 2 : 1;
   [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &b, 1);
   errno = saved;
 }
@@ -32,7 +34,8 @@ bool InstallSignalPipe() {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0;
+  return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0 &&
+         ::sigaction(SIGUSR1, &sa, nullptr) == 0;
 }
 
 bool ParseChunking(const QString& text, zemu::Chunking& out) {
@@ -137,13 +140,23 @@ int main(int argc, char** argv) {
   QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
   QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
     char buf[16];
-    while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
-    }
-    QCoreApplication::quit();
+    bool quit = false;
+    for (ssize_t n; (n = ::read(g_signalPipe[0], buf, sizeof buf)) > 0;)
+      for (ssize_t i = 0; i < n; ++i) {
+        if (buf[i] == 2 && g_emulator)
+          g_emulator->ClosePty();
+        else
+          quit = true;
+      }
+    if (quit) QCoreApplication::quit();
   });
 
   try {
+    zemu::Emulator::SetProtocolErrorHandler([](const QString& what) {
+      std::fprintf(stderr, "zolt-emulator: protocol error: %s\n", qPrintable(what));
+    });
     zemu::Emulator emulator;
+    g_emulator = &emulator;
     emulator.SetReplyDelayMs(delayMs);
     emulator.SetLineRate(baudRate);
     emulator.SetChunking(mode);
@@ -181,6 +194,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", qPrintable(emulator.SlavePath()));
     std::fflush(stdout);
     app.exec();
+    g_emulator = nullptr;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zolt-emulator: %s\n", e.what());
     return 1;

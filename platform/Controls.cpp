@@ -262,6 +262,12 @@ QString TMemoLines::Text() const {
   return text;
 }
 
+QString TMemo::Text() const {
+  QString text = FLines.Text();
+  if (text.endsWith(QLatin1String("\r\n"))) text.chop(2);
+  return text;
+}
+
 void TMemoLines::SetText(const QString& text) {
   QString shown = plat::DisplayText(text);
   FEditor.setPlainText(shown);

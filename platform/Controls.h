@@ -197,7 +197,9 @@ class TMemo : public TControl<QPlainTextEdit> {
   TMemo(QWidget* parent, const QString& name);
   TMemoLines& Lines() { return FLines; }
   const TMemoLines& Lines() const { return FLines; }
-  QString Text() const { return FLines.Text(); }
+  // The text as typed: its lines joined by CR LF, with no line end after the
+  // last line (Lines().Text() ends every line, the last one too).
+  QString Text() const;
   void SetText(const QString& text) { FLines.SetText(text); }
   bool ReadOnly() const { return isReadOnly(); }
   void SetReadOnly(bool on) { setReadOnly(on); }

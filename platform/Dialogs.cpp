@@ -59,8 +59,17 @@ struct ScriptedDialogs::Impl {
 namespace {
 
 ScriptedDialogs::Impl* gScript = nullptr;
+std::function<void(bool)> gMessageObserver;
 
 int ScriptedMessage(ScriptedDialogs::Impl& script, const MessageBoxRequest& request) {
+  struct Observed {
+    Observed() {
+      if (gMessageObserver) gMessageObserver(true);
+    }
+    ~Observed() {
+      if (gMessageObserver) gMessageObserver(false);
+    }
+  } observed;
   DialogRecord record{DialogRecord::Kind::Message, request.caption, request.text, {}, {}, request.escapeResult, {}};
   for (const MessageButton& b : request.buttons) {
     record.buttons << b.caption;
@@ -128,6 +137,8 @@ ScriptedDialogs::~ScriptedDialogs() {
       break;
     }
 }
+
+void SetScriptedMessageObserver(std::function<void(bool open)> observer) { gMessageObserver = std::move(observer); }
 
 void ScriptedDialogs::AnswerResult(int result) { FImpl->answers.push_back({Answer::Kind::Result, result, {}, {}, {}}); }
 void ScriptedDialogs::AnswerButton(const QString& name) { FImpl->answers.push_back({Answer::Kind::Button, 0, name, {}, {}}); }

@@ -98,6 +98,10 @@ class ScriptedDialogs {
   std::unique_ptr<Impl> FImpl;
 };
 
+// Test programs: told when a scripted message box opens (true) and when it
+// has been answered (false), so that a test's other parties can see it.
+void SetScriptedMessageObserver(std::function<void(bool open)> observer);
+
 // Used by TForm::ShowModal: when a script is installed, the form is answered
 // by it instead of being shown. Returns true and sets result when answered.
 bool ScriptedModalForm(::TForm& form, int& result);

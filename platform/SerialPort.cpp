@@ -24,6 +24,16 @@
 namespace {
 
 constexpr int kCarrierPollMs = 200;
+constexpr int kHangupPollMs = 200;  // a dead line is noticed within a second
+
+// The device's end is gone: a hang-up (the other end closed, the line hung
+// up), an error condition, or a descriptor that is no longer valid.
+bool HungUp(int fd) {
+  if (fd < 0) return true;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) < 0) return errno != EINTR;
+  return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 constexpr int kWriteWaitMs = 1000;
 
 // The group that owns the device, or "dialout" when it cannot be told.
@@ -91,9 +101,11 @@ bool HasModemLines(QSerialPort& port) {
 }  // namespace
 
 struct TVaComm::Impl {
-  explicit Impl(TVaComm& owner) : Owner(owner), CarrierPoll(&owner) {
+  explicit Impl(TVaComm& owner) : Owner(owner), CarrierPoll(&owner), HangupPoll(&owner) {
     CarrierPoll.setInterval(kCarrierPollMs);
     QObject::connect(&CarrierPoll, &QTimer::timeout, &owner, [this] { PollCarrier(); });
+    HangupPoll.setInterval(kHangupPollMs);
+    QObject::connect(&HangupPoll, &QTimer::timeout, &owner, [this] { CheckHangup(); });
   }
 
   TVaComm& Owner;
@@ -108,6 +120,8 @@ struct TVaComm::Impl {
   QByteArray Held;     // received, not yet read by the handler
   QByteArray Written;  // fake mode: everything written, until taken
   QTimer CarrierPoll;
+  QTimer HangupPoll;
+  bool LostQueued = false;
 
   // Delivery state: the handler is never re-entered.
   bool InHandler = false;
@@ -178,15 +192,20 @@ struct TVaComm::Impl {
     FireRlsd();
   }
 
-  void OnPortError(QSerialPort::SerialPortError error) {
-    // A device that went away (USB adapter unplugged): close it, so writes
-    // report failure and no notifier keeps firing on a dead handle.
-    if (error != QSerialPort::ResourceError) return;
+  // A device that went away (USB adapter unplugged), a line that hung up,
+  // an end of file or a failed read: the port is closed at once, so writes
+  // report failure and no notifier keeps firing on a dead handle, and the
+  // owner is told.
+  void Lost(const QString& reason) {
+    if (LostQueued || !Port) return;
+    LostQueued = true;
     QSerialPort* failed = Port.get();
-    const QString reason = failed ? failed->errorString() : QString();
+    // The read notifier of a hung-up line fires without end: off at once.
+    Port->disconnect(&Owner);
     QMetaObject::invokeMethod(
         &Owner,
         [this, failed, reason] {
+          LostQueued = false;
           if (Port.get() != failed) return;
           Owner.Close();
           if (const auto lost = Owner.OnLost) plat::Guarded([&] { lost(reason); });
@@ -194,8 +213,26 @@ struct TVaComm::Impl {
         Qt::QueuedConnection);
   }
 
+  void OnPortError(QSerialPort::SerialPortError error) {
+    switch (error) {
+      case QSerialPort::ResourceError:
+      case QSerialPort::ReadError:
+      case QSerialPort::DeviceNotFoundError:
+        break;
+      default:
+        return;
+    }
+    const bool hungUp = Port && HungUp(static_cast<int>(Port->handle()));
+    Lost(hungUp ? QStringLiteral("the line hung up") : Port ? Port->errorString() : QString());
+  }
+
+  void CheckHangup() {
+    if (Port && Port->isOpen() && HungUp(static_cast<int>(Port->handle()))) Lost(QStringLiteral("the line hung up"));
+  }
+
   void Reset() {
     CarrierPoll.stop();
+    HangupPoll.stop();
     if (Port) {
       Port->disconnect(&Owner);
       if (Port->isOpen()) Port->close();
@@ -215,6 +252,7 @@ TVaComm::TVaComm(QObject* parent) : QObject(parent), FImpl(std::make_unique<Impl
 
 TVaComm::~TVaComm() {
   FImpl->CarrierPoll.stop();
+  FImpl->HangupPoll.stop();
   // The handler may run inside the port's own signal: the port goes later.
   if (FImpl->InHandler) FImpl->Reset();
   if (FImpl->Port) {
@@ -267,6 +305,7 @@ void TVaComm::Open() {
   connect(port.get(), &QSerialPort::errorOccurred, this,
           [this](QSerialPort::SerialPortError error) { FImpl->OnPortError(error); });
   d.Port = std::move(port);
+  d.HangupPoll.start();
   if (d.ModemLines) {
     d.Dtr = d.Port->isDataTerminalReady();
     d.Rts = d.Port->isRequestToSend();

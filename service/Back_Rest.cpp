@@ -146,18 +146,36 @@ void TForm7::ShowPacket(const QString& Packet, const QString& Of, int N, int Cou
   Gauge1->SetProgress(N);
 }
 
-void TForm7::ShowTransferStopped(TRawTransferResult Result) {
-  if (IsStrangeVerdict(Result)) TranslatedShowMessage(QStringLiteral("Somethings fishy"));
+void TForm7::ShowTransferStopped(TRawTransferResult Result, int Record, int Count, const QString& What) {
   ShowStopped();
+  if (Result == TRawTransferResult::PortLost) {
+    TranslatedShowMessage(PortLostText());
+    Close();
+    return;
+  }
+  if (Result == TRawTransferResult::TimedOut && Record > 0) {
+    TranslatedShowMessage(QStringLiteral("The ZOLT did not answer record %1 of %2; the transfer stopped there. %3")
+                              .arg(Record)
+                              .arg(Count)
+                              .arg(What));
+    return;
+  }
+  if (IsStrangeVerdict(Result)) TranslatedShowMessage(QStringLiteral("Somethings fishy"));
 }
 
-bool TForm7::SendRecords(const TQzmFile& File) {
+bool TForm7::SendRecords(const TQzmFile& File, bool Flash) {
   const int count = File.BlockCount;
-  const TRawTransferResult result = SendQzmRecords(
-      File, [this, count](int n) { ShowPacket(PacketNo->Caption(), PacketOf->Caption(), n, count); });
+  int acked = 0;
+  const TRawTransferResult result = SendQzmRecords(File, [this, count, &acked](int n) {
+    acked = n;
+    ShowPacket(PacketNo->Caption(), PacketOf->Caption(), n, count);
+  });
+  FLastStop = result;
   if (result == TRawTransferResult::Acked) return true;
   AbortRawTransfer();
-  ShowTransferStopped(result);
+  const QString what = Flash ? QStringLiteral("The flash image on the ZOLT is incomplete: download it again.")
+                                 : QStringLiteral("The EEPROM data on the ZOLT are incomplete: restore them again.");
+  ShowTransferStopped(result, acked + 1, count, what);
   return false;
 }
 
@@ -184,12 +202,14 @@ void TForm7::FlashDownload() {
     TBusyCursor busy;
     // Once a restore has run, every flash download waits as long as a restore.
     Pause(FRestoreHasRun ? RestorePause : FlashPause);
-    sent = SendRecords(file);
+    sent = SendRecords(file, true);
     if (sent) WriteFlashDownloadEnd();
   }
   LeaveRawAckMode();
-  // A stopped download ends the program as a refused one does.
-  if (!sent) {
+  // A download the ZOLT refused record after record ends the program as a
+  // refused one does; one that got no answer, or whose port went away, was
+  // reported and the program stays.
+  if (!sent && FLastStop == TRawTransferResult::RefusedTooOften) {
     Label2->SetCaption(FlashCancelled3->Caption());
     Pause(RefusedFlashPause);
     plat::Terminate();
@@ -208,7 +228,7 @@ void TForm7::EepromRestore() {
     ShowFileStart(Restorelabel1->Caption(), fileName, TotalNo->Caption(), file.BlockCount);
     TBusyCursor busy;
     Pause(RestorePause);
-    if (!SendRecords(file)) return;  // stopped: back to the Preferences form
+    if (!SendRecords(file, false)) return;  // stopped: back to the Preferences form
   }
   // A refused restore still ends with the sequence, but no restart follows.
   WriteEepromRestoreEnd(accepted && !SmallSystem);

@@ -46,9 +46,12 @@ class TForm7 : public TForm {
   // gauge empty; then "<Packet> n <Of> Count" and the gauge at n.
   void ShowFileStart(const QString& Title, const QString& FileName, const QString& Total, int Count);
   void ShowPacket(const QString& Packet, const QString& Of, int N, int Count);
-  // A transfer whose blocks were not taken: "Somethings fishy" for a
-  // verdict other than ACK or NAK, and the stop on the form's lines.
-  void ShowTransferStopped(TRawTransferResult Result);
+  // A transfer whose blocks were not taken, and the stop on the form's lines:
+  // a lost port gives the lost-connection text and closes the form; no
+  // answer names the record (Record of Count) that got none and what it
+  // means for the image (What); another verdict than ACK or NAK gives
+  // "Somethings fishy".
+  void ShowTransferStopped(TRawTransferResult Result, int Record = 0, int Count = 0, const QString& What = {});
 
  protected:
   void FormShow() override;
@@ -61,13 +64,14 @@ class TForm7 : public TForm {
   // the reason shown) when the user cancelled or the file is refused.
   bool ChooseFile(QString& FileName, TQzmFile& File);
   // The packet loop; false when the transfer stopped (the stop is shown).
-  bool SendRecords(const TQzmFile& File);
+  bool SendRecords(const TQzmFile& File, bool Flash);
   void ShowStopped();
   void Pause(int Ms);
 
   bool FRunning = false;
   bool FClosable = true;
   bool FRestoreHasRun = false;
+  TRawTransferResult FLastStop = TRawTransferResult::Acked;
 };
 
 extern TForm7* Form7;

@@ -103,7 +103,9 @@ TEST_F(LinkFaults, ControllerGoneWhileIdleIsReportedOnce) {
   Connected();
   KillController();
   plat::WaitFor(60000);
-  EXPECT_EQ(MessageTexts(), QStringList{DeviceText(TDeviceText::CommText17)});
+  // The connect's lost-connection text, not "Communication Error".
+  EXPECT_EQ(MessageTexts(), QStringList{PortLostText()});
+  EXPECT_TRUE(PortLostText().startsWith("The connection to the controller on ")) << PortLostText().toStdString();
   EXPECT_TRUE(Link.PortLost);
   // A wait on the lost port ends at once with its own ending.
   QElapsedTimer t;

@@ -10,10 +10,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
+#include <sys/resource.h>
 
 #include "device/Comm_commands.h"
 #include "tests/support/ChunkingParam.h"
 #include "tests/support/TestScene.h"
+#include "device/Comm_commands.h"
+#include "device/Comm_service.h"
 #include "device/Comm_unit.h"
 #include "device/STD_Protocol_impl.h"
 #include "device/ZOLT_Classes.h"
@@ -186,13 +189,18 @@ TEST_P(EmulatorLinkTest, RefusalsEndTheWaitAsRefused) {
   }
 }
 
-TEST_P(EmulatorLinkTest, WrongSumIsNotTakenAndTheWaitTimesOut) {
+TEST_P(EmulatorLinkTest, WrongSumIsTakenAcknowledgedAndMarked) {
+  // The reply's sum is one more than the rule gives: the reply is used and
+  // acknowledged all the same, and only the log marks it.
   FEmu->CorruptNextSum();
   std::array<std::uint8_t, 257> buf{};
-  EXPECT_FALSE(ReadExchangeCode(buf));
-  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
-  EXPECT_EQ(FEmu->CountOf(zemu::UnitKind::Ack), 0u) << "a corrupted frame is not acknowledged";
-  EXPECT_TRUE(LogFile().contains("wrong sum from ZOLT"));
+  ASSERT_TRUE(ReadExchangeCode(buf));
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::Reply);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(buf.data() + 5), 2), QByteArray("12"));
+  ASSERT_TRUE(plat::WaitUntil([&] { return FEmu->CountOf(zemu::UnitKind::Ack) == 1; }, 5000));
+  EXPECT_EQ(FEmu->UnitsOf(zemu::UnitKind::Ack)[0].seq, 1);
+  EXPECT_TRUE(LogFile().contains("--> 1 36 34 3 49 50 0 16 30 173 sum AD, computed AC\r\n")) << LogFile().constData();
+  EXPECT_TRUE(LogFile().contains("--> 1 36 34 3 49 50 0 16 30 173  from ZOLT\r\n<-- 1 6 ACK To ZOLT\r\n"));
 }
 
 TEST_P(EmulatorLinkTest, SilenceTimesOut) {
@@ -232,5 +240,134 @@ TEST_P(EmulatorLinkTest, UnannouncedRestartOnlyMarksIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunking, EmulatorLinkTest, test::AllChunkings, test::ChunkingName);
+
+// Time-outs again and again, with the keep-alive running and with it off:
+// requests that the controller leaves unanswered alternate with requests it
+// answers. The emulator reports any poll inside an exchange (during the
+// go-ahead, the request's answer, or before the PC's end of it) as a
+// protocol error, which fails the test.
+class PollInsideExchange : public PtyLinkBase, public ::testing::WithParamInterface<zemu::Chunking> {
+ protected:
+  void SetUp() override {
+    Scale = 0.03;  // a reply time-out takes 300 ms
+    PtyLinkBase::SetUp();
+    FEmu = std::make_unique<zemu::Emulator>();
+    FEmu->SetTimeScale(Scale);
+    FEmu->SetChunking(GetParam());
+  }
+  void TearDown() override {
+    CloseLink();
+    FEmu.reset();
+    PtyLinkBase::TearDown();
+  }
+  std::unique_ptr<zemu::Emulator> FEmu;
+};
+
+TEST_P(PollInsideExchange, NoPollInsideAnExchangeAfterTimeOuts) {
+  int asked = 0;
+  FEmu->SetRequestHandler([&asked](const zemu::Unit& u) {
+    return ++asked % 2 == 1 ? zemu::Answer::Silent() : zemu::DefaultAnswer(u);
+  });
+  OpenLink(FEmu->SlavePath());
+  for (bool keepAlive : {true, false}) {
+    CheckTimer->SetEnabled(keepAlive);
+    SendEnq();
+    for (int round = 0; round < 10; ++round) {
+      std::array<std::uint8_t, 257> buf{};
+      TCommandGuard guard;
+      BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
+      const bool answered = WaitReply(buf.data(), static_cast<int>(buf.size()));
+      EXPECT_EQ(answered, asked % 2 == 0) << "round " << round << (keepAlive ? " with" : " without") << " keep-alive";
+    }
+  }
+  EXPECT_EQ(asked, 20);
+  EXPECT_TRUE(FEmu->ProtocolErrors().empty());
+}
+
+// The controller goes away in the middle of each kind of wait: its end of
+// the pty is closed. The port notices the hang-up, every wait ends with the
+// port lost, and afterwards the program is quiet. The figures (time from the
+// close to the end of the wait, CPU time in the 5 s after) are printed.
+class DeadPort : public PtyLinkBase {
+ protected:
+  void SetUp() override {
+    Scale = 1.0;  // real time: the 10 s reply time must not be what ends the wait
+    PtyLinkBase::SetUp();
+    FEmu = std::make_unique<zemu::Emulator>();
+    OpenLink(FEmu->SlavePath());
+  }
+  void TearDown() override {
+    CloseLink();
+    FEmu.reset();
+    PtyLinkBase::TearDown();
+  }
+  static double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  }
+  // Runs wait() while the emulator closes its end after 200 ms.
+  void CloseDuring(const char* name, const std::function<void()>& wait) {
+    QElapsedTimer clock;
+    qint64 closedAt = -1;
+    QTimer::singleShot(200, [&] {
+      closedAt = clock.elapsed();
+      FEmu->ClosePty();
+    });
+    clock.start();
+    wait();
+    const qint64 endedAt = clock.elapsed();
+    ASSERT_GE(closedAt, 0) << name << ": the wait ended before the controller went away";
+    EXPECT_TRUE(Link.PortLost) << name;
+    EXPECT_TRUE(PortLostText().startsWith(QStringLiteral("The connection to the controller on ") + FEmu->SlavePath() +
+                                          QStringLiteral(" was lost: ")))
+        << PortLostText().toStdString();
+    const double cpuBefore = CpuSeconds();
+    plat::WaitFor(5000);
+    const double cpu = CpuSeconds() - cpuBefore;
+    std::printf("[ figures  ] %s: wait ended %lld ms after the close; %.3f s CPU in the 5 s after\n", name,
+                static_cast<long long>(endedAt - closedAt), cpu);
+  }
+  std::unique_ptr<zemu::Emulator> FEmu;
+};
+
+TEST_F(DeadPort, AReplyWaitEndsWithThePortLost) {
+  FEmu->SetRequestHandler([](const zemu::Unit&) { return zemu::Answer::Silent(); });
+  CheckTimer->SetEnabled(true);
+  CloseDuring("reply wait", [] {
+    std::array<std::uint8_t, 257> buf{};
+    TCommandGuard guard;
+    BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
+    EXPECT_FALSE(WaitReply(buf.data(), static_cast<int>(buf.size())));
+  });
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
+}
+
+TEST_F(DeadPort, ARawBlockWaitEndsWithThePortLost) {
+  FEmu->SetRawBlockHandler([](const zemu::Unit&) { return std::optional<bool>(); });  // never answered
+  CheckTimer->SetEnabled(true);
+  SendEnq();
+  ASSERT_EQ(RequestFlashDownload(), 0);
+  CheckTimer->SetEnabled(false);  // as the transfer does
+  CloseDuring("raw block wait", [] {
+    const std::uint8_t block[] = {0x01, 0x02, 0x10, 0x1E, 0x03};
+    EXPECT_EQ(SendBlockWaitAck(block, 5), BlockTimedOut);
+  });
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
+}
+
+TEST_F(DeadPort, TheCommandModeWaitEndsWithThePortLost) {
+  FEmu->SetTextHandler([](const QByteArray&) { return QByteArray(); });  // no answer to text
+  FEmu->EnterTextMode(QByteArray());
+  Link.CommandMode = true;
+  CloseDuring("command-mode wait", [] {
+    Link.DataReceived = false;
+    SendLine(QStringLiteral("V"));
+    EXPECT_FALSE(plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, 10000) && !Link.PortLost);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunking, PollInsideExchange, test::AllChunkings, test::ChunkingName);
 
 }  // namespace

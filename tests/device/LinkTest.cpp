@@ -423,7 +423,7 @@ TEST_F(LoggedLinkTest, ASecretHeldIsLoggedAndTracedMaskedInEachForm) {
   }
   const QByteArray masked = LogFile();
   const QString traced = Trace.lines.join('\n');
-  EXPECT_TRUE(masked.contains("--> 3 35 33 4 **** 16 30 0  wrong sum from ZOLT")) << masked.toStdString();
+  EXPECT_TRUE(masked.contains("--> 3 35 33 4 **** 16 30 0 sum 00, computed 15")) << masked.toStdString();
   EXPECT_TRUE(traced.contains("03 23 21 04 **** 10 1E 00")) << traced.toStdString();
   EXPECT_TRUE(traced.contains("echo ****"));
   for (const char* form : {"4711", "52 55 49 49", "34 37 31 31"}) {
@@ -432,7 +432,7 @@ TEST_F(LoggedLinkTest, ASecretHeldIsLoggedAndTracedMaskedInEachForm) {
   }
   // Once the holder is gone the bytes are logged as they are.
   Feed(frame);
-  EXPECT_TRUE(LogFile().contains("--> 3 35 33 4 52 55 49 49 16 30 0  wrong sum from ZOLT"));
+  EXPECT_TRUE(LogFile().contains("--> 3 35 33 4 52 55 49 49 16 30 0 sum 00, computed 15"));
 }
 
 TEST_F(LinkTest, NoProtocolLogWithoutLogEnabled) {

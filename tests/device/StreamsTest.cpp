@@ -255,22 +255,24 @@ const StreamCase Cases[] = {
        EXPECT_TRUE(Streams.DiagLogFailed);
      }},
     {"a log without an open file ends the download with a message", [] { DiagLogFile.Close(); },
-     LogBlock0 + LogBlock1, Hex("01 06 02 06"),
+     LogBlock0 + LogBlock1, Hex("01 06"),
      [] {
        EXPECT_TRUE(Link.DiagLogDone);
        EXPECT_TRUE(Streams.DiagLogFailed);
        EXPECT_EQ(gSeen.messages, QStringList{"File not available"});
+       EXPECT_EQ(VACom->TakeWritten().toHex(' '), Hex("02 06").toHex(' ')) << "the next block once the box is closed";
      }},
     {"the log-finished frame closes the streamed log and reports",
      [] {
        OpenLog();
        DiagLogFileRef = &DiagLogFile;
      },
-     Hex("05 27 22 01 00 10 1E 4A"), Hex("05 06"),
+     Hex("05 27 22 01 00 10 1E 4A"), {},
      [] {
        EXPECT_TRUE(Link.DiagLogFinished);
        EXPECT_FALSE(DiagLogFile.IsOpen());
        EXPECT_EQ(gSeen.messages, QStringList{"The Diagnostic log is finished"});
+       EXPECT_EQ(VACom->TakeWritten().toHex(' '), Hex("05 06").toHex(' ')) << "acknowledged once the box is closed";
      }},
 
     // ---- Statistics ----

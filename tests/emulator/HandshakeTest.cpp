@@ -119,14 +119,22 @@ TEST_F(Handshake, RequestWithoutReplyEndsAtTheAcceptance) {
 }
 
 TEST_F(Handshake, APollRightBehindTheRequestFrameWaitsForTheEndOfTheExchange) {
-  // After an RFP code load the PC polls at once behind its next frame: the
-  // 00 06 answers that poll, and the reply follows the PC's end of exchange.
+  // A poll at once behind the frame: the 00 06 answers that poll, and the
+  // reply follows the PC's end of exchange. Outside the one case where the PC
+  // does it on purpose (its next frame after an RFP code load), the poll is
+  // a protocol error; so is a poll while the go-ahead is out.
+  emu.ExpectProtocolErrors(true);
   EXPECT_EQ(Step("05 32", 1), "06");
   EXPECT_EQ(Step("00 24 21 00 10 1E 45 05 31", 2), "00 06");
   EXPECT_EQ(Quiet("", 20), "");
   EXPECT_EQ(Step("10 17 00 05 31", 10), "01 24 22 03 31 32 00 10 1E AC");
   EXPECT_EQ(Step("01 06", 3), "10 17 00");
   EXPECT_EQ(Step("05 31", 2), "15 03");
+  ASSERT_EQ(emu.ProtocolErrors().size(), 1u);
+  EXPECT_EQ(emu.ProtocolErrors()[0], "poll inside an exchange, before the PC ended it");
+  EXPECT_EQ(Step("05 32 05 31", 1), "06");
+  ASSERT_EQ(emu.ProtocolErrors().size(), 2u);
+  EXPECT_EQ(emu.ProtocolErrors()[1], "poll while the go-ahead for a request was out");
 }
 
 TEST_F(Handshake, ReplyFramesDoubleEveryDleButTheTrailersAndUseCyclingSequences) {

@@ -296,6 +296,19 @@ TEST_F(QdvPageTest, ShortMessagesTravelInTheirOwnSlotsAndAQueuedNumberIsRefused)
   EXPECT_EQ(QdvStatusLines().size(), 2u);
 }
 
+TEST_F(QdvPageTest, ALongMessageCarriesTheTextAsTyped) {
+  Enter();
+  Form1->AlertCombo->SetItemIndex(1);  // Beep=1
+  Form1->RadioButton2->SetChecked(true);
+  Form1->Memo3->SetText("Hello\r\nWorld");
+  Select("User 0,300");
+  Form1->Button4Click();
+  ASSERT_TRUE(plat::WaitUntil([&] { return Model.Qdv()->Of("300").received.size() == 2; }, 20000));
+  // The line break typed inside stays; no line end follows the last line.
+  EXPECT_EQ(Model.Qdv()->Of("300").received, (QStringList{"H:1", "P00:Hello\r\nWorld"}));
+  Form1->RadioButton1->SetChecked(true);
+}
+
 TEST_F(QdvPageTest, APageCallGoesOutAtOnce) {
   Enter();
   Form1->AlertCombo->SetItemIndex(1);

@@ -223,7 +223,9 @@ TEST_F(Controls, MemoLines) {
   memo.Lines().Add(QStringLiteral("three"));
   EXPECT_EQ(memo.Lines().Count(), 3);
   EXPECT_EQ(memo.Lines().Strings(1), QString());
-  EXPECT_EQ(memo.Text(), QStringLiteral("one\r\n\r\nthree\r\n"));
+  EXPECT_EQ(memo.Lines().Text(), QStringLiteral("one\r\n\r\nthree\r\n"));
+  // The memo's own text is what was typed: no line end after the last line.
+  EXPECT_EQ(memo.Text(), QStringLiteral("one\r\n\r\nthree"));
   memo.Lines().Delete(0);
   EXPECT_EQ(memo.Lines().Count(), 2);
   EXPECT_EQ(memo.Lines().Strings(1), QStringLiteral("three"));

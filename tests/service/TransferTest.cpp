@@ -4,6 +4,8 @@
 // and the ways a transfer is refused or stopped.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <QFile>
 
 #include "device/Comm_unit.h"
@@ -232,14 +234,60 @@ TEST_F(TransferTest, ControllerThatStopsAnsweringStopsTheDownloadWithoutEndSeque
   for (int i = 0; i < 4; ++i) qzm.Add(MakeQzmRecord(static_cast<std::uint32_t>(i), std::vector<std::uint8_t>{1}));
   const QString path = WriteQzm("Flash.qzm", qzm.ToBytes());
   Model.silentAfterBlocks = 2;
+  // The transfer form goes on painting while the wait for record 3 runs.
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      paints += e->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  Form7->installEventFilter(&counter);
+  int paintsInWait = 0;
+  QTimer repaint;
+  QObject::connect(&repaint, &QTimer::timeout, [&] {
+    if (!Link.RawAckWait) return;
+    paintsInWait = counter.paints;
+    Form7->update();
+  });
+  repaint.start(20);
   FlashFrom(path);
-  EXPECT_EQ(MessageTexts(), QStringList{"Somethings fishy"});
+  repaint.stop();
+  Form7->removeEventFilter(&counter);
+  // No answer to record 3: the message names it and what it means, and the
+  // program stays.
+  EXPECT_EQ(MessageTexts(), QStringList{"The ZOLT did not answer record 3 of 4; the transfer stopped there. The flash "
+                                        "image on the ZOLT is incomplete: download it again."});
+  EXPECT_GT(paintsInWait, 0) << "the window repaints during the wait for an acknowledgement";
   EXPECT_EQ(Form7->Label1->Caption(), QStringLiteral("Procedure cancelled"));
   EXPECT_EQ(Form7->Label3->Caption(), QStringLiteral("Due to internal error"));
   EXPECT_EQ(Emu->CountOf(zemu::UnitKind::EndOfTransfer), 0u);
   EXPECT_FALSE(Link.RawAckMode);
   EXPECT_TRUE(CheckTimer->Enabled());
-  EXPECT_TRUE(plat::Terminated());
+  EXPECT_FALSE(plat::Terminated());
+}
+
+TEST_F(TransferTest, ControllerThatGoesAwayMidDownloadIsReportedAndTheFormCloses) {
+  TQzm qzm;
+  for (int i = 0; i < 4; ++i) qzm.Add(MakeQzmRecord(static_cast<std::uint32_t>(i), std::vector<std::uint8_t>{1}));
+  const QString path = WriteQzm("Flash.qzm", qzm.ToBytes());
+  Model.silentAfterBlocks = 2;
+  QTimer close;
+  close.setSingleShot(true);
+  QObject::connect(&close, &QTimer::timeout, [&] {
+    if (Link.RawAckWait && Emu->CountOf(zemu::UnitKind::RawBlock) == 3)
+      Emu->ClosePty();
+    else
+      close.start(10);
+  });
+  close.start(10);
+  FlashFrom(path);
+  ASSERT_EQ(MessageTexts().size(), 1);
+  EXPECT_TRUE(MessageTexts()[0].startsWith(QStringLiteral("The connection to the controller on ") + Emu->SlavePath() +
+                                           QStringLiteral(" was lost: ")))
+      << MessageTexts()[0].toStdString();
+  EXPECT_FALSE(Form7->Visible());
+  EXPECT_FALSE(plat::Terminated());
 }
 
 TEST_F(TransferTest, BadFilesAndACancelledDialogSendNothing) {

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 
+#include "emulator/Emulator.h"
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
 #include "tests/support/MessageBoxEvents.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,11 @@ int main(int argc, char** argv) {
   testsupport::TMessageBoxEvents messageBoxes;
   LinkEvents = &messageBoxes;
   ::testing::InitGoogleTest(&argc, argv);
+  // A protocol error that the emulated controller notices fails the test
+  // (a test that provokes one on purpose says so to its emulator).
+  zemu::Emulator::SetProtocolErrorHandler(
+      [](const QString& what) { ADD_FAILURE() << "controller: protocol error: " << what.toStdString(); });
+  plat::SetScriptedMessageObserver([](bool open) { zemu::Emulator::MessageBoxShown(open); });
   const int result = RUN_ALL_TESTS();
   LinkEvents = nullptr;
   return result;

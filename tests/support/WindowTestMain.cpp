@@ -7,12 +7,19 @@
 
 #include "frame/ProgramBlock.h"
 #include "frame/Upstart.h"
+#include "emulator/Emulator.h"
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  // A protocol error that the emulated controller notices fails the test
+  // (a test that provokes one on purpose says so to its emulator).
+  zemu::Emulator::SetProtocolErrorHandler(
+      [](const QString& what) { ADD_FAILURE() << "controller: protocol error: " << what.toStdString(); });
+  plat::SetScriptedMessageObserver([](bool open) { zemu::Emulator::MessageBoxShown(open); });
   CreateForms();
   // The welcome window's start timer runs from creation in the program; in
   // tests the start-up cases arm it themselves, so the other cases run in a
