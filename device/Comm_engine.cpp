@@ -747,10 +747,13 @@ void Intake(const std::uint8_t* chunk, int n) {
 
 }  // namespace
 
-TLinkConsumers LinkConsumers{.DialerTextPath = comm::StandardDialerText,
+TLinkConsumers LinkConsumers{.OnCmdLine = {},
+                             .OnEventFrame = {},
+                             .DialerTextPath = comm::StandardDialerText,
                              .CommandTextPath = comm::StandardCommandText,
                              .CapturePath = comm::StandardCapture,
-                             .UnsolicitedFramePath = comm::StandardUnsolicited};
+                             .UnsolicitedFramePath = comm::StandardUnsolicited,
+                             .PortOpener = {}};
 
 void AckRxFrame() {
   if (E.FrameAcked) return;
