@@ -19,8 +19,8 @@
 #include "platform/Encoding.h"
 #include "platform/Pump.h"
 
-TCmdLineHandler OnCmdLine;
-TEventFrameHandler OnEventFrame;
+TCmdLineHandler& OnCmdLine = LinkConsumers.OnCmdLine;
+TEventFrameHandler& OnEventFrame = LinkConsumers.OnEventFrame;
 
 namespace cmdapi {
 

@@ -23,13 +23,14 @@
 
 // The one receiver of command-mode lines, installed by the command-mode
 // entries and the connect probe.
+// It lives in the link's consumers (LinkConsumers.OnCmdLine).
 using TCmdLineHandler = std::function<void(const QString& Line)>;
-extern TCmdLineHandler OnCmdLine;
+extern TCmdLineHandler& OnCmdLine;
 
 // The one receiver of the controller's status frames (the frame from its
 // sequence byte on and its byte count), installed by SetStatusMessageLevel.
 using TEventFrameHandler = std::function<void(const std::uint8_t* Frame, int Count)>;
-extern TEventFrameHandler OnEventFrame;
+extern TEventFrameHandler& OnEventFrame;
 
 // A reply as the waits hand it over: byte 0 the frame's length (L + 7),
 // bytes 1 .. the frame (sequence, class, command, L, data, DLE, RS, sum).

@@ -54,8 +54,21 @@ struct TEngineState {
 };
 
 TEngineState E;
-unsigned gGeneration = 0;  // bumped by ResetEngine: a running dispatch stops
-bool gInEngine = false;
+
+// What the engine keeps beside E, across its resets.
+struct TEngineUnit {
+  unsigned Generation = 0;  // bumped by ResetEngine: a running dispatch stops
+  bool InEngine = false;
+  // A log block that stays unfinished is dropped when its deadline passes, so
+  // the bytes behind it are read as units of their own again.
+  std::unique_ptr<TTimer> BlockDeadline;
+  // The quiet time behind an unfinished unit at the head of the unread bytes.
+  std::unique_ptr<TTimer> Quiet;
+};
+TEngineUnit gEngine;
+
+unsigned& gGeneration = gEngine.Generation;
+bool& gInEngine = gEngine.InEngine;
 
 // Unsettled: a command-mode candidate that waits for its settle time.
 // Stalled: the head byte of a unit that the quiet line left unfinished.
@@ -423,7 +436,7 @@ bool UnsolicitedKind(std::uint8_t cls, std::uint8_t cmd, TRxFrameKind& kind) {
 void HandToConsumer(TRxFrameKind kind, bool alreadyAcked) {
   E.FrameSeq = Link.RcvBuf[1];
   E.FrameAcked = alreadyAcked;
-  if (UnsolicitedFramePath) UnsolicitedFramePath(kind);
+  if (LinkConsumers.UnsolicitedFramePath) LinkConsumers.UnsolicitedFramePath(kind);
   AckRxFrame();
   E.FrameAcked = true;
 }
@@ -583,12 +596,12 @@ int TextStep(const TRxTextPath& path, const std::uint8_t* p, int n) {
 }
 
 int Step(const std::uint8_t* p, int n) {
-  if (Link.DialerMode) return TextStep(DialerTextPath, p, n);
+  if (Link.DialerMode) return TextStep(LinkConsumers.DialerTextPath, p, n);
   if (Link.BulkMode) return BulkStep(p, n);
   // DiagBlockOpen: the parser completes a log block itself, so its rest is
   // read like any frame on the main path.
-  if (Link.CommandMode) return Link.CmdLinesOff ? n : TextStep(CommandTextPath, p, n);
-  if (Link.CaptureMode) return TextStep(CapturePath, p, n);
+  if (Link.CommandMode) return Link.CmdLinesOff ? n : TextStep(LinkConsumers.CommandTextPath, p, n);
+  if (Link.CaptureMode) return TextStep(LinkConsumers.CapturePath, p, n);
   if (Link.RawAckMode) return RawAckStep(p, n);
   return MainStep(p, n);
 }
@@ -635,9 +648,9 @@ int FindRestart(bool* trailingDle) {
 
 // A log block that stays unfinished is dropped when its deadline passes, so
 // the bytes behind it are read as units of their own again.
-std::unique_ptr<TTimer> gBlockDeadline;
+std::unique_ptr<TTimer>& gBlockDeadline = gEngine.BlockDeadline;
 // The quiet time behind an unfinished unit at the head of the unread bytes.
-std::unique_ptr<TTimer> gQuiet;
+std::unique_ptr<TTimer>& gQuiet = gEngine.Quiet;
 
 bool UnfinishedLogBlock() {
   if (E.Raw.size() < 3 || !NoModeSet()) return false;
@@ -794,10 +807,13 @@ void ReleaseHold(bool ack, std::uint8_t seq) {
 
 }  // namespace
 
-TRxTextPath DialerTextPath = comm::StandardDialerText;
-TRxTextPath CommandTextPath = comm::StandardCommandText;
-TRxTextPath CapturePath = comm::StandardCapture;
-TRxFramePath UnsolicitedFramePath = comm::StandardUnsolicited;
+TLinkConsumers LinkConsumers{.OnCmdLine = {},
+                             .OnEventFrame = {},
+                             .DialerTextPath = comm::StandardDialerText,
+                             .CommandTextPath = comm::StandardCommandText,
+                             .CapturePath = comm::StandardCapture,
+                             .UnsolicitedFramePath = comm::StandardUnsolicited,
+                             .PortOpener = {}};
 
 void AckRxFrame() {
   if (E.FrameAcked) return;

@@ -12,13 +12,12 @@
 
 const QString QdvTitle = QStringLiteral("NEW         MESSAGE     <ENTER>");
 TQdvState QdvState;
-std::function<QDateTime()> QdvClock;
 
 namespace {
 
 const qint64 FirstDay = QDate(1, 1, 1).toJulianDay();
 
-QDateTime Now() { return QdvClock ? QdvClock() : QDateTime::currentDateTime(); }
+QDateTime Now() { return Events().Now(); }
 
 void AddMemoLine(const QString& line) { Events().AddQdvStatusLine(line); }
 void ListChanged() { Events().QdvStatusListChanged(); }

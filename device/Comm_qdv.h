@@ -35,8 +35,7 @@ constexpr std::uint8_t QdvLastPart = 0x28;
 extern const QString QdvTitle;
 
 
-// The clock of the queue's time stamps (tests set a fake one; null: now).
-extern std::function<QDateTime()> QdvClock;
+// The queue's time stamps are taken from ILinkEvents::Now.
 TQdvTimeStamp QdvStamp(const QDateTime& When);
 QDateTime QdvStampDateTime(const TQdvTimeStamp& Stamp);
 

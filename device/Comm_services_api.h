@@ -101,7 +101,7 @@ bool ResetStatistics(int Kind);  // true when the reply came
 
 // ---- Phone book ----
 
-// 0 accepted (the entries then reach PhBookAddEntry), -1 no answer or refused.
+// 0 accepted (the entries then reach ILinkEvents::PhoneBookEntry), -1 no answer or refused.
 int ReadPhoneBook();
 // The slot of the new entry; PhoneBookRefused (book full) or PhoneBookNoReply.
 int WritePhoneBookEntry(const QString& Name, const QString& Firm, const QString& Number);

@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "device/Comm_commands.h"
 #include "device/Comm_internal.h"
 #include "device/Comm_qdv.h"
 #include "device/Comm_unit.h"
@@ -36,10 +35,7 @@
 #include "platform/Paths.h"
 
 TStreamState Streams;
-TDiagLogFile DiagLogFile;
-TDiagLogFile* DiagLogFileRef = nullptr;
-TDiagLogFile DiagStreamFile;
-std::function<void(const std::uint8_t* Frame, int Count)> PhBookAddEntry;
+TDiagLogFiles DiagLogFiles;
 
 // ---------------------------------------------------------------------------
 // The log file
@@ -249,7 +245,7 @@ int CopyToEventBuf() {
 void StatusLine() {
   AckRxFrame();
   Streams.EventLen = CopyToEventBuf();
-  if (OnEventFrame) OnEventFrame(Streams.EventBuf.data(), Streams.EventLen);
+  if (LinkConsumers.OnEventFrame) LinkConsumers.OnEventFrame(Streams.EventBuf.data(), Streams.EventLen);
 }
 
 void NicCardStatus() {
@@ -316,7 +312,7 @@ void Unsolicited(TRxFrameKind kind) {
     case TRxFrameKind::OutgoingMessage: OutgoingMessage(); break;
     case TRxFrameKind::DiagLogFinished: LogFinished(); break;
     case TRxFrameKind::PhoneBookEntry:
-      if (PhBookAddEntry) PhBookAddEntry(Link.RcvBuf.data() + 1, Link.RcvCount);
+      Events().PhoneBookEntry(Link.RcvBuf.data() + 1, Link.RcvCount);
       break;
     case TRxFrameKind::StatusLine: StatusLine(); break;
     case TRxFrameKind::NicCardStatus: NicCardStatus(); break;
@@ -362,21 +358,29 @@ int DialerText(const std::uint8_t* bytes, int count) {
 // ---------------------------------------------------------------------------
 // Command-mode text
 
-struct {
-  bool afterLf = false;  // the last byte handled was LF: a DLE behind it starts something
-  bool skipCr = false;   // a CR behind the last line end belongs to it
-} gCmd;
+// What the text consumers keep between reads.
+struct TTextConsumers {
+  struct {
+    bool afterLf = false;  // the last byte handled was LF: a DLE behind it starts something
+    bool skipCr = false;   // a CR behind the last line end belongs to it
+  } Cmd;
 
-// The capture's own file and how its name is being read.
-TAtomicFile gCaptureFile;
-struct {
-  bool discard = false;  // a refused name or a failed file: acknowledge, write nothing
-  bool named = false;    // the capture was started by LF DLE 00
-  QByteArray name;       // the name bytes collected so far
-} gCapture;
+  // The capture's own file and how its name is being read.
+  TAtomicFile CaptureFile;
+  struct {
+    bool discard = false;  // a refused name or a failed file: acknowledge, write nothing
+    bool named = false;    // the capture was started by LF DLE 00
+    QByteArray name;       // the name bytes collected so far
+  } Capture;
+};
+TTextConsumers gText;
+
+auto& gCmd = gText.Cmd;
+TAtomicFile& gCaptureFile = gText.CaptureFile;
+auto& gCapture = gText.Capture;
 
 void DeliverLine(const QString& line, bool open) {
-  if (OnCmdLine) OnCmdLine(line);
+  if (LinkConsumers.OnCmdLine) LinkConsumers.OnCmdLine(line);
   Link.CmdLineOpen = open;
 }
 
@@ -628,10 +632,10 @@ QString TimeOfDayText(std::int32_t MsSinceMidnight) {
 QString DateTimeText() { return plat::DateTimeText(QDateTime::currentDateTime()); }
 
 void InstallRxConsumers() {
-  DialerTextPath = DialerText;
-  CommandTextPath = CommandText;
-  CapturePath = CaptureBytes;
-  UnsolicitedFramePath = Unsolicited;
+  LinkConsumers.DialerTextPath = DialerText;
+  LinkConsumers.CommandTextPath = CommandText;
+  LinkConsumers.CapturePath = CaptureBytes;
+  LinkConsumers.UnsolicitedFramePath = Unsolicited;
 }
 
 namespace comm {

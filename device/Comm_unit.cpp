@@ -23,20 +23,9 @@
 // ---------------------------------------------------------------------------
 // Unit state
 
-std::unique_ptr<TVACom> VACom;
-std::unique_ptr<TCheckTimer> CheckTimer;
-std::unique_ptr<TRcvTimer> RcvTimer;
-std::unique_ptr<TEnqTimer> EnqTimer;
-std::shared_ptr<TQdv_Msg> QdvActive1;
-std::shared_ptr<TQdv_Msg> QdvActive2;
-std::shared_ptr<TQdv_Msg> QdvActive3;
+TLinkUnitState LinkUnit;
 
 TLinkState Link;
-
-std::unique_ptr<TTextLog> ProtocolLog;
-bool LogEnabled = false;
-int BaudSelect = 1;
-bool ModemMode = false;
 
 ILinkEvents* LinkEvents = nullptr;
 
@@ -44,11 +33,10 @@ ILinkEvents& Events() {
   static ILinkEvents none;
   return LinkEvents ? *LinkEvents : none;
 }
-std::function<void(TVACom&)> LinkPortOpener;
 
 ITraceSink* TraceSink = nullptr;
-QString DebugPendingLine;
-int DebugLineCount = 0;
+QString& DebugPendingLine = LinkUnit.DebugPendingLine;
+int& DebugLineCount = LinkUnit.DebugLineCount;
 
 TVACom::~TVACom() = default;
 
@@ -56,12 +44,26 @@ namespace {
 
 const char* const ProtocolLogName = "Wheeee.txt";
 
-int gWaitDepth = 0;        // waits running
-int gReplyWaitDepth = 0;   // of them, WaitReply
-int gGuardDepth = 0;       // command guards held
-bool gReleasePending = false;
-std::unique_ptr<TTimer> gRestartDeadline;
-QStringList gFileErrors;  // failed log and capture writes not shown yet
+// The unit's own bookkeeping.
+struct TUnitBookkeeping {
+  int WaitDepth = 0;        // waits running
+  int ReplyWaitDepth = 0;   // of them, WaitReply
+  int GuardDepth = 0;       // command guards held
+  bool ReleasePending = false;
+  std::unique_ptr<TTimer> RestartDeadline;
+  QStringList FileErrors;  // failed log and capture writes not shown yet
+  // The forms of the secrets held by TLoggedSecret, each with its mask.
+  std::vector<std::pair<QString, QString>> LoggedSecrets;
+  bool ClosingWindows = false;  // a carrier change closes the working windows
+};
+TUnitBookkeeping gUnit;
+
+int& gWaitDepth = gUnit.WaitDepth;
+int& gReplyWaitDepth = gUnit.ReplyWaitDepth;
+int& gGuardDepth = gUnit.GuardDepth;
+bool& gReleasePending = gUnit.ReleasePending;
+std::unique_ptr<TTimer>& gRestartDeadline = gUnit.RestartDeadline;
+QStringList& gFileErrors = gUnit.FileErrors;
 
 void RunDeferredRelease() {
   if (!gReleasePending || LinkBusy()) return;
@@ -331,8 +333,8 @@ bool OpenLink(const QString& PortName) {
   VACom->StopBits = 1;
   VACom->Parity = 'N';
 
-  if (LinkPortOpener)
-    LinkPortOpener(*VACom);
+  if (LinkConsumers.PortOpener)
+    LinkConsumers.PortOpener(*VACom);
   else
     VACom->Open();
   VACom->SetDTR(true);
@@ -634,8 +636,7 @@ std::uint8_t HexToByte(const QString& S) {
 }
 
 namespace {
-// The forms of the secrets held by TLoggedSecret, each with its mask.
-std::vector<std::pair<QString, QString>> gLoggedSecrets;
+std::vector<std::pair<QString, QString>>& gLoggedSecrets = gUnit.LoggedSecrets;
 }  // namespace
 
 TLoggedSecret::TLoggedSecret(const QString& Secret) {
@@ -676,7 +677,7 @@ void DebugMonitorLine(const QString& Text, bool EndOfLine) {
 // Carrier change
 
 namespace {
-bool gClosingWindows = false;
+bool& gClosingWindows = gUnit.ClosingWindows;
 }  // namespace
 
 bool LinkClosingWindows() { return gClosingWindows; }

@@ -70,31 +70,50 @@ constexpr int RcvBufSize = 2048;
 constexpr int SendBufSize = 256;
 constexpr int ChunkBufSize = 8192;
 
-// The port object: replaced by each OpenLink, kept until CloseLink.
-extern std::unique_ptr<TVACom> VACom;
-// The three link timers, created (disabled) by OpenLink. Forms switch
-// CheckTimer off around their own traffic and on again afterwards.
-extern std::unique_ptr<TCheckTimer> CheckTimer;
-extern std::unique_ptr<TRcvTimer> RcvTimer;
-extern std::unique_ptr<TEnqTimer> EnqTimer;
+// What the link unit keeps beside TLinkState: its objects and its settings.
+struct TLinkUnitState {
+  // The port object: replaced by each OpenLink, kept until CloseLink.
+  std::unique_ptr<TVACom> VACom;
+  // The three link timers, created (disabled) by OpenLink. Forms switch
+  // CheckTimer off around their own traffic and on again afterwards.
+  std::unique_ptr<TCheckTimer> CheckTimer;
+  std::unique_ptr<TRcvTimer> RcvTimer;
+  std::unique_ptr<TEnqTimer> EnqTimer;
 
-// The three active QDV slots. Each always holds a message: an empty one
-// (created by OpenLink or when the slot is released) or one that the QDV
-// queue also holds. Reopening the port gives the slots new empty messages and
-// leaves the queue's messages alone.
-extern std::shared_ptr<TQdv_Msg> QdvActive1;
-extern std::shared_ptr<TQdv_Msg> QdvActive2;
-extern std::shared_ptr<TQdv_Msg> QdvActive3;
+  // The three active QDV slots. Each always holds a message: an empty one
+  // (created by OpenLink or when the slot is released) or one that the QDV
+  // queue also holds. Reopening the port gives the slots new empty messages and
+  // leaves the queue's messages alone.
+  std::shared_ptr<TQdv_Msg> QdvActive1;
+  std::shared_ptr<TQdv_Msg> QdvActive2;
+  std::shared_ptr<TQdv_Msg> QdvActive3;
 
-// ---------------------------------------------------------------------------
-// Settings
+  // Settings
+  std::unique_ptr<TTextLog> ProtocolLog;  // "Wheeee.txt" while LogEnabled
+  bool LogEnabled = false;                // set by Com Settings
+  int BaudSelect = 1;                     // 2 = 9600 baud, any other 19200
+  // Link mode chosen at start: true on the modem road (a carrier change then
+  // only closes the working windows), false on the direct road.
+  bool ModemMode = false;
 
-extern std::unique_ptr<TTextLog> ProtocolLog;  // "Wheeee.txt" while LogEnabled
-extern bool LogEnabled;                        // set by Com Settings
-extern int BaudSelect;                         // 2 = 9600 baud, any other 19200
-// Link mode chosen at start: true on the modem road (a carrier change then
-// only closes the working windows), false on the direct road.
-extern bool ModemMode;
+  // The trace window's line being collected and the number of lines added
+  // so far (device/TraceFeed.h).
+  QString DebugPendingLine;
+  int DebugLineCount = 0;
+};
+extern TLinkUnitState LinkUnit;
+
+inline std::unique_ptr<TVACom>& VACom = LinkUnit.VACom;
+inline std::unique_ptr<TCheckTimer>& CheckTimer = LinkUnit.CheckTimer;
+inline std::unique_ptr<TRcvTimer>& RcvTimer = LinkUnit.RcvTimer;
+inline std::unique_ptr<TEnqTimer>& EnqTimer = LinkUnit.EnqTimer;
+inline std::shared_ptr<TQdv_Msg>& QdvActive1 = LinkUnit.QdvActive1;
+inline std::shared_ptr<TQdv_Msg>& QdvActive2 = LinkUnit.QdvActive2;
+inline std::shared_ptr<TQdv_Msg>& QdvActive3 = LinkUnit.QdvActive3;
+inline std::unique_ptr<TTextLog>& ProtocolLog = LinkUnit.ProtocolLog;
+inline bool& LogEnabled = LinkUnit.LogEnabled;
+inline int& BaudSelect = LinkUnit.BaudSelect;
+inline bool& ModemMode = LinkUnit.ModemMode;
 
 // ---------------------------------------------------------------------------
 // Link state
@@ -236,9 +255,7 @@ class TCommandGuard {
 // plat::ESerialError (the caller shows it).
 bool OpenLink(const QString& PortName);
 
-// Tests: opens the port object by this function instead of TVaComm::Open
-// (e.g. TVaComm::OpenFake). Null: the device is opened.
-extern std::function<void(TVACom&)> LinkPortOpener;
+// (Tests open the port object by LinkConsumers.PortOpener instead.)
 
 // Stops the timers, closes the port and the protocol log, drops the link
 // objects (the program's end and tests).
@@ -352,9 +369,6 @@ void VAComRlsd();             // carrier change
 // order, and returns how many it took (it may take fewer when its mode ends
 // inside them; the rest is then dispatched again).
 using TRxTextPath = std::function<int(const std::uint8_t* Bytes, int Count)>;
-extern TRxTextPath DialerTextPath;   // while DialerMode
-extern TRxTextPath CommandTextPath;  // while CommandMode and not CmdLinesOff
-extern TRxTextPath CapturePath;      // while CaptureMode
 
 // Frames the controller sends on its own. The frame is alone in
 // RcvBuf[1..RcvCount]. The consumer acknowledges it with AckRxFrame() before
@@ -375,14 +389,33 @@ enum class TRxFrameKind {
   DiagLogBlock,     // 00 00
 };
 using TRxFramePath = std::function<void(TRxFrameKind Kind)>;
-extern TRxFramePath UnsolicitedFramePath;
 void AckRxFrame();
+
+// What the link hands its input to. It is no part of TLinkState: it outlives
+// a reopen of the port. The command API installs the current line and event
+// consumers (OnCmdLine, OnEventFrame in device/Comm_commands.h); the engine's
+// paths start as the standard consumers; tests replace the paths and the
+// port opener.
+struct TLinkConsumers {
+  // The one receiver of command-mode lines.
+  std::function<void(const QString& Line)> OnCmdLine;
+  // The one receiver of the controller's status frames (the frame from its
+  // sequence byte on and its byte count).
+  std::function<void(const std::uint8_t* Frame, int Count)> OnEventFrame;
+  TRxTextPath DialerTextPath;         // while DialerMode
+  TRxTextPath CommandTextPath;        // while CommandMode and not CmdLinesOff
+  TRxTextPath CapturePath;            // while CaptureMode
+  TRxFramePath UnsolicitedFramePath;  // frames the controller sends on its own
+  // Tests: opens the port object by this function instead of TVaComm::Open
+  // (e.g. TVaComm::OpenFake). Null: the device is opened.
+  std::function<void(TVACom&)> PortOpener;
+};
+extern TLinkConsumers LinkConsumers;
 
 // ---------------------------------------------------------------------------
 // What the standard consumers (device/Comm_streams.cpp) keep and call.
 
-// Installs the standard consumers as DialerTextPath, CommandTextPath,
-// CapturePath and UnsolicitedFramePath (they are installed from the start;
+// Installs the standard consumers as the engine's paths in LinkConsumers (they are installed from the start;
 // tests that replace them call this to restore them).
 void InstallRxConsumers();
 
@@ -464,20 +497,25 @@ class TDiagLogFile {
   bool FFailed = false;
   QString FError;
 };
-extern TDiagLogFile DiagLogFile;
-// Null until the Preferences form first starts a log that the controller
-// streams into a PC file; then &DiagStreamFile, the streamed log's own file.
-// Blocks go to DiagLogFile while it is open (a download), else to the
-// streamed log's file.
-extern TDiagLogFile* DiagLogFileRef;
-extern TDiagLogFile DiagStreamFile;
+// The diagnostic log's PC files.
+struct TDiagLogFiles {
+  TDiagLogFile DiagLogFile;
+  // Null until the Preferences form first starts a log that the controller
+  // streams into a PC file; then &DiagStreamFile, the streamed log's own file.
+  // Blocks go to DiagLogFile while it is open (a download), else to the
+  // streamed log's file.
+  TDiagLogFile* DiagLogFileRef = nullptr;
+  TDiagLogFile DiagStreamFile;
+};
+extern TDiagLogFiles DiagLogFiles;
+inline TDiagLogFile& DiagLogFile = DiagLogFiles.DiagLogFile;
+inline TDiagLogFile*& DiagLogFileRef = DiagLogFiles.DiagLogFileRef;
+inline TDiagLogFile& DiagStreamFile = DiagLogFiles.DiagStreamFile;
 // A log block that does not complete within this time is dropped.
 constexpr int DiagBlockDeadline = 10000;
 
-// Receivers in windows of their own, installed by those windows. When one is
-// missing, its frame is consumed (and acknowledged) all the same.
-// One phone-book entry: the frame from its sequence byte on (Count bytes).
-extern std::function<void(const std::uint8_t* Frame, int Count)> PhBookAddEntry;
+// A phone-book entry goes to the phone book's window through
+// ILinkEvents::PhoneBookEntry.
 // Times as the memo lines show them, in the user's locale (short date, long time).
 QString TimeOfDayText(std::int32_t MsSinceMidnight);
 QString DateTimeText();

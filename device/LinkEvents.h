@@ -4,6 +4,7 @@
 // block installs the windows' implementation at start (LinkEvents). With
 // nothing installed (tests of the device layer, fuzzing) every call does
 // nothing and the queries answer as a run without windows would.
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 
@@ -68,6 +69,12 @@ struct ILinkEvents {
   virtual void AddStatusMessage(const QString& /*Line*/) {}
   // The dialler's list of modem lines, or null.
   virtual TItemList* DialerLines() { return nullptr; }
+  // One phone-book entry for the phone book's window: the frame from its
+  // sequence byte on (Count bytes). Without the window it is consumed (and
+  // acknowledged) all the same.
+  virtual void PhoneBookEntry(const std::uint8_t* /*Frame*/, int /*Count*/) {}
+  // The time the QDV lines and durations are taken from.
+  virtual QDateTime Now() { return QDateTime::currentDateTime(); }
 
   // ---- Connect ----
   // A line of the connect's log on the Welcome page, and a step of its progress.

@@ -16,5 +16,6 @@ struct ITraceSink {
 extern ITraceSink* TraceSink;
 
 // The line being collected and the number of lines added so far.
-extern QString DebugPendingLine;
-extern int DebugLineCount;
+// (Kept in the link unit's state, device/Comm_unit.h.)
+extern QString& DebugPendingLine;
+extern int& DebugLineCount;

@@ -139,6 +139,10 @@ class TWindowLinkEvents : public ILinkEvents {
     return list ? &list->Items() : nullptr;
   }
 
+  void PhoneBookEntry(const std::uint8_t* Frame, int Count) override {
+    if (Form11) Form11->PhBookAddEntry(Frame, Count);
+  }
+
   void ConnectLog(const QString& Line) override {
     if (Form1 && Form1->ListBox3) Form1->ListBox3->Items().Add(Line);
   }

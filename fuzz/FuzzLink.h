@@ -37,7 +37,7 @@ inline void InitLink(int* argc, char*** argv) {
   run.app = std::make_unique<TApplication>(*argc, *argv);
   run.dir = std::make_unique<QTemporaryDir>();
   run.dialogs = std::make_unique<plat::ScriptedDialogs>();
-  LinkPortOpener = [](TVACom& port) { port.OpenFake(); };
+  LinkConsumers.PortOpener = [](TVACom& port) { port.OpenFake(); };
   plat::SetTimeScale(0.001);
   // libFuzzer ends with exit(): the link goes before the application object.
   std::atexit([] {

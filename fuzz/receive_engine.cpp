@@ -105,8 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzzsupport::TLinkInput input;  // the files the link creates go to the scratch folder
   OnCmdLine = [](const QString&) {};
   OnEventFrame = [](const std::uint8_t*, int) {};
-  // The phone book's entry parser, as its window installs it.
-  PhBookAddEntry = [](const std::uint8_t* frame, int count) { (void)DecodePhoneBookFrame(frame, count); };
+  // The phone book's entry parser, as its window's link events run it.
+  struct TPhoneBookEvents : ILinkEvents {
+    void PhoneBookEntry(const std::uint8_t* frame, int count) override { (void)DecodePhoneBookFrame(frame, count); }
+  };
+  static TPhoneBookEvents phoneBook;
+  LinkEvents = &phoneBook;
   const auto start = static_cast<TStart>(data[0] % static_cast<int>(TStart::Count));
   const std::function<void()> wait = Start(start, data[1], data[2]);
   if (wait) {

@@ -92,10 +92,9 @@ TForm11::TForm11()
   TimerMessage->OnTimer = [this] { TimerMessageTimer(); };
   LoadTimer->OnTimer = [this] { LoadTimedOut(); };
   ShowTimer->OnTimer = [this] { ShowPendingEntries(); };
-  ::PhBookAddEntry = [this](const std::uint8_t* frame, int count) { PhBookAddEntry(frame, count); };
 }
 
-TForm11::~TForm11() { ::PhBookAddEntry = nullptr; }
+TForm11::~TForm11() = default;
 
 const std::optional<TPh_Book_Entry>& TForm11::Entry(int Row) const {
   return Row >= 0 && Row < static_cast<int>(FEntries.size()) ? FEntries[static_cast<std::size_t>(Row)] : NoEntry;

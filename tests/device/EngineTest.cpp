@@ -311,8 +311,8 @@ class EngineTest : public linktest::LinkFixture {
   bool WithLog() const override { return true; }
 
   void TearDown() override {
-    CommandTextPath = nullptr;
-    UnsolicitedFramePath = nullptr;
+    LinkConsumers.CommandTextPath = nullptr;
+    LinkConsumers.UnsolicitedFramePath = nullptr;
     gEvents = nullptr;
     gDialogs = nullptr;
     FEvents.reset();
@@ -330,11 +330,11 @@ class EngineTest : public linktest::LinkFixture {
     gDialogs = &Dialogs();
     gCommandText.clear();
     gKinds.clear();
-    CommandTextPath = [](const std::uint8_t* bytes, int count) {
+    LinkConsumers.CommandTextPath = [](const std::uint8_t* bytes, int count) {
       gCommandText.append(reinterpret_cast<const char*>(bytes), count);
       return count;
     };
-    UnsolicitedFramePath = [](TRxFrameKind kind) { gKinds.push_back(kind); };
+    LinkConsumers.UnsolicitedFramePath = [](TRxFrameKind kind) { gKinds.push_back(kind); };
     c.setup();
     Outcome out;
     const auto feedAll = [&] {
@@ -429,7 +429,7 @@ TEST_F(EngineTest, ReplyIsMatchedOnlyWhileAWaitRuns) {
 
 TEST_F(EngineTest, ConsumerAcknowledgesWhenItChooses) {
   QByteArray writtenBeforeEffect;
-  UnsolicitedFramePath = [&](TRxFrameKind) {
+  LinkConsumers.UnsolicitedFramePath = [&](TRxFrameKind) {
     AckRxFrame();
     AckRxFrame();
     writtenBeforeEffect = Written();

@@ -46,7 +46,7 @@ class LinkFixture : public ::testing::Test {
   void SetUp() override {
     FScene = std::make_unique<testsupport::TTestScene>(TimeScale(), testsupport::SceneFolder::Current);
     ASSERT_TRUE(FScene->Valid());
-    LinkPortOpener = [](TVACom& port) { port.OpenFake(); };
+    LinkConsumers.PortOpener = [](TVACom& port) { port.OpenFake(); };
     LogEnabled = WithLog();
     DebugLineCount = 0;
     DebugPendingLine.clear();

@@ -499,7 +499,7 @@ TEST_F(LinkTest, CarrierChangeInModemModeOnlyClosesTheWorkingWindows) {
 TEST(LinkReopen, LeavesTheLinkStateAsAFreshOneButTheEndOfAStreamedLog) {
   testsupport::TTestScene scene(0.01, testsupport::SceneFolder::Current);
   testsupport::TRecordingEvents events;
-  LinkPortOpener = [](TVACom& port) { port.OpenFake(); };
+  LinkConsumers.PortOpener = [](TVACom& port) { port.OpenFake(); };
   OpenLink(QStringLiteral("COM1"));
   // Every kind of state an earlier link leaves behind.
   BuildReadExchangeCode(Link.LinkMsg, 0);
@@ -538,5 +538,5 @@ TEST(LinkReopen, LeavesTheLinkStateAsAFreshOneButTheEndOfAStreamedLog) {
   Link.DiagLogFinished = false;
   CloseLink();
   EXPECT_TRUE(Link == TLinkState{});
-  LinkPortOpener = nullptr;
+  LinkConsumers.PortOpener = nullptr;
 }

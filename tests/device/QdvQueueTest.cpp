@@ -46,12 +46,12 @@ class QdvQueueTest : public linktest::LinkFixture {
   }
   void TearDown() override {
     ResetQdv();
-    QdvClock = nullptr;
+    FEvents.clock = nullptr;
     LinkFixture::TearDown();
   }
   void SetClock(const QDateTime& now) {
     FNow = now;
-    QdvClock = [this] { return FNow; };
+    FEvents.clock = [this] { return FNow; };
   }
   QStringList Memo() const { return FEvents.qdvStatusLines; }
   QStringList ListTexts() const {

@@ -3,6 +3,7 @@
 // the request bytes, the decoded results and the messages shown; silence,
 // refusals and malformed replies; and the streams that follow some calls.
 #include <gtest/gtest.h>
+#include "tests/support/RecordingEvents.h"
 #include "tests/support/TimeFactor.h"
 
 #include <QElapsedTimer>
@@ -522,12 +523,13 @@ TEST_F(ServicesApi, LogUploadWithoutStoredLogIsNotAnswered) {
 
 TEST_F(ServicesApi, PhoneBookEntriesReachThePhoneBook) {
   QStringList entries;
-  PhBookAddEntry = [&entries](const std::uint8_t* frame, int count) { entries << HexOf(frame + 1, count - 1); };
+  testsupport::TRecordingEvents events;
+  events.phoneBookEntry = [&entries](const std::uint8_t* frame, int count) { entries << HexOf(frame + 1, count - 1); };
   Model.phoneBook[2] = {"Bo", "Zelk", "123"};
   Model.phoneBook[4] = {"Al", "", "9"};
   ASSERT_EQ(ReadPhoneBook(), 0);
   ASSERT_TRUE(plat::WaitUntil([&entries] { return entries.size() == 3; }, 5000));
-  PhBookAddEntry = nullptr;
+  events.phoneBookEntry = nullptr;
   EXPECT_TRUE(entries[0].startsWith(Hex(FromHex("29 23 0E \"Bo\" 00 \"Zelk\" 00 \"123\" 00 02 00 10 1E"))));
   EXPECT_TRUE(entries[1].startsWith(Hex(FromHex("29 23 08 \"Al\" 00 00 \"9\" 00 04 00 10 1E"))));
   EXPECT_TRUE(entries[2].startsWith(Hex(FromHex("29 23 05 00 00 00 00 00 10 1E"))));

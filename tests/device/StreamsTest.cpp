@@ -200,7 +200,7 @@ const StreamCase Cases[] = {
        EXPECT_TRUE(QdvLines().value(0).startsWith("QDV Call released Normally,PP released: 201 Time: "));
      }},
     {"a release for a number without a call counts from the day's start",
-     [] { QdvClock = [] { return QDateTime(QDate(2026, 3, 4), QTime(12, 0, 5)); }; },
+     [] { gEvents->clock = [] { return QDateTime(QDate(2026, 3, 4), QTime(12, 0, 5)); }; },
      Hex("05 21 26 05 32 30 31 00 04 10 1E E3"), Hex("05 06"),
      [] { EXPECT_EQ(QdvLines().value(0), "QDV Call released PP Busy, PP released: Time: 12:00:05 Started 00:00:00"); }},
     {"release types 01 and 09 are unknown failures", [] {},
@@ -418,8 +418,8 @@ class StreamsTest : public linktest::LinkFixture {
   void Reset() {
     OnCmdLine = nullptr;
     OnEventFrame = nullptr;
-    PhBookAddEntry = nullptr;
-    QdvClock = nullptr;
+    if (gEvents) gEvents->phoneBookEntry = nullptr;
+    if (gEvents) gEvents->clock = nullptr;
     ResetQdv();
     DiagLogFile.Close();
     DiagStreamFile.Close();
@@ -444,7 +444,7 @@ class StreamsTest : public linktest::LinkFixture {
     OnEventFrame = [](const std::uint8_t* f, int n) {
       gSeen.events.emplace_back(reinterpret_cast<const char*>(f), n);
     };
-    PhBookAddEntry = [](const std::uint8_t* f, int n) {
+    gEvents->phoneBookEntry = [](const std::uint8_t* f, int n) {
       gSeen.phoneBook.emplace_back(reinterpret_cast<const char*>(f), n);
     };
     c.setup();

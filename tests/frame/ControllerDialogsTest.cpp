@@ -21,7 +21,7 @@ class ControllerDialogsTest : public test::FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    LinkPortOpener = nullptr;
+    LinkConsumers.PortOpener = nullptr;
     FEmu = std::make_unique<zemu::Emulator>();
     FEmu->SetTimeScale(testsupport::Stretched(Scale));
     FEmu->SetRequestHandler([this](const zemu::Unit& u) { return Answer(u); });

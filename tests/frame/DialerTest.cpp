@@ -26,7 +26,7 @@ class DialerTest : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    LinkPortOpener = nullptr;
+    LinkConsumers.PortOpener = nullptr;
     Emu = std::make_unique<zemu::Emulator>();
     Emu->SetTimeScale(testsupport::Stretched(Scale));
     Model.Attach(*Emu);
@@ -42,7 +42,7 @@ class DialerTest : public FrameTest {
     Link.DialerMode = false;
     CloseLink();
     Emu.reset();
-    LinkPortOpener = nullptr;
+    LinkConsumers.PortOpener = nullptr;
     FrameTest::TearDown();
   }
   void WritePrgdef(const QByteArray& text) { WriteAt("system/prgdef.ini", text); }

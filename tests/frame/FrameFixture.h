@@ -49,7 +49,7 @@ class FrameTest : public ::testing::Test {
     Form1->TabSheet1->OnEnter = [this] { ++FWelcomeEntered; };
   }
   void UseFakePort() {
-    LinkPortOpener = [this](TVACom& port) {
+    LinkConsumers.PortOpener = [this](TVACom& port) {
       FOpened << port.DeviceName;
       port.OpenFake();
     };

@@ -174,7 +174,7 @@ TEST_F(StartupTest, AMissingOrUnreadablePictureIsSkipped) {
 
 TEST_F(StartupTest, APortThatWillNotOpenKeepsTheWelcomeWindowUntilComSettingsOpensOne) {
   WriteSettings("[USER]\r\nPort=COM99\r\nMode=DIRECT\r\n");
-  LinkPortOpener = nullptr;  // the real device: /dev/ttyS98 does not exist
+  LinkConsumers.PortOpener = nullptr;  // the real device: /dev/ttyS98 does not exist
   Start();
   ASSERT_EQ(MessageTexts().size(), 1);
   EXPECT_TRUE(MessageTexts()[0].contains("ttyS98")) << MessageTexts()[0].toStdString();

@@ -6,6 +6,7 @@
 // program's translated boxes and the designed texts).
 #include <QStringList>
 #include <QStringListModel>
+#include <functional>
 #include <memory>
 
 #include "device/DialogsTranslation.h"
@@ -33,6 +34,10 @@ class TRecordingEvents : public ILinkEvents {
   QStringList qdvStatusLines, statusMessages, connectLog;
   int progressSteps = 0;
   bool withDialerList = false;  // DialerLines gives a list only when set
+  // The clock the device layer reads (null: the previous implementation's)
+  // and the receiver of phone-book entries (null: none).
+  std::function<QDateTime()> clock;
+  std::function<void(const std::uint8_t* Frame, int Count)> phoneBookEntry;
 
   QStringList DialerList() const { return FDialerModel.stringList(); }
   void SetDialerList(const QStringList& lines) { FDialerModel.setStringList(lines); }
@@ -79,6 +84,13 @@ class TRecordingEvents : public ILinkEvents {
   void AddQdvStatusLine(const QString& Line) override { qdvStatusLines << Line; }
   void AddStatusMessage(const QString& Line) override { statusMessages << Line; }
   TItemList* DialerLines() override { return withDialerList ? &FDialerList : nullptr; }
+  void PhoneBookEntry(const std::uint8_t* Frame, int Count) override {
+    if (phoneBookEntry) phoneBookEntry(Frame, Count);
+  }
+  QDateTime Now() override {
+    if (clock) return clock();
+    return FPrevious ? FPrevious->Now() : QDateTime::currentDateTime();
+  }
   void ConnectLog(const QString& Line) override { connectLog << Line; }
   void ConnectProgressStep() override { ++progressSteps; }
   void ChangePortSettings() override { calls << "ChangePortSettings"; }

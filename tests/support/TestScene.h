@@ -34,13 +34,13 @@ class TTestScene {
       if (FProgramFolder) plat::SetAppPath(FDir->path());
     }
     FDialogs = std::make_unique<plat::ScriptedDialogs>();
-    LinkPortOpener = nullptr;
+    LinkConsumers.PortOpener = nullptr;
     BaudSelect = 1;
     LogEnabled = false;
   }
   ~TTestScene() {
     CloseLink();
-    LinkPortOpener = nullptr;
+    LinkConsumers.PortOpener = nullptr;
     BaudSelect = 1;
     LogEnabled = false;
     FDialogs.reset();
