@@ -21,6 +21,7 @@
 #include "device/Comm_unit.h"
 #include "device/PhoneBookEntry.h"
 #include "device/Func_Layer.h"
+#include "device/LinkEvents.h"
 #include "device/QdvDatabase.h"
 #include "emulator/DeviceKinds.h"
 #include "emulator/DeviceModel.h"
@@ -80,17 +81,34 @@ bench::EmulatorThread::Setup FullPhoneBook() {
   };
 }
 
+// The windows' side of the link while a phone book loads: each entry goes to
+// `take`; nothing else of the windows is asked for. Installed for its lifetime.
+class TPhoneBookEvents : public ILinkEvents {
+ public:
+  explicit TPhoneBookEvents(std::function<void(const std::uint8_t*, int)> take)
+      : FTake(std::move(take)), FPrevious(LinkEvents) {
+    LinkEvents = this;
+  }
+  ~TPhoneBookEvents() override { LinkEvents = FPrevious; }
+  TPhoneBookEvents(const TPhoneBookEvents&) = delete;
+  TPhoneBookEvents& operator=(const TPhoneBookEvents&) = delete;
+  void PhoneBookEntry(const std::uint8_t* Frame, int Count) override { FTake(Frame, Count); }
+
+ private:
+  std::function<void(const std::uint8_t*, int)> FTake;
+  ILinkEvents* FPrevious;
+};
+
 // The link alone loads the book (its entry frames are decoded and dropped):
 // the program's CPU time in milliseconds, or -1 when the end did not come.
 double LinkAloneLoad() {
-  std::function<void(const std::uint8_t*, int)> window = std::move(::PhBookAddEntry);
   int frames = 0;
   bool end = false;
-  ::PhBookAddEntry = [&](const std::uint8_t* frame, int count) {
+  const TPhoneBookEvents events([&](const std::uint8_t* frame, int count) {
     const auto decoded = DecodePhoneBookFrame(frame, count);
     ++frames;
     end = end || (decoded && decoded->EndOfBook);
-  };
+  });
   // The same probe of the event loop runs as in the window's load, so its
   // own ticks count on both sides.
   bench::LoopProbe probe;
@@ -99,7 +117,6 @@ double LinkAloneLoad() {
   const bool ok = ReadPhoneBook() == 0 && plat::WaitUntil([&end] { return end; }, 60000);
   const double cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
   probe.StopMs();
-  ::PhBookAddEntry = std::move(window);
   std::printf("phone book load by the link alone: %d frames, program CPU %.1f ms (with the loop probe)\n", frames, cpuMs);
   return ok ? cpuMs : -1;
 }
@@ -108,7 +125,8 @@ double LinkAloneLoad() {
 bool PhoneBook(plat::ScriptedDialogs& dialogs, const char* which) {
   const double linkCpuMs = LinkAloneLoad();
   bench::CpuMeter entries;
-  ::PhBookAddEntry = entries.Wrap(::PhBookAddEntry);
+  const TPhoneBookEvents events(
+      entries.Wrap([](const std::uint8_t* frame, int count) { Form11->PhBookAddEntry(frame, count); }));
   bench::LoopProbe probe;
   QElapsedTimer t;
   probe.Start();
