@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/Comm_unit.h"
+#include "device/link/Comm_unit.h"
 #include "emulator/Emulator.h"
 #include "platform/Application.h"
 

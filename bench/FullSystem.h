@@ -8,8 +8,8 @@
 
 #include "bench/BenchSupport.h"
 #include "emulator/DeviceKinds.h"
-#include "device/Comm_commands.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/model/ZOLT_Classes.h"
 #include "emulator/DeviceModel.h"
 #include "platform/Paths.h"
 

@@ -19,11 +19,11 @@
 #include <memory>
 
 #include "bench/BenchSupport.h"
-#include "device/Comm_autoflash.h"
-#include "device/Comm_commands.h"
-#include "device/Comm_transfers.h"
-#include "device/Comm_unit.h"
-#include "device/Timing.h"
+#include "device/api/Comm_commands.h"
+#include "device/flows/Comm_autoflash.h"
+#include "device/flows/Comm_transfers.h"
+#include "device/link/Comm_unit.h"
+#include "device/util/Timing.h"
 #include "emulator/DeviceModel.h"
 #include "platform/Application.h"
 #include "platform/Pump.h"

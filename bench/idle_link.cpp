@@ -12,7 +12,7 @@
 
 #include "bench/BareClient.h"
 #include "bench/BenchSupport.h"
-#include "device/Comm_unit.h"
+#include "device/link/Comm_unit.h"
 #include "emulator/Emulator.h"
 #include "platform/Application.h"
 #include "platform/Pump.h"

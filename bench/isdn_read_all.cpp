@@ -14,9 +14,9 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/FullSystem.h"
-#include "device/Comm_unit.h"
-#include "device/Func_Layer.h"
-#include "device/ZOLT_Classes.h"
+#include "device/flows/Func_Layer.h"
+#include "device/link/Comm_unit.h"
+#include "device/model/ZOLT_Classes.h"
 #include "emulator/DeviceKinds.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"

@@ -24,8 +24,8 @@
 
 #include "bench/BareClient.h"
 #include "bench/BenchSupport.h"
-#include "device/Comm_unit.h"
-#include "device/STD_Protocol_impl.h"
+#include "device/link/Comm_unit.h"
+#include "device/protocol/STD_Protocol_impl.h"
 #include "emulator/Emulator.h"
 #include "platform/Application.h"
 

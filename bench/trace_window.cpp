@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "bench/BenchSupport.h"
-#include "device/Comm_unit.h"
-#include "device/TraceFeed.h"
+#include "device/events/TraceFeed.h"
+#include "device/link/Comm_unit.h"
 #include "frame/myDebug.h"
 #include "platform/Paths.h"
 #include "platform/Pump.h"

@@ -1,8 +1,8 @@
 #include "frame/Chg_Password_GUI.h"
 
-#include "device/Comm_commands.h"
-#include "device/DialogsTranslation.h"
+#include "device/api/Comm_commands.h"
 #include "frame/DialogSupport.h"
+#include "platform/DialogsTranslation.h"
 #include "service/GUI2.h"
 
 TForm4* Form4 = nullptr;

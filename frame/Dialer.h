@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "device/Comm_modem.h"
+#include "device/flows/Comm_modem.h"
 #include "frame/SiteBook.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"

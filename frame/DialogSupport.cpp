@@ -5,9 +5,9 @@
 
 #include <QRegularExpression>
 
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
+#include "device/link/Comm_unit.h"
 #include "frame/language.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Encoding.h"
 #include "platform/Forms.h"
 #include "platform/IniFile.h"

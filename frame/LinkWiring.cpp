@@ -6,9 +6,8 @@
 #include <array>
 #include <initializer_list>
 
-#include "device/DeviceTexts.h"
-#include "device/DialogsTranslation.h"
-#include "device/LinkEvents.h"
+#include "device/events/DeviceTexts.h"
+#include "device/events/LinkEvents.h"
 #include "frame/Dialer.h"
 #include "frame/Password_GUI.h"
 #include "frame/STDMesg.h"
@@ -20,6 +19,7 @@
 #include "mainwin/Ph_Book.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Pump.h"
 #include "service/Back_Rest.h"
 #include "service/Debug.h"

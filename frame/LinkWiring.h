@@ -1,10 +1,10 @@
 #pragma once
 // The windows' side of the device layer: what the link, the receive engine
-// and the connect do to the windows (device/LinkEvents.h), and the hidden
-// labels the device layer takes its texts from (device/DeviceTexts.h). The
+// and the connect do to the windows (device/events/LinkEvents.h), and the hidden
+// labels the device layer takes its texts from (device/events/DeviceTexts.h). The
 // program block installs both once the windows exist and removes them before
 // the windows go.
-#include "device/DeviceTexts.h"
+#include "device/events/DeviceTexts.h"
 
 class TLabel;
 

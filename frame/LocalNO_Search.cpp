@@ -1,7 +1,7 @@
 #include "frame/LocalNO_Search.h"
 
-#include "device/DialogsTranslation.h"
 #include "frame/DialogSupport.h"
+#include "platform/DialogsTranslation.h"
 
 TForm18* Form18 = nullptr;
 QString UserSearchText;

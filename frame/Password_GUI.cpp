@@ -1,9 +1,9 @@
 #include "frame/Password_GUI.h"
 
-#include "device/Comm_commands.h"
-#include "device/DialogsTranslation.h"
-#include "device/Func_Layer.h"
+#include "device/api/Comm_commands.h"
+#include "device/flows/Func_Layer.h"
 #include "frame/DialogSupport.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Pump.h"
 
 TForm5* Form5 = nullptr;

@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-#include "device/Comm_unit.h"
+#include "device/link/Comm_unit.h"
 #include "service/Back_Rest.h"
 
 TSTD_Mesg* STD_Mesg = nullptr;

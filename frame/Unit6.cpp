@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
+#include "device/link/Comm_unit.h"
 #include "frame/DialogSupport.h"
 #include "frame/Upstart.h"
 #include "platform/Application.h"
+#include "platform/DialogsTranslation.h"
 
 TForm6* Form6 = nullptr;
 

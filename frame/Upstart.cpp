@@ -7,9 +7,8 @@
 #include <QMetaObject>
 #include <exception>
 
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
-#include "device/Func_Layer.h"
+#include "device/flows/Func_Layer.h"
+#include "device/link/Comm_unit.h"
 #include "frame/Dialer.h"
 #include "frame/DialogSupport.h"
 #include "frame/DialogsUnit.h"
@@ -19,6 +18,7 @@
 #include "frame/myDebug.h"
 #include "mainwin/GUI.h"
 #include "platform/Application.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Pump.h"

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "device/Comm_unit.h"  // ModemMode
+#include "device/link/Comm_unit.h"  // ModemMode
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Timer.h"

@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include "device/DeviceTexts.h"
-#include "device/DialogsTranslation.h"
+#include "device/events/DeviceTexts.h"
+#include "platform/DialogsTranslation.h"
 #include "frame/DialogSupport.h"
 #include "frame/LanguageFile.h"
 #include "frame/ProgramBlock.h"

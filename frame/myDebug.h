@@ -1,7 +1,7 @@
 #pragma once
 #include <QStringList>
 // The trace window: the link's protocol-log lines, numbered.
-#include "device/TraceFeed.h"
+#include "device/events/TraceFeed.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Timer.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "FuzzScratch.h"
-#include "device/Comm_unit.h"
+#include "device/link/Comm_unit.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"

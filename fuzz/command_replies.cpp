@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "FuzzLink.h"
-#include "device/Comm_commands.h"
-#include "device/Comm_services_api.h"
-#include "device/Comm_unit.h"
-#include "device/NumberConverting.h"
+#include "device/api/Comm_commands.h"
+#include "device/api/Comm_services_api.h"
+#include "device/link/Comm_unit.h"
+#include "device/util/NumberConverting.h"
 #include "emulator/Wire.h"
 #include "platform/Pump.h"
 

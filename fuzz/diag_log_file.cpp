@@ -3,7 +3,7 @@
 // and holds whole entries only; every row has its viewer's cell count.
 #include <cstdint>
 
-#include "device/DiagLogRecords.h"
+#include "device/formats/DiagLogRecords.h"
 
 namespace {
 

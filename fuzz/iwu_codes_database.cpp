@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "device/IwuCodesDatabase.h"
+#include "device/formats/IwuCodesDatabase.h"
 #include "fuzz/FuzzScratch.h"
 
 namespace {

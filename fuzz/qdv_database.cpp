@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "fuzz/FuzzScratch.h"
-#include "device/QdvDatabase.h"
+#include "device/formats/QdvDatabase.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "device/ZelkBinary.h"
+#include "device/formats/ZelkBinary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TQzmFile file;

@@ -13,11 +13,11 @@
 #include <functional>
 
 #include "FuzzLink.h"
-#include "device/Comm_commands.h"
-#include "device/Comm_internal.h"
-#include "device/STD_Protocol_impl.h"
-#include "device/Comm_unit.h"
-#include "device/PhoneBookEntry.h"
+#include "device/api/Comm_commands.h"
+#include "device/link/Comm_internal.h"
+#include "device/protocol/STD_Protocol_impl.h"
+#include "device/link/Comm_unit.h"
+#include "device/formats/PhoneBookEntry.h"
 #include "platform/Pump.h"
 
 namespace {

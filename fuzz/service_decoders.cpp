@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "device/Comm_api_internal.h"
-#include "device/Comm_services_api.h"
+#include "device/api/Comm_api_internal.h"
+#include "device/api/Comm_services_api.h"
 
 // The decoders need no application object: they touch no window, no timer
 // and no port (a short reply's trace line goes nowhere without a trace window).

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/StatisticsGrid.h"
+#include "device/formats/StatisticsGrid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;

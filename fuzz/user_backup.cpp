@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "fuzz/FuzzScratch.h"
-#include "device/UserBackup.h"
+#include "device/formats/UserBackup.h"
 #include "platform/IniFile.h"
 
 namespace {

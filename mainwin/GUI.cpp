@@ -12,12 +12,12 @@
 #include <QUrl>
 #include <unistd.h>
 
-#include "device/Comm_commands.h"
-#include "device/Comm_modem.h"
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
-#include "device/Func_Layer.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/flows/Comm_modem.h"
+#include "device/link/Comm_unit.h"
+#include "platform/DialogsTranslation.h"
+#include "device/flows/Func_Layer.h"
+#include "device/model/ZOLT_Classes.h"
 #include "frame/About.h"
 #include "frame/Chg_Password_GUI.h"
 #include "frame/Dialer.h"

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "device/NicCardStatus.h"
-#include "device/NicUserFlows.h"
-#include "device/QdvDatabase.h"
+#include "device/api/NicCardStatus.h"
+#include "device/flows/NicUserFlows.h"
+#include "device/formats/QdvDatabase.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
@@ -218,7 +218,7 @@ class TForm1 : public TForm {
   TEdit* Edit4;        // the local number that Remove releases
   TButton *Button10, *Button15;
   TLabel *Form1Qdv14, *Form1Qdv15, *lblQdvQueueFull, *lblQdvCallNotAccepted;
-  // Shows the QDV Status list (device/Comm_qdv.h) again, keeping the chosen line.
+  // Shows the QDV Status list (device/link/Comm_qdv.h) again, keeping the chosen line.
   void ShowQdvStatusList();
   void ListBox5Click();
   void Button10Click();

@@ -4,14 +4,14 @@
 // system the user grid goes to a file and back into the grid.
 #include <QApplication>
 
-#include "device/Comm_unit.h"
-#include "device/DeviceTexts.h"
-#include "device/DialogsTranslation.h"
-#include "device/UserBackupFlows.h"
-#include "device/ZOLT_Classes.h"
+#include "device/events/DeviceTexts.h"
+#include "device/flows/UserBackupFlows.h"
+#include "device/link/Comm_unit.h"
+#include "device/model/ZOLT_Classes.h"
 #include "frame/DialogSupport.h"
 #include "frame/Message_Form.h"
 #include "mainwin/GUI.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Placement.h"

@@ -7,13 +7,13 @@
 #include <QTabBar>
 #include <algorithm>
 
-#include "device/Comm_commands.h"
-#include "device/Comm_services_api.h"
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/api/Comm_services_api.h"
+#include "device/link/Comm_unit.h"
+#include "device/model/ZOLT_Classes.h"
 #include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <QEventLoop>
 #include <algorithm>
 
-#include "device/Comm_commands.h"
-#include "device/Comm_qdv.h"
-#include "device/DialogsTranslation.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/link/Comm_qdv.h"
+#include "device/model/ZOLT_Classes.h"
 #include "frame/Message_Form.h"
 #include "mainwin/GUI.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Placement.h"

@@ -1,9 +1,9 @@
 // The QDV Status page of the main window: the calls and messages in transit,
 // the QDV status log, withdrawing a call or message and clearing the log.
-#include "device/Comm_qdv.h"
-#include "device/DeviceTexts.h"
-#include "device/DialogsTranslation.h"
+#include "device/events/DeviceTexts.h"
+#include "device/link/Comm_qdv.h"
 #include "mainwin/GUI.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include "device/Comm_services_api.h"
+#include "device/api/Comm_services_api.h"
 #include "frame/DialogSupport.h"
 #include "platform/Placement.h"
-#include "device/Comm_commands.h"
-#include "device/DialogsTranslation.h"
-#include "device/Func_Layer.h"
-#include "device/STD_Protocol_impl.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "platform/DialogsTranslation.h"
+#include "device/flows/Func_Layer.h"
+#include "device/protocol/STD_Protocol_impl.h"
+#include "device/model/ZOLT_Classes.h"
 #include "frame/LocalNO_Search.h"
 #include "mainwin/GUI.h"
 

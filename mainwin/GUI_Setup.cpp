@@ -6,15 +6,15 @@
 #include <QFocusEvent>
 #include <QObject>
 
-#include "device/Comm_commands.h"
+#include "device/api/Comm_commands.h"
 #include "frame/DialogSupport.h"
 #include "platform/Placement.h"
 #include "platform/Pump.h"
-#include "device/Comm_service.h"
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
-#include "device/Func_Layer.h"
-#include "device/ZOLT_Classes.h"
+#include "device/flows/Comm_service.h"
+#include "device/link/Comm_unit.h"
+#include "platform/DialogsTranslation.h"
+#include "device/flows/Func_Layer.h"
+#include "device/model/ZOLT_Classes.h"
 #include "mainwin/GUI.h"
 #include "mainwin/Prgdef.h"
 #include "service/GUI2.h"

@@ -2,12 +2,12 @@
 
 #include <QMetaObject>
 
-#include "device/Comm_services_api.h"
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
-#include "device/PhoneBookEntry.h"
+#include "device/api/Comm_services_api.h"
+#include "device/formats/PhoneBookEntry.h"
+#include "device/link/Comm_unit.h"
 #include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 #include "platform/Pump.h"
 

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "device/DialogsTranslation.h"
-#include "device/ZOLT_Classes.h"
+#include "device/model/ZOLT_Classes.h"
 #include "mainwin/GUI.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"

@@ -4,7 +4,7 @@
 // target of the definition file links it alone).
 #include <QRegularExpression>
 
-#include "device/ZOLT_Classes.h"
+#include "device/model/ZOLT_Classes.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"

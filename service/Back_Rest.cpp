@@ -1,5 +1,5 @@
 // The transfer form: the flash download and the EEPROM restore of a qzm
-// file. The device layer does the transfer (device/Comm_transfers.h); this
+// file. The device layer does the transfer (device/flows/Comm_transfers.h); this
 // form chooses the file, shows the progress and ends the procedure.
 #include "service/Back_Rest.h"
 
@@ -9,12 +9,12 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-#include "device/Comm_commands.h"
-#include "device/Comm_transfers.h"
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/flows/Comm_transfers.h"
+#include "device/link/Comm_unit.h"
+#include "device/model/ZOLT_Classes.h"
 #include "platform/Dialogs.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 #include "platform/Pump.h"
 #include "service/GUI2.h"

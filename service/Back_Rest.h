@@ -1,8 +1,8 @@
 #pragma once
 // The transfer form "Transferring data": the flash download and the EEPROM
 // restore of a qzm file, and the progress display of the RFP code load.
-#include "device/Comm_service.h"
-#include "device/ZelkBinary.h"
+#include "device/flows/Comm_service.h"
+#include "device/formats/ZelkBinary.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Timer.h"

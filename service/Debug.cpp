@@ -2,16 +2,16 @@
 
 #include <QRegularExpression>
 
-#include "device/Comm_commands.h"
-#include "device/Comm_qdv.h"
-#include "device/Comm_services_api.h"
-#include "device/Comm_transfers.h"
-#include "device/DialogsTranslation.h"
-#include "device/Func_Layer.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/api/Comm_services_api.h"
+#include "device/flows/Comm_transfers.h"
+#include "device/flows/Func_Layer.h"
+#include "device/link/Comm_qdv.h"
+#include "device/model/ZOLT_Classes.h"
 #include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
 #include "platform/DateTimeText.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Placement.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "device/ZelkBinary.h"
+#include "device/formats/ZelkBinary.h"
 
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"

@@ -1,9 +1,9 @@
 #include "service/Diag_Old.h"
 
-#include "device/Comm_diagnostic.h"
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
+#include "device/flows/Comm_diagnostic.h"
+#include "device/link/Comm_unit.h"
 #include "mainwin/GUI.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
 

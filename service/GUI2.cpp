@@ -3,7 +3,7 @@
 #include "service/GUI2.h"
 
 
-#include "device/ZOLT_Classes.h"
+#include "device/model/ZOLT_Classes.h"
 #include "platform/Placement.h"
 #include "platform/Pump.h"
 

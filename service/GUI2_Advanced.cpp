@@ -1,15 +1,15 @@
 // The Advanced Options page of the Preferences form: EEPROM restore and flash
 // download, subscription mode, password change, restart, EEPROM clears,
 // blocking of new calls and the default IWU settings.
-#include "device/Comm_commands.h"
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
-#include "device/Func_Layer.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/flows/Func_Layer.h"
+#include "device/link/Comm_unit.h"
+#include "device/model/ZOLT_Classes.h"
 #include "frame/Chg_Password_GUI.h"
 #include "frame/DialogSupport.h"
 #include "frame/STDMesg.h"
 #include "mainwin/GUI.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/FlagGuard.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"

@@ -1,12 +1,12 @@
 // The Base Station Status page of the Preferences form: the link and cable
 // delay of every RFP, and the cable-delay measurements of all or chosen RFPs.
-#include "device/Comm_commands.h"
-#include "device/DialogsTranslation.h"
-#include "device/Func_Layer.h"
-#include "device/NumberConverting.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/flows/Func_Layer.h"
+#include "device/model/ZOLT_Classes.h"
+#include "device/util/NumberConverting.h"
 #include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
 

@@ -2,12 +2,12 @@
 // when the program definition is applied), one statistic fetched from the
 // controller into the grid, the grid written out as text, and the reset of
 // the controller's counters.
-#include "device/Comm_services_api.h"
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
-#include "device/StatisticsGrid.h"
+#include "device/api/Comm_services_api.h"
+#include "device/formats/StatisticsGrid.h"
+#include "device/link/Comm_unit.h"
 #include "frame/DialogSupport.h"
 #include "platform/Dialogs.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Placement.h"

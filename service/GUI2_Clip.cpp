@@ -1,7 +1,7 @@
 // The Clip from Pbx Decode Setup page of the Preferences form: the byte that
 // tells the controller how to decode the calling-line identity the PBX sends.
-#include "device/Comm_services_api.h"
-#include "device/NumberConverting.h"
+#include "device/api/Comm_services_api.h"
+#include "device/util/NumberConverting.h"
 #include "frame/DialogSupport.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"

@@ -1,11 +1,11 @@
 // The Date and Time group of the Preferences form's Advanced Options page:
 // the controller's date and time on an ISDN/VoIP system. The controller keeps
 // day, month, hour and minute; the year shown is the PC's.
-#include "device/Comm_commands.h"
-#include "device/DialogsTranslation.h"
-#include "device/NumberConverting.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/model/ZOLT_Classes.h"
+#include "device/util/NumberConverting.h"
 #include "frame/DialogSupport.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
 

@@ -1,10 +1,10 @@
 // The Diagnostic page of the Preferences form: the RFP diagnostics and PCS
 // versions that the controller gives in its text command mode, and the line
 // handler that shows that text in the diagnostic window.
-#include "device/Comm_diagnostic.h"
-#include "device/DialogsTranslation.h"
+#include "device/flows/Comm_diagnostic.h"
 #include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 #include "service/Diag_Old.h"
 #include "service/GUI2.h"

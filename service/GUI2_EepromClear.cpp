@@ -1,11 +1,11 @@
 // The EEPROM clears of the Advanced Options page, "Clear Master EEprom" and
 // "Clear Slave EEprom", and the way back to the main window that the restart
 // buttons share.
-#include "device/Comm_eeprom_clear.h"
-#include "device/Comm_commands.h"
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
-#include "device/ZOLT_Classes.h"
+#include "device/flows/Comm_eeprom_clear.h"
+#include "device/api/Comm_commands.h"
+#include "device/link/Comm_unit.h"
+#include "platform/DialogsTranslation.h"
+#include "device/model/ZOLT_Classes.h"
 #include "frame/DialogSupport.h"
 #include "frame/STDMesg.h"
 #include "mainwin/GUI.h"

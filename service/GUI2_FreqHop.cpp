@@ -1,11 +1,11 @@
 // The Frequency Hopping (2G4) page of the Preferences form: the 2.4 GHz
 // frequency hopping mode of every RFP, read all at once and set per RFP from
 // the grid's popup menu.
-#include "device/Comm_services_api.h"
-#include "device/DialogsTranslation.h"
-#include "device/NumberConverting.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_services_api.h"
+#include "device/model/ZOLT_Classes.h"
+#include "device/util/NumberConverting.h"
 #include "frame/DialogSupport.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
 

@@ -1,7 +1,7 @@
 // The IWU Versions page of the Preferences form: the version of each IWU
 // card, read again from the controller for a card not known yet.
-#include "device/Func_Layer.h"
-#include "device/ZOLT_Classes.h"
+#include "device/flows/Func_Layer.h"
+#include "device/model/ZOLT_Classes.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
 

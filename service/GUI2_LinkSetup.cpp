@@ -1,9 +1,9 @@
 // The Link Setup page of the Preferences form: the link-system text, loaded
 // from the program definition's folder, and the assignment of this system as
 // the link system once the user has read it.
-#include "device/Comm_commands.h"
-#include "device/DialogsTranslation.h"
+#include "device/api/Comm_commands.h"
 #include "frame/DialogSupport.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
 

@@ -1,9 +1,9 @@
 // The RFP Management page of the Preferences form: the slot mode (even or
 // odd slots) of all RFPs or of one, and the restart that puts a written mode
 // into effect.
-#include "device/Comm_services_api.h"
-#include "device/DialogsTranslation.h"
+#include "device/api/Comm_services_api.h"
 #include "frame/DialogSupport.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 
 #include <array>

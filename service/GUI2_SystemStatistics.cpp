@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QHeaderView>
 
-#include "device/Comm_diaglog.h"
-#include "device/Comm_services_api.h"
-#include "device/DiagLogRecords.h"
-#include "device/DialogsTranslation.h"
+#include "device/api/Comm_services_api.h"
+#include "device/flows/Comm_diaglog.h"
+#include "device/formats/DiagLogRecords.h"
 #include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
 #include "platform/Dialogs.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Forms.h"

@@ -4,12 +4,12 @@
 // transfer form.
 #include <cmath>
 
-#include "device/Comm_transfers.h"
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
+#include "device/flows/Comm_transfers.h"
+#include "device/link/Comm_unit.h"
 #include "frame/DialogSupport.h"
 #include "frame/STDMesg.h"
 #include "platform/Dialogs.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 #include "service/Back_Rest.h"
 #include "service/GUI2.h"

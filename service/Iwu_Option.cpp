@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "device/DialogsTranslation.h"
-#include "device/Func_Layer.h"
+#include "device/flows/Func_Layer.h"
 #include "mainwin/GUI.h"
 #include "mainwin/Prgdef.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "service/GUI2.h"

@@ -4,8 +4,8 @@
 // IWU card or to all of them.
 #include <vector>
 
-#include "device/IwuCodesDatabase.h"
-#include "device/ZOLT_Classes.h"
+#include "device/formats/IwuCodesDatabase.h"
+#include "device/model/ZOLT_Classes.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 

@@ -1,8 +1,8 @@
 #include "frame/DialogSupport.h"
 #include "service/Unit16.h"
 
-#include "device/Comm_commands.h"
-#include "device/DialogsTranslation.h"
+#include "device/api/Comm_commands.h"
+#include "platform/DialogsTranslation.h"
 
 TForm16* Form16 = nullptr;
 

@@ -4,14 +4,14 @@
 #include <QFontDatabase>
 #include <QPalette>
 
-#include "device/Comm_autoflash.h"
-#include "device/Comm_commands.h"
-#include "device/Comm_service.h"
-#include "device/Comm_transfers.h"
-#include "device/DialogsTranslation.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/flows/Comm_autoflash.h"
+#include "device/flows/Comm_service.h"
+#include "device/flows/Comm_transfers.h"
+#include "device/model/ZOLT_Classes.h"
 #include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
 #include "platform/Pump.h"
 

@@ -5,7 +5,7 @@
 // for from command mode.
 #include <QString>
 
-#include "device/Comm_unit.h"
+#include "device/link/Comm_unit.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Timer.h"

@@ -9,9 +9,9 @@
 #include <QString>
 #include <memory>
 
-#include "device/Comm_commands.h"
-#include "device/Comm_unit.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/link/Comm_unit.h"
+#include "device/model/ZOLT_Classes.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
 #include "platform/Dialogs.h"

@@ -9,15 +9,15 @@
 #include <functional>
 #include <memory>
 
-#include "device/Comm_commands.h"
-#include "device/Comm_service.h"
-#include "device/Comm_services_api.h"
-#include "device/Comm_unit.h"
-#include "device/NumberConverting.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/flows/Comm_service.h"
+#include "device/api/Comm_services_api.h"
+#include "device/link/Comm_unit.h"
+#include "device/util/NumberConverting.h"
+#include "device/model/ZOLT_Classes.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
-#include "device/NicCardStatus.h"
+#include "device/api/NicCardStatus.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Pump.h"

@@ -8,10 +8,10 @@
 #include <QStringList>
 #include <memory>
 
-#include "device/Comm_commands.h"
-#include "device/Comm_unit.h"
-#include "device/Func_Layer.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/flows/Func_Layer.h"
+#include "device/link/Comm_unit.h"
+#include "device/model/ZOLT_Classes.h"
 #include "emulator/DeviceKinds.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"

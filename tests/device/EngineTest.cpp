@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "device/STD_Protocol_impl.h"
-#include "device/ZOLT_Classes.h"
-#include "device/DeviceTexts.h"
+#include "device/protocol/STD_Protocol_impl.h"
+#include "device/model/ZOLT_Classes.h"
+#include "device/events/DeviceTexts.h"
 #include "platform/Files.h"
 #include "tests/device/LinkFixture.h"
 #include "tests/support/RecordingEvents.h"

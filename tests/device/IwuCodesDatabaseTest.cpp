@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/IwuCodesDatabase.h"
+#include "device/formats/IwuCodesDatabase.h"
 #include "tests/platform/TestFiles.h"
 
 namespace {

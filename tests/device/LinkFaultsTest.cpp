@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <random>
 
-#include "device/Comm_commands.h"
-#include "device/DeviceTexts.h"
+#include "device/api/Comm_commands.h"
+#include "device/events/DeviceTexts.h"
 
 #include "tests/device/EmulatedController.h"
 

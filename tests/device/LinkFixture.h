@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "device/Comm_unit.h"
+#include "device/link/Comm_unit.h"
 #include "emulator/Wire.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"

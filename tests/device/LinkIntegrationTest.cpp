@@ -12,14 +12,14 @@
 #include <memory>
 #include <sys/resource.h>
 
-#include "device/Comm_commands.h"
+#include "device/api/Comm_commands.h"
 #include "tests/support/ChunkingParam.h"
 #include "tests/support/TestScene.h"
-#include "device/Comm_commands.h"
-#include "device/Comm_service.h"
-#include "device/Comm_unit.h"
-#include "device/STD_Protocol_impl.h"
-#include "device/ZOLT_Classes.h"
+#include "device/api/Comm_commands.h"
+#include "device/flows/Comm_service.h"
+#include "device/link/Comm_unit.h"
+#include "device/protocol/STD_Protocol_impl.h"
+#include "device/model/ZOLT_Classes.h"
 #include "emulator/Emulator.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"

@@ -5,9 +5,9 @@
 #include <QTimer>
 #include "tests/support/TimeFactor.h"
 
-#include "device/Comm_internal.h"
-#include "device/DeviceTexts.h"
-#include "device/STD_Protocol_impl.h"
+#include "device/events/DeviceTexts.h"
+#include "device/link/Comm_internal.h"
+#include "device/protocol/STD_Protocol_impl.h"
 #include "tests/device/LinkFixture.h"
 #include "tests/support/RecordingEvents.h"
 

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "device/DiagLogRecords.h"
-#include "device/StatisticsGrid.h"
+#include "device/formats/DiagLogRecords.h"
+#include "device/formats/StatisticsGrid.h"
 #include "emulator/Wire.h"
 
 using namespace diaglog;

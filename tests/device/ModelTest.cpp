@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "device/ZOLT_Classes.h"
+#include "device/model/ZOLT_Classes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <vector>
 
-#include "device/Comm_modem.h"
+#include "device/flows/Comm_modem.h"
 #include "tests/device/LinkFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "device/PhoneBookEntry.h"
+#include "device/formats/PhoneBookEntry.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "device/STD_Protocol_impl.h"
-#include "device/NicCardStatus.h"
+#include "device/protocol/STD_Protocol_impl.h"
+#include "device/api/NicCardStatus.h"
 #include "platform/Dialogs.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "device/Comm_qdv.h"
-#include "device/Comm_unit.h"
+#include "device/link/Comm_qdv.h"
+#include "device/link/Comm_unit.h"
 #include "emulator/Emulator.h"
 #include "emulator/QdvHandsets.h"
 #include "platform/Pump.h"

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <vector>
 
-#include "device/Comm_qdv.h"
+#include "device/link/Comm_qdv.h"
 #include "emulator/Wire.h"
 #include "tests/device/LinkFixture.h"
 #include "tests/support/ScopedLocale.h"

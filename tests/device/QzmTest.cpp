@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/ZelkBinary.h"
+#include "device/formats/ZelkBinary.h"
 #include "tests/platform/TestFiles.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <deque>
 #include <vector>
 
-#include "device/Comm_commands.h"
-#include "device/Comm_service.h"
-#include "device/Comm_unit.h"
+#include "device/api/Comm_commands.h"
+#include "device/flows/Comm_service.h"
+#include "device/link/Comm_unit.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
 #include "platform/Pump.h"

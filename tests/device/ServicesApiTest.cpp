@@ -14,10 +14,10 @@
 #include <span>
 #include <vector>
 
-#include "device/Comm_service.h"
-#include "device/Comm_services_api.h"
-#include "device/Comm_unit.h"
-#include "device/TraceFeed.h"
+#include "device/api/Comm_services_api.h"
+#include "device/events/TraceFeed.h"
+#include "device/flows/Comm_service.h"
+#include "device/link/Comm_unit.h"
 #include "tests/device/CommandApiFixture.h"
 #include "tests/support/FailureTable.h"
 

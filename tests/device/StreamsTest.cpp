@@ -12,12 +12,12 @@
 #include <random>
 #include <vector>
 
-#include "device/Comm_commands.h"
-#include "device/Comm_qdv.h"
-#include "device/Func_Layer.h"
-#include "device/STD_Protocol_impl.h"
+#include "device/api/Comm_commands.h"
+#include "device/link/Comm_qdv.h"
+#include "device/flows/Func_Layer.h"
+#include "device/protocol/STD_Protocol_impl.h"
 #include "emulator/Wire.h"
-#include "device/NicCardStatus.h"
+#include "device/api/NicCardStatus.h"
 #include "platform/Controls.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "device/Comm_transfers.h"
+#include "device/flows/Comm_transfers.h"
 #include "tests/device/CommandApiFixture.h"
 #include "tests/platform/TestFiles.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "device/Comm_commands.h"
+#include "device/api/Comm_commands.h"
 #include "tests/device/EmulatedController.h"
 
 namespace {

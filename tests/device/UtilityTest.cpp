@@ -9,13 +9,13 @@
 #include <optional>
 #include <vector>
 
-#include "device/DialogsTranslation.h"
-#include "device/ErrorCodes.h"
-#include "device/Error_Std.h"
-#include "device/NumberConverting.h"
-#include "device/StrHandling.h"
-#include "device/Timing.h"
+#include "device/api/ErrorCodes.h"
+#include "device/util/Error_Std.h"
+#include "device/util/NumberConverting.h"
+#include "device/util/StrHandling.h"
+#include "device/util/Timing.h"
 #include "platform/Dialogs.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Forms.h"
 #include "platform/Pump.h"
 #include "platform/Timer.h"

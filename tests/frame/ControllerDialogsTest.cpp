@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <memory>
 
-#include "device/Func_Layer.h"
+#include "device/flows/Func_Layer.h"
 #include "emulator/Emulator.h"
 #include "frame/Chg_Password_GUI.h"
 #include "frame/Password_GUI.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "device/Comm_unit.h"
+#include "device/link/Comm_unit.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
 #include "frame/Dialer.h"

@@ -6,7 +6,6 @@
 #include <map>
 #include <vector>
 
-#include "device/DialogsTranslation.h"
 #include "frame/DialogsUnit.h"
 #include "frame/ProgramBlock.h"
 #include "frame/STDMesg.h"
@@ -14,6 +13,7 @@
 #include "frame/language.h"
 #include "mainwin/GUI.h"
 #include "platform/Controls.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Forms.h"
 #include "platform/Timer.h"
 #include "service/Back_Rest.h"

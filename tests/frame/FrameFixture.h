@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "device/Comm_unit.h"
+#include "device/link/Comm_unit.h"
 #include "frame/ProgramBlock.h"
 #include "frame/Upstart.h"
 #include "mainwin/GUI.h"

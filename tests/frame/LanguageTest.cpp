@@ -9,13 +9,13 @@
 #include <functional>
 #include <vector>
 
-#include "device/Comm_unit.h"
-#include "device/DialogsTranslation.h"
+#include "device/link/Comm_unit.h"
 #include "frame/DialogsUnit.h"
 #include "frame/LanguageFile.h"
 #include "frame/Unit15.h"
 #include "frame/Unit6.h"
 #include "frame/language.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/IniFile.h"
 #include "tests/frame/FrameFixture.h"
 

@@ -8,12 +8,12 @@
 
 #include <QApplication>
 
-#include "device/DialogsTranslation.h"
 #include "frame/Dialer.h"
 #include "frame/DialogsUnit.h"
 #include "frame/ProgramBlock.h"
 #include "frame/Unit6.h"
 #include "frame/myDebug.h"
+#include "platform/DialogsTranslation.h"
 #include "tests/frame/FrameFixture.h"
 
 namespace {

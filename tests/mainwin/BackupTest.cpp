@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "device/ZOLT_Classes.h"
+#include "device/model/ZOLT_Classes.h"
 #include "emulator/DeviceKinds.h"
 #include "platform/IniFile.h"
 #include "tests/mainwin/MainWindowFixture.h"

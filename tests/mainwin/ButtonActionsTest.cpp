@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "device/Comm_commands.h"
+#include "device/api/Comm_commands.h"
 #include "frame/ProgramBlock.h"
 #include "frame/Chg_Password_GUI.h"
 #include "frame/language.h"

@@ -10,9 +10,9 @@
 #include <map>
 #include <memory>
 
-#include "device/Comm_unit.h"
-#include "device/Func_Layer.h"
-#include "device/ZOLT_Classes.h"
+#include "device/flows/Func_Layer.h"
+#include "device/link/Comm_unit.h"
+#include "device/model/ZOLT_Classes.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
 #include "frame/STDMesg.h"

@@ -5,7 +5,7 @@
 
 #include <QGuiApplication>
 
-#include "device/Comm_services_api.h"
+#include "device/api/Comm_services_api.h"
 #include "mainwin/Ph_Book.h"
 #include "tests/mainwin/MainWindowFixture.h"
 

@@ -10,10 +10,10 @@
 
 #include <QFile>
 
-#include "device/Comm_qdv.h"
+#include "device/link/Comm_qdv.h"
 #include "emulator/DeviceKinds.h"
 #include "emulator/QdvHandsets.h"
-#include "device/QdvDatabase.h"
+#include "device/formats/QdvDatabase.h"
 #include "platform/IniFile.h"
 #include "tests/mainwin/MainWindowFixture.h"
 

@@ -3,7 +3,7 @@
 // whatever the controller releases meanwhile, and Clear empties the log.
 #include <gtest/gtest.h>
 
-#include "device/Comm_qdv.h"
+#include "device/link/Comm_qdv.h"
 #include "emulator/QdvHandsets.h"
 #include "tests/mainwin/MainWindowFixture.h"
 

@@ -3,7 +3,7 @@
 // before anything is sent, reloading a card and the user search.
 #include <gtest/gtest.h>
 
-#include "device/STD_Protocol_impl.h"
+#include "device/protocol/STD_Protocol_impl.h"
 #include "emulator/DeviceKinds.h"
 #include "frame/LocalNO_Search.h"
 #include "platform/Forms.h"

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "device/DialogsTranslation.h"
+#include "platform/DialogsTranslation.h"
 #include "service/Diag_Old.h"
 #include "frame/language.h"
 #include "tests/mainwin/MainWindowFixture.h"

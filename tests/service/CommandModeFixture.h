@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "device/Comm_unit.h"
-#include "device/TraceFeed.h"
+#include "device/events/TraceFeed.h"
+#include "device/link/Comm_unit.h"
 #include "emulator/DeviceKinds.h"
 #include "service/Diag_Old.h"
 #include "tests/mainwin/MainWindowFixture.h"

@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "device/Comm_autoflash.h"
-#include "device/ZelkBinary.h"
+#include "device/flows/Comm_autoflash.h"
+#include "device/formats/ZelkBinary.h"
 #include "emulator/DeviceKinds.h"
 #include "frame/language.h"
 #include "service/ZOLT_Com.h"

@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-#include "device/ZOLT_Classes.h"
+#include "device/model/ZOLT_Classes.h"
 #include "emulator/DeviceKinds.h"
 #include "service/Debug.h"
 #include "tests/mainwin/MainWindowFixture.h"

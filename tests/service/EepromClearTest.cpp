@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "device/Comm_eeprom_clear.h"
+#include "device/flows/Comm_eeprom_clear.h"
 #include "tests/service/CommandModeFixture.h"
 
 using namespace cmdmodetest;

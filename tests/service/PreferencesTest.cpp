@@ -9,8 +9,8 @@
 #include <QSet>
 #include <QTimer>
 
-#include "device/DialogsTranslation.h"
 #include "emulator/DeviceKinds.h"
+#include "platform/DialogsTranslation.h"
 #include "service/Diag_Old.h"
 #include "service/Iwu_Option.h"
 #include "tests/mainwin/MainWindowFixture.h"

@@ -8,10 +8,10 @@
 #include <QDateTime>
 #include <QDir>
 
-#include "device/Comm_commands.h"
-#include "device/Comm_qdv.h"
-#include "device/Comm_unit.h"
-#include "device/ZelkBinary.h"
+#include "device/api/Comm_commands.h"
+#include "device/formats/ZelkBinary.h"
+#include "device/link/Comm_qdv.h"
+#include "device/link/Comm_unit.h"
 #include "emulator/DeviceKinds.h"
 #include "platform/DateTimeText.h"
 #include "service/Back_Rest.h"

@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "device/Comm_qdv.h"
-#include "device/DialogsTranslation.h"
+#include "device/link/Comm_qdv.h"
+#include "platform/DialogsTranslation.h"
 #include "tests/service/LogPagesFixture.h"
 
 namespace {

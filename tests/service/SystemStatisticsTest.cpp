@@ -8,7 +8,7 @@
 #include <QFile>
 #include <utility>
 
-#include "device/Comm_unit.h"
+#include "device/link/Comm_unit.h"
 #include "emulator/Wire.h"
 #include "platform/Pump.h"
 #include "tests/service/LogPagesFixture.h"

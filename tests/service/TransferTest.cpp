@@ -8,8 +8,8 @@
 
 #include <QFile>
 
-#include "device/Comm_unit.h"
-#include "device/ZelkBinary.h"
+#include "device/formats/ZelkBinary.h"
+#include "device/link/Comm_unit.h"
 #include "frame/STDMesg.h"
 #include "service/Back_Rest.h"
 #include "service/GUI2.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "device/Comm_unit.h"
+#include "device/link/Comm_unit.h"
 #include "emulator/DeviceModel.h"
 
 namespace testsupport {

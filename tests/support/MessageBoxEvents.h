@@ -1,10 +1,10 @@
 #pragma once
-// The windows' answer to the device layer's messages (device/LinkEvents.h)
+// The windows' answer to the device layer's messages (device/events/LinkEvents.h)
 // in a test program without windows: its message boxes are the program's
 // translated boxes (answered by the scripted dialogs), its texts are the
 // designed ones. Everything else does nothing, as with nothing installed.
-#include "device/DialogsTranslation.h"
-#include "device/LinkEvents.h"
+#include "device/events/LinkEvents.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Exception.h"
 
 namespace testsupport {

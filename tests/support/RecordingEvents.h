@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for the windows' side of the link (device/LinkEvents.h): it
+// A stand-in for the windows' side of the link (device/events/LinkEvents.h): it
 // records what the device layer asks of the windows. Installed for its
 // lifetime; the previous implementation is put back afterwards. Message
 // boxes and device texts are left to the previous implementation (else the
@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
-#include "device/DialogsTranslation.h"
-#include "device/LinkEvents.h"
+#include "device/events/LinkEvents.h"
 #include "platform/Controls.h"
+#include "platform/DialogsTranslation.h"
 #include "platform/Exception.h"
 
 namespace testsupport {

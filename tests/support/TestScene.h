@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "device/Comm_unit.h"
+#include "device/link/Comm_unit.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/Pump.h"

@@ -3,8 +3,8 @@
 // labels the device layer takes its texts from.
 #include <gtest/gtest.h>
 
-#include "device/DeviceTexts.h"
-#include "device/Func_Layer.h"
+#include "device/events/DeviceTexts.h"
+#include "device/flows/Func_Layer.h"
 #include "frame/LinkWiring.h"
 #include "frame/STDMesg.h"
 #include "frame/language.h"
