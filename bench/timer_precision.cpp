@@ -44,32 +44,29 @@ qint64 WaitOut(int ms) {
   return clock.elapsed();
 }
 
+// Runs `measure` (real milliseconds for a nominal `ms`) `rounds` times and
+// prints how late it came; true when it ever came early.
+bool Report(const char* what, const char* late, int ms, int rounds, qint64 (*measure)(int)) {
+  Lateness lateness;
+  bool early = false;
+  for (int r = 0; r < rounds; ++r) {
+    const qint64 took = measure(ms);
+    early = early || took < ms;
+    lateness.Add(took - ms);
+  }
+  std::printf("%s %5d ms: %s %lld to %lld ms late\n", what, ms, late, static_cast<long long>(lateness.least),
+              static_cast<long long>(lateness.most));
+  return early;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::HeadlessApp app(argc, argv);
   const int rounds = bench::IntArg(argc, argv, 1, 5, 1);
   bool early = false;
-  for (int interval : {60, 500, 1000, 3000}) {
-    Lateness late;
-    for (int r = 0; r < rounds; ++r) {
-      const qint64 tick = FirstTick(interval);
-      early = early || tick < interval;
-      late.Add(tick - interval);
-    }
-    std::printf("timer %5d ms: first tick %lld to %lld ms late\n", interval, static_cast<long long>(late.least),
-                static_cast<long long>(late.most));
-  }
-  for (int ms : {50, 300}) {
-    Lateness late;
-    for (int r = 0; r < rounds; ++r) {
-      const qint64 waited = WaitOut(ms);
-      early = early || waited < ms;
-      late.Add(waited - ms);
-    }
-    std::printf("wait  %5d ms: ends %lld to %lld ms late\n", ms, static_cast<long long>(late.least),
-                static_cast<long long>(late.most));
-  }
+  for (int interval : {60, 500, 1000, 3000}) early = Report("timer", "first tick", interval, rounds, FirstTick) || early;
+  for (int ms : {50, 300}) early = Report("wait ", "ends", ms, rounds, WaitOut) || early;
   if (early) std::printf("a tick or a wait came early\n");
   return early ? 1 : 0;
 }
