@@ -311,7 +311,9 @@ TEST_F(BackupTest, SaveOverAFileItCannotReadIsRefusedAndLeavesTheFile) {
       ASSERT_EQ(texts.size(), 1);
       EXPECT_TRUE(texts[0].startsWith(Form1->lblSaveFailed->Caption())) << texts[0].toStdString();
       EXPECT_TRUE(texts[0].contains(telling, Qt::CaseInsensitive)) << texts[0].toStdString();
-      if (QFileInfo(path).isFile()) EXPECT_TRUE(Bytes(path) == before);
+      if (QFileInfo(path).isFile()) {
+        EXPECT_TRUE(Bytes(path) == before);
+      }
       EXPECT_TRUE(QDir(Folder()).entryList({"*.~zolt*"}, QDir::Files | QDir::Hidden).isEmpty());
     }
   }

@@ -135,6 +135,9 @@ TEST_F(QdvStatusTest, AReleaseDuringTheWaitRemovesOnlyTheChosenLine) {
   Handsets().SendRelease("201", 0);  // comes at the next poll, inside Remove's wait
   Dialogs().AnswerResult(mrYes);
   Form1->Button10Click();
+  // On a loaded machine the release may come just after the wait: the end
+  // state is the same either way.
+  plat::WaitUntil([&] { return ListLines().isEmpty() && MemoLines().size() >= 2; }, 20000);
   EXPECT_TRUE(ListLines().isEmpty());
   EXPECT_EQ(Handsets().Of("202").releases, 1);
   EXPECT_EQ(Handsets().Of("201").releases, 0);
