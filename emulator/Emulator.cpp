@@ -464,7 +464,7 @@ void Emulator::OnPoll() {
 }
 
 void Emulator::OnWantsToSend() {
-  if (LinkMode() != Recogniser::Mode::Framed) return;
+  if (LinkMode() != Recogniser::Mode::Framed || m_goAheadWithheld) return;
   if (m_phase == Phase::Accepted || m_phase == Phase::AwaitingAck) DropTransaction();
   Respond(GoAhead());
   m_phase = Phase::GoAheadSent;

@@ -100,6 +100,9 @@ class Emulator {
   // going silent also drops what was queued but not written.
   void SetSilent(bool silent);
   bool Silent() const { return m_silent; }
+  // The PC's enquiries for a go-ahead (05 32) go unanswered; the rest of the
+  // protocol runs on.
+  void WithholdGoAhead(bool withhold) { m_goAheadWithheld = withhold; }
 
   // Content.
   void SetRequestHandler(RequestHandler handler);
@@ -241,6 +244,7 @@ class Emulator {
   int m_restartPauseMs = 300;
   double m_timeScale = 1.0;
   bool m_silent = false;
+  bool m_goAheadWithheld = false;
   int m_lineBaud = 0;
 
   // Read bytes still crossing the line, each batch with its arrival time.

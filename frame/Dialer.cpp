@@ -236,6 +236,13 @@ QString TForm8::StepCaption(TLanModemStep step) const {
 
 void TForm8::Button8Click() { ModemHangUpAndRearm(); }
 
+void TForm8::ShowPortLost() {
+  if (!Visible() || !Link.DialerMode || !Link.PortLost) return;
+  const QString text = TakePortLostText();
+  AddStatus(text);
+  TranslatedShowMessage(text);
+}
+
 void TForm8::Button2Click() {
   ModemHangUp();
   FLeaving = true;

@@ -74,6 +74,10 @@ class TForm8 : public TForm {
   // The chosen site, or null.
   Company_Data* ChosenSite() const;
 
+  // The port went away while the window waits for the modem: the
+  // lost-connection text in the status list and in a message.
+  void ShowPortLost();
+
  private:
   void LoadSites();
   // Puts the site into the list at its place by name; returns its index.

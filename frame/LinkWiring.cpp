@@ -101,6 +101,11 @@ class TWindowLinkEvents : public ILinkEvents {
 
   void LinkReset() override { IwuDatabaseLoaded = false; }
 
+  void PortLost() override {
+    // Told from inside the port's or a wait's handling: the box comes after.
+    if (Form8) QMetaObject::invokeMethod(Form8, [] { Form8->ShowPortLost(); }, Qt::QueuedConnection);
+  }
+
   void ShowCommandModeWindow() override {
     if (Sio) Sio->Show();
   }

@@ -257,6 +257,10 @@ void TForm1::SetNicLoopRunning(bool Running, bool ReadAll) {
 
 void TForm1::TabSheet3Show() {
   if (ISDNUserGrid->Tag() == 1) return;
+  // Set up once until the marker is set back (a carrier change, Preferences
+  // before an EEPROM restore). Set first: the new border recreates the
+  // window, which shows the page again from inside this set-up.
+  ISDNUserGrid->SetTag(1);
   const QLabel* headings[8] = {Label52, Label53, Label55, Label56, lblPPID, lblSlot, lblPartNo, lblPCS};
   for (int col = 1; col < NicColumns; ++col)
     ISDNUserGrid->SetCells(col, 0, static_cast<const TLabel*>(headings[col - 1])->Caption());
@@ -281,8 +285,6 @@ void TForm1::TabSheet3Show() {
   lblNumberOfAllowedUsersNumber->SetCaption(QString::number(AllowedNicUsers()));
   ClearNicRows(AllowedNicUsers());
   UpdateNicEditButton();
-  // Set up once the card status came; otherwise again at the next showing.
-  if (FNicCardStatus.FMasterRead) ISDNUserGrid->SetTag(1);
   if (status != 1 && FNicCardStatus.FMasterRead && FNicCardStatus.FIsMaster)
     TranslatedMessageDlg(lblNicSlavePartMissing->Caption(), mtWarning, mbOK);
 }

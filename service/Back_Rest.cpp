@@ -149,7 +149,7 @@ void TForm7::ShowPacket(const QString& Packet, const QString& Of, int N, int Cou
 void TForm7::ShowTransferStopped(TRawTransferResult Result, int Record, int Count, const QString& What) {
   ShowStopped();
   if (Result == TRawTransferResult::PortLost) {
-    TranslatedShowMessage(PortLostText());
+    TranslatedShowMessage(TakePortLostText());
     Close();
     return;
   }
@@ -189,6 +189,10 @@ void TForm7::FlashDownload() {
   TQzmFile file;
   if (!ChooseFile(fileName, file)) return;
   if (RequestFlashDownload() != 0) {
+    if (Link.PortLost) {
+      ShowTransferStopped(TRawTransferResult::PortLost);
+      return;
+    }
     ShowStopped();
     Label2->SetCaption(FlashCancelled3->Caption());
     Pause(RefusedFlashPause);
@@ -222,6 +226,10 @@ void TForm7::EepromRestore() {
   TQzmFile file;
   if (!ChooseFile(fileName, file)) return;
   const bool accepted = RequestEepromRestore() == 0;
+  if (!accepted && Link.PortLost) {
+    ShowTransferStopped(TRawTransferResult::PortLost);
+    return;
+  }
   if (accepted) {
     FRestoreHasRun = true;
     BeginRawTransfer();

@@ -7,6 +7,7 @@
 #include "device/flows/Comm_transfers.h"
 #include "device/flows/Func_Layer.h"
 #include "device/link/Comm_qdv.h"
+#include "device/link/Comm_unit.h"
 #include "device/model/ZOLT_Classes.h"
 #include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
@@ -340,7 +341,7 @@ void TForm12::Button31Click() {
     return;
   }
   if (SetStatusLevel(3) == -1) {
-    TranslatedShowMessage(lblUserMessage1->Caption());
+    TranslatedShowMessage(Link.PortLost ? TakePortLostText() : lblUserMessage1->Caption());
     return;
   }
   if (Form1) Form1->ShowStatusLevelSet(3);
@@ -370,7 +371,10 @@ void TForm12::Button31Click() {
       Form7->ShowTransferStopped(outcome.Stop);
       return;
     case TRfpCodeLoadResult::Refused:
-      TranslatedMessageDlg(RFPloadRefused->Caption(), mtError, mbOK);
+      if (Link.PortLost)
+        Form7->ShowTransferStopped(TRawTransferResult::PortLost);
+      else
+        TranslatedMessageDlg(RFPloadRefused->Caption(), mtError, mbOK);
       EndRfpCodeLoad();
       return;
     case TRfpCodeLoadResult::Loaded:

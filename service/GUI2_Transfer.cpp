@@ -58,7 +58,7 @@ void TForm2::Button2Click() {
       TranslatedMessageDlg(lblEepromBackupFinished->Caption(), mtInformation, mbOK);
       break;
     case TEepromBackupResult::NoReply:
-      TranslatedMessageDlg(Link.PortLost ? PortLostText() : lblNoReplyFromZolt->Caption(), mtError, mbOK);
+      TranslatedMessageDlg(Link.PortLost ? TakePortLostText() : lblNoReplyFromZolt->Caption(), mtError, mbOK);
       break;
     case TEepromBackupResult::DeviceError:
     case TEepromBackupResult::SaveFailed:

@@ -8,6 +8,7 @@
 #include "device/flows/Comm_autoflash.h"
 #include "device/flows/Comm_service.h"
 #include "device/flows/Comm_transfers.h"
+#include "device/link/Comm_unit.h"
 #include "device/model/ZOLT_Classes.h"
 #include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
@@ -210,7 +211,7 @@ void TSio::Button9Click() {
   Close();
   SetHourglass(false);
   if (CheckTimer) CheckTimer->SetEnabled(true);
-  if (!answered) TranslatedShowMessage(NoDefaultAnswer->Caption());
+  if (!answered) TranslatedShowMessage(Link.PortLost ? TakePortLostText() : NoDefaultAnswer->Caption());
   if (!Form1) return;
   Form1->activateWindow();
   if (reconnect) Form1->FocusWelcomePage();
@@ -256,8 +257,11 @@ void TSio::Timer1Timer() {
         TranslatedShowMessage(FlashStopped->Caption());
       return;
     case TAutoFlashResult::Stopped:
-      TranslatedShowMessage(IsStrangeVerdict(outcome.Transfer) ? QStringLiteral("Somethings fishy")
-                                                                : FlashStopped->Caption());
+      if (outcome.Transfer == TRawTransferResult::PortLost)
+        TranslatedShowMessage(TakePortLostText());
+      else
+        TranslatedShowMessage(IsStrangeVerdict(outcome.Transfer) ? QStringLiteral("Somethings fishy")
+                                                                  : FlashStopped->Caption());
       return;
   }
 }

@@ -49,6 +49,10 @@ struct ILinkEvents {
   // earlier link is dropped (the IWU codes database is read again when next
   // needed).
   virtual void LinkReset() {}
+  // The port went away (Link.PortLost is set). The waits of the link end on
+  // it and their callers report it; a window that waits on the port without
+  // a link wait (the modem dialler) says so itself.
+  virtual void PortLost() {}
 
   // ---- Command mode ----
   // The keep-alive tick found the controller in text command mode.

@@ -32,7 +32,7 @@ TAutoFlashOutcome RunAutoFlashDownload(const QString& FileName, const TAutoFlash
   const std::uint8_t ack = proto::ACK;
   if (!VACom || VACom->WriteBuf(&ack, 1) != 1) {
     outcome.Result = TAutoFlashResult::Stopped;
-    outcome.Transfer = TRawTransferResult::WriteFailed;
+    outcome.Transfer = PortGone() ? TRawTransferResult::PortLost : TRawTransferResult::WriteFailed;
     AbortRawTransfer();
     return outcome;
   }
@@ -50,7 +50,7 @@ TAutoFlashOutcome RunAutoFlashDownload(const QString& FileName, const TAutoFlash
   if (!WriteFlashDownloadEnd()) {
     Link.RestartExpected = false;
     outcome.Result = TAutoFlashResult::Stopped;
-    outcome.Transfer = TRawTransferResult::WriteFailed;
+    outcome.Transfer = PortGone() ? TRawTransferResult::PortLost : TRawTransferResult::WriteFailed;
     AbortRawTransfer();
     return outcome;
   }

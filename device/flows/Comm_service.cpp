@@ -73,12 +73,14 @@ bool ReturnToDefaultMode(const std::function<void()>& Settle) {
   BuildDefaultModeText(text, Link.TxSeq);
   Link.DataReceived = false;
   const bool written = WriteRaw(text.FFrame.data(), text.FLength);
-  const bool answered = written && plat::WaitUntil([] { return Link.DataReceived; }, DefaultModeAnswerTimeout);
-  if (Settle) Settle();
+  const bool answered =
+      written && plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, DefaultModeAnswerTimeout) &&
+      !Link.PortLost;
+  if (Settle && !Link.PortLost) Settle();
   Link.RcvCount = 0;
   Link.CommandMode = false;
   Link.CmdLinesOff = false;
-  SendEnq();
+  if (!Link.PortLost) SendEnq();  // a lost port is reported by the caller
   return answered;
 }
 

@@ -52,9 +52,10 @@ TCommandModeResult SendCommandLine(const QString& Line, int TimeoutMs, TLineSecr
 // Takes the controller from its text command mode back to the framed
 // protocol: the default-mode text, the controller's first answer (waited for
 // at most DefaultModeAnswerTimeout), then the PC leaves command mode and
-// polls. False when the controller did not answer. Settle, when given, runs
-// after the answer (or its deadline) while the controller's text is still
-// dropped, before the PC leaves command mode.
+// polls. False when the controller did not answer or the port went away
+// (then the wait ends at once and nothing is polled). Settle, when given,
+// runs after the answer (or its deadline) while the controller's text is
+// still dropped, before the PC leaves command mode.
 constexpr int DefaultModeAnswerTimeout = 10000;
 bool ReturnToDefaultMode(const std::function<void()>& Settle = {});
 

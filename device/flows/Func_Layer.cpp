@@ -133,8 +133,7 @@ int NoCommunicationRoad() {
 // reports the failure, so no "Communication Error" follows), then the
 // no-communication road.
 int PortLostRoad() {
-  Link.CommErrorShown = true;
-  Events().ShowMessage(PortLostText());
+  Events().ShowMessage(TakePortLostText());
   return NoCommunicationRoad();
 }
 

@@ -220,6 +220,7 @@ void MarkPortLost(const QString& reason) {
   Link.PortLost = true;
   Link.PortLostReason = reason;
   TraceLine(QStringLiteral("port lost: ") + reason);
+  Events().PortLost();
 }
 
 int WritePort(const std::uint8_t* bytes, int count) {
@@ -291,6 +292,11 @@ QString PortLostText() {
   if (!Link.PortLost) return {};
   const QString device = VACom ? TVaComm::MapDeviceName(VACom->DeviceName) : QString();
   return DeviceText(TDeviceText::lblPortLost).arg(device, Link.PortLostReason);
+}
+
+QString TakePortLostText() {
+  Link.CommErrorShown = true;
+  return PortLostText();
 }
 
 // ---------------------------------------------------------------------------

@@ -307,16 +307,21 @@ class DeadPort : public PtyLinkBase {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
   }
-  // Runs wait() while the emulator closes its end after 200 ms.
-  void CloseDuring(const char* name, const std::function<void()>& wait) {
+  // Runs wait() while the emulator closes its end after 200 ms, or once
+  // ready() says the wait is where it should be.
+  void CloseDuring(const char* name, const std::function<void()>& wait, const std::function<bool()>& ready = {}) {
     QElapsedTimer clock;
     qint64 closedAt = -1;
-    QTimer::singleShot(200, [&] {
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+      if (closedAt >= 0 || (ready && !ready())) return;
       closedAt = clock.elapsed();
       FEmu->ClosePty();
     });
+    close.start(ready ? 1 : 200);
     clock.start();
     wait();
+    close.stop();
     const qint64 endedAt = clock.elapsed();
     ASSERT_GE(closedAt, 0) << name << ": the wait ended before the controller went away";
     EXPECT_TRUE(Link.PortLost) << name;
@@ -366,6 +371,61 @@ TEST_F(DeadPort, TheCommandModeWaitEndsWithThePortLost) {
     SendLine(QStringLiteral("V"));
     EXPECT_FALSE(plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, 10000) && !Link.PortLost);
   });
+}
+
+// The enquiry for a go-ahead (05 32) is out and the controller says nothing.
+TEST_F(DeadPort, AGoAheadWaitEndsWithThePortLost) {
+  FEmu->WithholdGoAhead(true);
+  CheckTimer->SetEnabled(true);
+  CloseDuring("go-ahead wait", [] {
+    std::array<std::uint8_t, 257> buf{};
+    TCommandGuard guard;
+    BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
+    EXPECT_FALSE(WaitReply(buf.data(), static_cast<int>(buf.size())));
+  }, [this] { return FEmu->Received().contains(zemu::FromHex("05 32")); });
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
+}
+
+TEST_F(DeadPort, AnAcceptanceWaitEndsWithThePortLost) {
+  FEmu->SetRequestHandler([](const zemu::Unit&) { return zemu::Answer::Silent(); });
+  CloseDuring("acceptance wait", [] {
+    std::array<std::uint8_t, 1> none{};
+    TCommandGuard guard;
+    BuildSetStatusLevel(Link.LinkMsg, Link.TxSeq, 3);
+    EXPECT_FALSE(WaitCmdAck(none.data(), 1));
+  });
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
+}
+
+TEST_F(DeadPort, AStreamWaitEndsWithThePortLost) {
+  FEmu->SetRequestHandler([](const zemu::Unit&) { return zemu::Answer::Silent(); });
+  CloseDuring("stream wait", [] {
+    std::array<std::uint8_t, 257> buf{};
+    TCommandGuard guard;
+    BuildReadStatistics(Link.LinkMsg, Link.TxSeq, 0);
+    EXPECT_EQ(WaitBulkRead(buf.data(), static_cast<int>(buf.size())), 0);
+  });
+  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
+}
+
+TEST_F(DeadPort, ACommandLineWaitEndsWithThePortLost) {
+  FEmu->SetTextHandler([](const QByteArray&) { return QByteArray(); });
+  FEmu->EnterTextMode(QByteArray());
+  Link.CommandMode = true;
+  CloseDuring("command line wait", [] { EXPECT_EQ(SendCommandLine(QStringLiteral("V"), 10000), TCommandModeResult::TimedOut); });
+}
+
+// The way back from command mode: the default-mode text is not answered; the
+// port's loss is not followed by a poll.
+TEST_F(DeadPort, TheDefaultModeWaitEndsWithThePortLost) {
+  FEmu->SetTextHandler([](const QByteArray&) { return QByteArray(); });
+  FEmu->EnterTextMode(QByteArray());
+  Link.CommandMode = true;
+  FEmu->SetSilent(true);
+  FScene->Dialogs().ClearRecords();
+  CloseDuring("default-mode wait", [] { EXPECT_FALSE(ReturnToDefaultMode()); });
+  EXPECT_FALSE(Link.CommandMode);
+  EXPECT_TRUE(FScene->MessageTexts().isEmpty()) << FScene->MessageTexts().join(QStringLiteral(" | ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunking, PollInsideExchange, test::AllChunkings, test::ChunkingName);

@@ -15,6 +15,7 @@
 #include "frame/Dialer.h"
 #include "frame/SiteBook.h"
 #include "tests/frame/FrameFixture.h"
+#include "tests/support/DeadPortWatch.h"
 
 namespace {
 
@@ -187,6 +188,29 @@ TEST_F(DialerTest, CancelAndTheTitleBarHangUpAndEndTheProgram) {
     EXPECT_FALSE(dtr[0].On);
     VACom->SetDTR(true);
   }
+}
+
+// The modem goes away while the dialler waits for its answer: the status list
+// and a message give the connect's lost-connection text, once, and the
+// window stays.
+TEST_F(DialerTest, AModemThatGoesAwayIsReportedWithTheLostConnectionText) {
+  WriteSites("Office=0=123456=42\r\n");
+  ShowDialer("Office");
+  Form8->Button1Click();
+  ASSERT_TRUE(plat::WaitUntil([&] { return Emu->Modem()->CarrierUp(); }, 2000));
+  Dialogs().ClearRecords();
+  testsupport::TDeadPortWatch watch;
+  watch.Close(*Emu);
+  ASSERT_TRUE(plat::WaitUntil([&] { return watch.BoxShown(); }, 1000000));
+  watch.Report("modem dialler");
+  ASSERT_EQ(MessageTexts().size(), 1) << MessageTexts().join(QStringLiteral(" | ")).toStdString();
+  const QString text = MessageTexts()[0];
+  EXPECT_TRUE(text.startsWith(QStringLiteral("The connection to the controller on ") + Emu->SlavePath() +
+                              QStringLiteral(" was lost: ")))
+      << text.toStdString();
+  EXPECT_EQ(StatusLines().last(), text);
+  EXPECT_TRUE(Form8->Visible());
+  EXPECT_FALSE(plat::Terminated());
 }
 
 TEST_F(DialerTest, ProceedConnectsThroughTheModemToTheController) {

@@ -37,9 +37,12 @@ class IsdnPageTest : public MainWindowFixture {
     ConnectWindow();
     ASSERT_FALSE(plat::Terminated());
     ASSERT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet3);
+    CardStatusReads = static_cast<int>(RequestCodes().filter(QRegularExpression(QStringLiteral("^22 45"))).size());
     Model.ClearRequests();
     Dialogs().ClearRecords();
   }
+
+  int CardStatusReads = 0;  // 22 45 requests of the last connect
 
   static NicUser User(const char* local, const char* ipei, std::uint16_t ppid = 0, std::uint8_t slot = 0) {
     NicUser u;
@@ -116,6 +119,7 @@ TEST_F(IsdnPageTest, SetUpReadsTheCardStatusOnceAndBuildsTheRows) {
     EXPECT_TRUE(Form1->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_NE(Form1->minimumSize(), Form1->maximumSize());
     EXPECT_EQ(grid->Tag(), 1);
+    EXPECT_EQ(CardStatusReads, 1) << "the connect reads the card status once";
     // Shown again: nothing is read.
     Form1->PageControl1->SetActivePage(Form1->QDV);
     Form1->PageControl1->SetActivePage(Form1->TabSheet3);
@@ -133,6 +137,31 @@ TEST_F(IsdnPageTest, MissingSlavePartShowsTheMastersUsersAndSetsUpAgainLater) {
   ConnectWindow();
   EXPECT_EQ(Form1->ISDNUserGrid->RowCount(), 4);
   EXPECT_TRUE(MessageTexts().contains(Form1->lblNicSlavePartMissing->Caption()));
+}
+
+// A card status that does not come at the connect leaves the page without
+// user rows; it is not asked again at every showing, only once the marker
+// is set back (a carrier change, Preferences before a restore).
+TEST_F(IsdnPageTest, ACardStatusWithoutAnswerIsReadAgainOnlyAfterTheMarkerIsSetBack) {
+  zemu::ApplyKind(Model, zemu::DeviceKind::IsdnVoip);
+  Model.nicMasterPart.allowedUsers = 3;
+  Model.Silence(0x22, 0x45);
+  Form1->ISDNUserGrid->SetTag(0);
+  ConnectWindow();
+  ASSERT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet3);
+  EXPECT_EQ(RequestCodes().filter(QRegularExpression(QStringLiteral("^22 45"))).size(), 1);
+  EXPECT_EQ(Form1->ISDNUserGrid->RowCount(), 1);
+  EXPECT_EQ(Form1->lblNumberOfAllowedUsersNumber->Caption(), "0");
+  Model.Normal(0x22, 0x45);
+  Model.ClearRequests();
+  Form1->PageControl1->SetActivePage(Form1->QDV);
+  Form1->PageControl1->SetActivePage(Form1->TabSheet3);
+  EXPECT_FALSE(RequestCodes().contains("22 45"));
+  Form1->PageControl1->SetActivePage(Form1->QDV);
+  Form1->ISDNUserGrid->SetTag(0);  // as a carrier change leaves it
+  Form1->PageControl1->SetActivePage(Form1->TabSheet3);
+  EXPECT_EQ(RequestCodes(), QStringList{"22 45"});
+  EXPECT_EQ(Form1->ISDNUserGrid->RowCount(), 4);
 }
 
 TEST_F(IsdnPageTest, ReadAllPacksTheUsersAndNamesThePositionsThatDidNotAnswer) {

@@ -97,7 +97,11 @@ class MainWindowFixture : public ::testing::Test {
   }
 
   // Shows the window and enters the Welcome page, as the start step does.
+  // A hidden window opens on its Welcome page, as at the program's start: a
+  // working page left active by an earlier case would set itself up when
+  // the window is shown, before the connect.
   void ConnectWindow() {
+    if (!Form1->isVisible()) Form1->PageControl1->SetActivePage(Form1->TabSheet1);
     Form1->Show();
     Form1->FocusWelcomePage();
   }

@@ -38,6 +38,13 @@ QByteArray FileOf(const std::vector<zemu::DeviceModel::EepromBlock>& image) {
   return qzm.ToBytes();
 }
 
+// A qzm file of Count one-byte records.
+QByteArray QzmOfRecords(int Count) {
+  TQzm qzm;
+  for (int i = 0; i < Count; ++i) qzm.Add(MakeQzmRecord(static_cast<std::uint32_t>(i), std::vector<std::uint8_t>{1}));
+  return qzm.ToBytes();
+}
+
 class TransferTest : public MainWindowFixture {
  protected:
   void SetUp() override {
@@ -89,6 +96,10 @@ class TransferTest : public MainWindowFixture {
   }
 
   QStringList Lines() const { return {Form7->Label1->Caption(), Form7->Label3->Caption(), Form7->Label2->Caption()}; }
+
+  // A controller silent after two records: while record 3 waits for its
+  // acknowledgement the event loop turns.
+  void ExpectTheWindowsAliveInARecordWait(bool restore);
 };
 
 TEST_F(TransferTest, BackupWritesTheFileAndShowsEachBlock) {
@@ -265,6 +276,70 @@ TEST_F(TransferTest, ControllerThatStopsAnsweringStopsTheDownloadWithoutEndSeque
   EXPECT_FALSE(Link.RawAckMode);
   EXPECT_TRUE(CheckTimer->Enabled());
   EXPECT_FALSE(plat::Terminated());
+}
+
+// While a record waits for its acknowledgement from a silent controller the
+// event loop turns: a timer of the windows fires, the transfer form and the
+// main window paint, and the progress stands at the records acknowledged.
+void TransferTest::ExpectTheWindowsAliveInARecordWait(bool restore) {
+  Dialogs().ClearRecords();
+  Model.silentAfterBlocks = 2;
+  const QString path = WriteQzm("Blocks.qzm", QzmOfRecords(4));
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      paints += e->type() == QEvent::Paint;
+      return false;
+    }
+  } form7Paints, form1Paints;
+  Form7->installEventFilter(&form7Paints);
+  Form1->installEventFilter(&form1Paints);
+  int ticksInWait = 0, form7PaintsInWait = 0, form1PaintsInWait = 0, progressInWait = -1;
+  int firstTick = -1, firstForm7 = -1, firstForm1 = -1;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!Link.RawAckWait || Emu->CountOf(zemu::UnitKind::RawBlock) != 3) return;
+    if (firstTick < 0) {
+      firstTick = 0;
+      firstForm7 = form7Paints.paints;
+      firstForm1 = form1Paints.paints;
+    }
+    ++ticksInWait;
+    form7PaintsInWait = form7Paints.paints - firstForm7;
+    form1PaintsInWait = form1Paints.paints - firstForm1;
+    progressInWait = Form7->Gauge1->Progress();
+    Form7->update();
+    Form1->update();
+  });
+  tick.start(1);
+  if (restore) {
+    OnPreferences([&] {
+      Dialogs().AnswerFile(path);
+      Form2->Button3->Click();
+    });
+  } else {
+    FlashFrom(path);
+  }
+  tick.stop();
+  Form7->removeEventFilter(&form7Paints);
+  Form1->removeEventFilter(&form1Paints);
+  EXPECT_GT(ticksInWait, 1) << "the timer fires during the wait";
+  EXPECT_GT(form7PaintsInWait, 0) << "the transfer form paints during the wait";
+  EXPECT_GT(form1PaintsInWait, 0) << "the main window paints during the wait";
+  EXPECT_EQ(progressInWait, 2) << "the progress shows the records acknowledged";
+  ASSERT_EQ(MessageTexts().size(), 1);
+  EXPECT_TRUE(MessageTexts()[0].startsWith(QStringLiteral("The ZOLT did not answer record 3 of 4;")))
+      << MessageTexts()[0].toStdString();
+  EXPECT_FALSE(plat::Terminated());
+  Form7->Close();
+}
+
+TEST_F(TransferTest, AFlashRecordsWaitForItsAcknowledgementKeepsTheWindowsAlive) {
+  ExpectTheWindowsAliveInARecordWait(false);
+}
+
+TEST_F(TransferTest, ARestoreRecordsWaitForItsAcknowledgementKeepsTheWindowsAlive) {
+  ExpectTheWindowsAliveInARecordWait(true);
 }
 
 TEST_F(TransferTest, ControllerThatGoesAwayMidDownloadIsReportedAndTheFormCloses) {

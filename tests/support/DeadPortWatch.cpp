@@ -1,0 +1,46 @@
+#include "tests/support/DeadPortWatch.h"
+
+#include <cstdio>
+#include <sys/resource.h>
+
+#include "emulator/Emulator.h"
+#include "platform/Dialogs.h"
+#include "platform/Pump.h"
+
+namespace testsupport {
+
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TDeadPortWatch::TDeadPortWatch() {
+  FClock.start();
+  plat::SetScriptedMessageObserver([this](bool open) {
+    if (open && Closed() && !BoxShown()) FBoxAt = FClock.elapsed();
+    zemu::Emulator::MessageBoxShown(open);
+  });
+}
+
+TDeadPortWatch::~TDeadPortWatch() {
+  plat::SetScriptedMessageObserver([](bool open) { zemu::Emulator::MessageBoxShown(open); });
+}
+
+void TDeadPortWatch::Close(zemu::Emulator& Emu) {
+  FClosedAt = FClock.elapsed();
+  Emu.ClosePty();
+}
+
+void TDeadPortWatch::Report(const char* Name) {
+  const double before = ProcessCpuSeconds();
+  const double scale = plat::TimeScale();
+  plat::WaitFor(static_cast<int>(5000 / scale));
+  const double cpu = ProcessCpuSeconds() - before;
+  std::printf("[ figures  ] %s: message %lld ms after the close; %.3f s CPU in the 5 s after\n", Name,
+              BoxShown() ? static_cast<long long>(FBoxAt - FClosedAt) : -1LL, cpu);
+  std::fflush(stdout);
+}
+
+}  // namespace testsupport

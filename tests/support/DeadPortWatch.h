@@ -1,0 +1,41 @@
+#pragma once
+// The controller's end of the pty closed in the middle of a wait: when it was
+// closed, when the program's first message box opened after it, and the
+// process's CPU time in the 5 s after that box. Prints the figures; the test
+// checks no time (the bounds belong to the benchmarks).
+#include <QElapsedTimer>
+
+namespace zemu {
+class Emulator;
+}
+
+namespace testsupport {
+
+class TDeadPortWatch {
+ public:
+  // Observes the scripted message boxes for its lifetime; the emulators are
+  // told of each box all the same.
+  TDeadPortWatch();
+  ~TDeadPortWatch();
+  TDeadPortWatch(const TDeadPortWatch&) = delete;
+  TDeadPortWatch& operator=(const TDeadPortWatch&) = delete;
+
+  // Closes the controller's end now.
+  void Close(zemu::Emulator& Emu);
+  bool Closed() const { return FClosedAt >= 0; }
+  // A message box opened since the close.
+  bool BoxShown() const { return FBoxAt >= 0; }
+  // Runs the event loop for 5 s (real time) and prints the name, the time
+  // from the close to the first box and the CPU time of those 5 s.
+  void Report(const char* Name);
+
+ private:
+  QElapsedTimer FClock;
+  qint64 FClosedAt = -1;
+  qint64 FBoxAt = -1;
+};
+
+// User and system CPU time of the process so far, in seconds.
+double ProcessCpuSeconds();
+
+}  // namespace testsupport
