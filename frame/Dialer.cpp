@@ -73,7 +73,9 @@ TForm8::TForm8()
       PhDataText6(HiddenLabel(this, "PhDataText6", "A site's name and fields cannot hold \"=\" or \"<LAN MODEM>\".")),
       PhDataText7(HiddenLabel(this, "PhDataText7",
                               "Only dial characters (digits, blank , * # ! @ W P T) in the telephone fields, "
-                              "digits in the ports and letters, digits . - : in the address can go to the modem.")) {
+                              "digits in the ports and letters, digits . - : in the address can go to the modem.")),
+      lblPrgdefReadFailed(
+          HiddenLabel(this, "lblPrgdefReadFailed", "The program definition file cannot be read:")) {
   SetCaption("Phonebook Database");
   PhoneBookLoaded = false;  // the window lives as long as the run
   setFixedSize(466, 446);
@@ -152,6 +154,12 @@ void TForm8::FormActivate() {
   ModemTone = prgdef.ReadString(section, QStringLiteral("TONE"), unknown);
   ModemPulse = prgdef.ReadString(section, QStringLiteral("PULSE"), unknown);
   ModemWait = prgdef.ReadString(section, QStringLiteral("WAIT"), unknown);
+  // A file that is there and cannot be read leaves the modem commands
+  // "Unknown": said once, not again when the window is active after the box.
+  const QString error = prgdef.ReadError();
+  const bool report = !error.isEmpty() && error != FPrgdefReported;
+  FPrgdefReported = error;
+  if (report) TranslatedShowMessage(lblPrgdefReadFailed->Caption() + QLatin1Char(' ') + error);
   // The window is active again after one of its own message boxes: a site
   // being added keeps what the user typed.
   if (!Adding()) ComboBox1Change();

@@ -55,6 +55,7 @@ class TForm8 : public TForm {
   TLabel* lblSettingLowerPort;
   TLabel* PhDataText6;  // a field holding "="
   TLabel* PhDataText7;  // a field the modem must not get
+  TLabel* lblPrgdefReadFailed;  // the program definition file (its [MODEM] section) cannot be read
 
   // The dial prefixes of the program definition, read at each activation.
   QString ModemTone, ModemPulse, ModemWait;
@@ -97,6 +98,9 @@ class TForm8 : public TForm {
   std::vector<std::unique_ptr<Company_Data>> FSites;  // owned; the list's items point at them
   // Why a site file that is there could not be read: it is then never written over.
   QString FSitesReadError;
+  // Why the program definition file could not be read when it was last
+  // reported: the window's activation after that message box says it once.
+  QString FPrgdefReported;
   bool FLeaving = false;                              // closed by Proceed or Cancel
 };
 

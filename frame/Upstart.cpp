@@ -131,9 +131,7 @@ void TForm3::FormShow() {
   LanguageFile = ini.ReadString(section, QStringLiteral("Language"), QString());
   // A settings file that cannot be read (too large) is reported; the defaults apply.
   if (!ini.ReadError().isEmpty())
-    TranslatedMessageDlg((Form14 ? Form14->lblSettingsReadFailed->Caption() + QLatin1Char(' ') : QString()) +
-                             ini.ReadError(),
-                         mtError, mbOK);
+    TranslatedMessageDlg(SettingsReadFailedText() + QLatin1Char(' ') + ini.ReadError(), mtError, mbOK);
   plat::SetApplicationTitle(QString::fromLatin1(ApplicationTitleText));
   const QString help = plat::ProgramFile(QStringLiteral("Zolthelp.hlp"));
   if (FileExists(help)) plat::SetHelpFile(help);

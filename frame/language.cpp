@@ -28,6 +28,16 @@ TLabel* TextLabel(QWidget* form, TDeviceText id) {
 
 constexpr int MaxTranslationLength = 400;
 
+constexpr char SettingsReadFailedDesign[] = "The settings file cannot be read:";
+constexpr char LanguageReadFailedDesign[] = "The language file cannot be read:";
+
+// The language file and reason the welcome window's application reported:
+// the start step's application of the same file does not report them again.
+QString& ReportedAtWelcome() {
+  static QString reported;
+  return reported;
+}
+
 // The window's name for a key that differs from it.
 QString FormNameOfKey(const QString& key) {
   if (key == QLatin1String("Form")) return QStringLiteral("Form6");
@@ -64,12 +74,23 @@ void ApplyLanguageFile(const QString& fileName, bool welcomeWindow) {
   const std::vector<lang::TLanguageSection> sections = lang::ReadLanguageFile(fileName, &error);
   // A language file that is named but missing is passed over; one that is
   // there and cannot be read (too large, a folder) is reported.
-  if (!error.isEmpty() && plat::PathPresent(fileName))
-    TranslatedMessageDlg((Form14 ? Form14->lblLanguageReadFailed->Caption() + QLatin1Char(' ') : QString()) + error,
-                         mtError, mbOK);
+  const bool failed = !error.isEmpty() && plat::PathPresent(fileName);
+  const QString report = failed ? fileName + QLatin1Char('\n') + error : QString();
+  const bool reportedBefore = !welcomeWindow && failed && ReportedAtWelcome() == report;
+  ReportedAtWelcome() = welcomeWindow ? report : QString();
+  if (failed && !reportedBefore)
+    TranslatedMessageDlg(LanguageReadFailedText() + QLatin1Char(' ') + error, mtError, mbOK);
   lang::ApplyLanguage(sections,
                       welcomeWindow ? lang::TApplyScope::WelcomeWindow : lang::TApplyScope::OtherWindows,
                       WindowOfLanguageKey);
+}
+
+QString SettingsReadFailedText() {
+  return Form14 ? Form14->lblSettingsReadFailed->Caption() : QString::fromLatin1(SettingsReadFailedDesign);
+}
+
+QString LanguageReadFailedText() {
+  return Form14 ? Form14->lblLanguageReadFailed->Caption() : QString::fromLatin1(LanguageReadFailedDesign);
 }
 
 void InstallLanguage() {
@@ -102,7 +123,7 @@ TForm14::TForm14()
                               "A text of a language file cannot hold \"=\": the file would cut it there.")),
       Form14Text6(HiddenLabel(this, "Form14Text6",
                               "A text of a language file holds only characters of the Windows-1252 code page.")),
-      lblLanguageReadFailed(HiddenLabel(this, "lblLanguageReadFailed", "The language file cannot be read:")),
+      lblLanguageReadFailed(HiddenLabel(this, "lblLanguageReadFailed", LanguageReadFailedDesign)),
       lblLanguagePathNot1252(HiddenLabel(
           this, "lblLanguagePathNot1252",
           "The settings file cannot hold this path (only characters of the Windows-1252 code page), choose another:")),
@@ -162,7 +183,7 @@ TForm14::TForm14()
       lblPortMissing(HiddenLabel(this, "lblPortMissing", SharedTextDesign::lblPortMissing)),
       lblPortUse(HiddenLabel(this, "lblPortUse", SharedTextDesign::lblPortUse)),
       lblSettingsNotSaved(HiddenLabel(this, "lblSettingsNotSaved", SharedTextDesign::lblSettingsNotSaved)),
-      lblSettingsReadFailed(HiddenLabel(this, "lblSettingsReadFailed", "The settings file cannot be read:")),
+      lblSettingsReadFailed(HiddenLabel(this, "lblSettingsReadFailed", SettingsReadFailedDesign)),
       lblFrameTooLong(TextLabel(this, TDeviceText::lblFrameTooLong)),
       lblRestartTimedOut(TextLabel(this, TDeviceText::lblRestartTimedOut)),
       lblPortLost(TextLabel(this, TDeviceText::lblPortLost)),

@@ -137,4 +137,10 @@ TForm* WindowOfLanguageKey(const QString& key);
 void InstallLanguage();
 // Reads the language file and applies it to the windows (false: others).
 void ApplyLanguageFile(const QString& fileName, bool welcomeWindow);
+// The labels of a settings or language file that cannot be read: the
+// language form's captions (translated) once it is made, the same texts as
+// designed before that (the start reads both files while only the welcome
+// window exists).
+QString SettingsReadFailedText();
+QString LanguageReadFailedText();
 

@@ -338,6 +338,8 @@ void TForm1::BuildLabels() {
                                   "These items of SYSTEM\\prgdef.ini have no hexadecimal code and are left out:");
   lblNoHelpViewer = plat::HiddenLabel(this, "lblNoHelpViewer", "No help viewer is available for");
   lblAboutMissing = plat::HiddenLabel(this, "lblAboutMissing", "Cannot open file \"%1\".");
+  lblLinkTextReadFailed = plat::HiddenLabel(this, "lblLinkTextReadFailed", "The link text file cannot be read:");
+  lblAboutReadFailed = plat::HiddenLabel(this, "lblAboutReadFailed", "The about text file cannot be read:");
   lblHelpMissing = plat::HiddenLabel(this, "lblHelpMissing", "The help file is missing:");
   lblSaveFailed = plat::HiddenLabel(this, "lblSaveFailed", "Cannot write the file");
   Form1lblError = plat::HiddenLabel(this, "Form1lblError", "Error!!");
@@ -720,7 +722,9 @@ void TForm1::about1Click() {
   QStringList lines;
   QString error;
   if (!ReadTextLines(path, lines, &error)) {
-    plat::ShowException(plat::Exception(QFileInfo::exists(path) ? error : lblAboutMissing->Caption().arg(path)));
+    plat::ShowException(plat::Exception(QFileInfo::exists(path)
+                                            ? lblAboutReadFailed->Caption() + QLatin1Char(' ') + error
+                                            : lblAboutMissing->Caption().arg(path)));
     return;
   }
   if (!Form17) return;

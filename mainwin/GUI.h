@@ -327,6 +327,8 @@ class TForm1 : public TForm {
   TLabel* lblPrgdefBadCode;
   TLabel* lblNoHelpViewer;
   TLabel* lblAboutMissing;
+  TLabel* lblAboutReadFailed;     // AboutText.txt is there and cannot be read
+  TLabel* lblLinkTextReadFailed;  // LinkText.txt is there and cannot be read
   TLabel* lblHelpMissing;
   TLabel* lblSaveFailed;
   TLabel* Form1lblError;

@@ -444,7 +444,11 @@ void TForm1::Button8Click() {
   const int i = IndexOfName(KindList(), name);
   if (i < 0) return;
   TIniFile ini(QdvDbFileName);
-  ini.DeleteKey(ShortKind() ? QdvShortSection : QdvLongSection, KindList()[i].FName);
+  // A database that cannot be read or written keeps the entry: the list stays as the file is.
+  if (!ini.DeleteKey(ShortKind() ? QdvShortSection : QdvLongSection, KindList()[i].FName)) {
+    TranslatedShowMessage(lblQdvSaveFailed->Caption() + QLatin1Char(' ') + ini.LastError());
+    return;
+  }
   KindList().erase(KindList().begin() + i);
   ShowQdvLists();
   KindCombo()->SetItemIndex(KindList().empty() ? -1 : 0);

@@ -120,7 +120,7 @@ void LoadLinkText() {
     return;
   }
   if (!error.isEmpty()) {
-    TranslatedMessageDlg(error, mtError, mbOK);
+    TranslatedMessageDlg(Form1->lblLinkTextReadFailed->Caption() + QLatin1Char(' ') + error, mtError, mbOK);
     return;
   }
   TranslatedMessageDlg(plat::AppPath() + Form1->lblLinkTextMissing->Caption(), mtError, mbOK);

@@ -8,6 +8,7 @@
 #include "device/model/ZOLT_Classes.h"
 #include "frame/DialogSupport.h"
 #include "frame/STDMesg.h"
+#include "frame/language.h"
 #include "mainwin/GUI.h"
 #include "platform/Placement.h"
 #include "service/GUI2.h"
@@ -32,7 +33,12 @@ void TForm2::Button29Click() { ClearEepromOf(TEepromUnit::Slave); }
 void TForm2::ClearEepromOf(TEepromUnit Unit) {
   if (RefusedWhileLinkBusy()) return;
   const TKeepAlivePause keepAlive;  // the keep-alive runs again at the very end, whatever happens
-  const QString code = ReadEraseCode();
+  const TEraseCodeRead read = ReadEraseCode();
+  if (!read.ReadError.isEmpty()) {
+    TranslatedMessageDlg(SettingsReadFailedText() + QLatin1Char(' ') + read.ReadError, mtError, mbOK);
+    return;
+  }
+  const QString code = read.Code;
   if (code.isEmpty()) {
     TranslatedMessageDlg(lblEraseCodeMissing->Caption(), mtError, mbOK);
     return;

@@ -255,9 +255,15 @@ bool TForm9::Rewrite(const std::optional<QString>& NewLine) {
   const int chosen = ComboBox1->ItemIndex();
   const QString name = chosen >= 0 && chosen < static_cast<int>(FSets.size()) ? FSets[std::size_t(chosen)].Name
                                                                                : QString();
-  if (RewriteIwuDatabase(plat::ProgramFile(DatabaseFile), plat::ProgramFile(TemporaryFile), name, NewLine)) return true;
-  TranslatedShowMessage(Form9Text1->Caption());
+  QString error;
+  if (RewriteIwuDatabase(plat::ProgramFile(DatabaseFile), plat::ProgramFile(TemporaryFile), name, NewLine, &error))
+    return true;
+  ShowFileError(error);
   return false;
+}
+
+void TForm9::ShowFileError(const QString& Reason) {
+  TranslatedShowMessage(Reason.isEmpty() ? Form9Text1->Caption() : Form9Text1->Caption() + QStringLiteral(": ") + Reason);
 }
 
 void TForm9::ReloadAndChoose(int Index) {
@@ -286,8 +292,9 @@ void TForm9::Button3Click() {
   const QString line = BuildLine(name);
   if (line.isEmpty()) return;
   if (FAdding) {
-    if (!AppendIwuSet(plat::ProgramFile(DatabaseFile), line)) {
-      TranslatedShowMessage(Form9Text1->Caption());
+    QString error;
+    if (!AppendIwuSet(plat::ProgramFile(DatabaseFile), line, &error)) {
+      ShowFileError(error);
       return;
     }
   } else if (!Rewrite(line)) {

@@ -63,6 +63,8 @@ class TForm9 : public TForm {
   // The database rewritten without (or with NewLine for) the chosen set;
   // "Error Opening File" when that fails.
   bool Rewrite(const std::optional<QString>& NewLine);
+  // "Error Opening File" with the reason after it.
+  void ShowFileError(const QString& Reason);
   void ReloadAndChoose(int Index);
   void Written(int Card, const TIwuValues& Values);
   void WriteOne(int Card, const TIwuValues& Values, int Edition);

@@ -5,6 +5,7 @@
 #include "device/link/Comm_unit.h"
 #include "device/protocol/Protocol.h"
 #include "device/util/Timing.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 QString AutoFlashFileName() { return plat::ProgramFile(QStringLiteral("Flash.qzm")); }
@@ -19,8 +20,11 @@ TAutoFlashOutcome RunAutoFlashDownload(const QString& FileName, const TAutoFlash
   else
     PreciseDelay(AutoFlashPause);
   if (fault) {
-    outcome.Result =
-        fault.Kind == TQzmFault::TKind::CannotOpen ? TAutoFlashResult::FileMissing : TAutoFlashResult::FileInvalid;
+    // Only a file that is not there at all is missing; one that is there and
+    // cannot be read (too large, a folder, no permission) says why.
+    outcome.Result = fault.Kind == TQzmFault::TKind::CannotOpen && !plat::PathPresent(FileName)
+                         ? TAutoFlashResult::FileMissing
+                         : TAutoFlashResult::FileInvalid;
     outcome.FaultText = QzmFaultText(fault, FileName);
     return outcome;
   }

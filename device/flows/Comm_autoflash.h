@@ -21,8 +21,8 @@ QString AutoFlashFileName();
 
 enum class TAutoFlashResult {
   Sent,         // every record acknowledged; the end sequence went out and the restart is awaited
-  FileMissing,  // the file cannot be read: nothing was written
-  FileInvalid,  // the file failed the checks (FaultText says why): nothing was written
+  FileMissing,  // there is no such file: nothing was written
+  FileInvalid,  // the file cannot be read or failed the checks (FaultText says why): nothing was written
   Busy,         // another exchange held the link: nothing was written
   Stopped,      // the ACK or the packet loop failed (Transfer says how): raw mode left, no end sequence
 };

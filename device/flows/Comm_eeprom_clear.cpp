@@ -10,11 +10,11 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
-QString ReadEraseCode() {
+TEraseCodeRead ReadEraseCode() {
   const TIniFile ini(plat::ProgramFile(QStringLiteral("ZOLT_Adm.ini")));
   const QString code =
       ini.ReadString(QString::fromLatin1(EraseCodeSection), QString::fromLatin1(EraseCodeKey), QString());
-  return IsEraseCode(code) ? code : QString();
+  return {IsEraseCode(code) ? code : QString(), ini.ReadError()};
 }
 
 bool IsEraseCode(const QString& Code) {

@@ -14,8 +14,12 @@
 inline constexpr char EraseCodeSection[] = "SERVICE";
 inline constexpr char EraseCodeKey[] = "EraseCode";
 
-// The erase code when the key holds exactly four decimal digits, else "".
-QString ReadEraseCode();
+// The erase code read from the settings file.
+struct TEraseCodeRead {
+  QString Code;       // the key's value when it is exactly four decimal digits, else ""
+  QString ReadError;  // why a settings file that is there could not be read (Code is then "")
+};
+TEraseCodeRead ReadEraseCode();
 bool IsEraseCode(const QString& Code);
 
 // A command-mode line handler that hands Out the controller's text with every

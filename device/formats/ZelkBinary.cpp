@@ -149,8 +149,10 @@ QString QzmFaultText(const TQzmFault& Fault, const QString& FileName) {
   const QString record = QString::number(Fault.Record);
   switch (Fault.Kind) {
     case TQzmFault::TKind::None: return {};
-    case TQzmFault::TKind::CannotOpen:  // the reason names the file
-      return Fault.Reason.isEmpty() ? DeviceText(TDeviceText::lblQzmCannotRead).arg(FileName) : Fault.Reason;
+    case TQzmFault::TKind::CannotOpen: {
+      const QString text = DeviceText(TDeviceText::lblQzmCannotRead).arg(FileName);
+      return Fault.Reason.isEmpty() ? text : text + QLatin1Char(' ') + Fault.Reason;
+    }
     case TQzmFault::TKind::NoCount:
     case TQzmFault::TKind::NoRecords: return DeviceText(TDeviceText::lblQzmNoRecords).arg(FileName);
     case TQzmFault::TKind::Truncated: return DeviceText(TDeviceText::lblQzmTruncated).arg(FileName, record);

@@ -96,5 +96,6 @@ struct TQzmFile {
 // framed record within QzmBlockSize. Nothing is kept of a file that fails.
 TQzmFault ReadQzm(std::span<const std::uint8_t> Bytes, TQzmFile& File);
 TQzmFault LoadQzmFile(const QString& FileName, TQzmFile& File);
-// The message for a fault, naming the file and the record.
+// The message for a fault, naming the file and the record; a file that cannot
+// be read is named with the reason after it.
 QString QzmFaultText(const TQzmFault& Fault, const QString& FileName);

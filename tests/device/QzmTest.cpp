@@ -2,11 +2,14 @@
 // form of a record.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "device/events/DeviceTexts.h"
 #include "device/formats/ZelkBinary.h"
 #include "tests/platform/TestFiles.h"
 
@@ -159,6 +162,38 @@ TEST(Qzm, SaveToFileReplacesTheFileOrLeavesItAsItWas) {
 
   EXPECT_FALSE(qzm.SaveToFile(dir.filePath("missing/eeprom.qzm")));
   EXPECT_EQ(LoadQzmFile(dir.filePath("missing.qzm"), loaded).Kind, TQzmFault::TKind::CannotOpen);
+}
+
+// A file that cannot be read is named by the translatable label, the reason after it.
+TEST(Qzm, AFileThatCannotBeReadIsNamedWithTheReason) {
+  QTemporaryDir dir;
+  TQzm qzm;
+  qzm.Add(MakeQzmRecord(0x10, Bytes({1, 2})));
+  struct Case {
+    const char* name;
+    std::function<bool(const QString&)> make;  // false: the case cannot be made here
+    const char* telling;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const QString&) { return true; }, "No such file"},
+      {"a folder", [](const QString& path) { return QDir().mkpath(path); }, "directory"},
+      {"over 16 MB", [&](const QString& path) { testfiles::WriteOversized(path, qzm.ToBytes()); return true; },
+       "16 MB"},
+      // Root reads a file without read permission: the case is skipped when running as root.
+      {"unreadable", [&](const QString& path) { return testfiles::WriteUnreadable(path, qzm.ToBytes()); },
+       "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromLatin1(c.name) + ".qzm");
+    if (!c.make(path)) continue;
+    TQzmFile loaded;
+    const TQzmFault fault = LoadQzmFile(path, loaded);
+    EXPECT_EQ(fault.Kind, TQzmFault::TKind::CannotOpen);
+    const QString text = QzmFaultText(fault, path);
+    EXPECT_TRUE(text.startsWith(DeviceText(TDeviceText::lblQzmCannotRead).arg(path) + " ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.telling, Qt::CaseInsensitive)) << text.toStdString();
+  }
 }
 
 }  // namespace

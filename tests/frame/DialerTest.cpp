@@ -15,6 +15,7 @@
 #include "frame/Dialer.h"
 #include "frame/SiteBook.h"
 #include "tests/frame/FrameFixture.h"
+#include "tests/platform/TestFiles.h"
 #include "tests/support/DeadPortWatch.h"
 
 namespace {
@@ -312,6 +313,41 @@ TEST_F(DialerTest, ASiteFileThatCannotBeReadSaysWhyAndIsNeverWrittenOver) {
   EXPECT_TRUE(MessageTexts().last().contains("16 MB"));
   EXPECT_TRUE(Sites() == big);
   EXPECT_EQ(Form8->ComboBox1->Items().Count(), 0);
+}
+
+// A program definition file that is there and cannot be read says why when
+// the dialler opens, once (not again when the window is active after the
+// box); the modem commands are then "Unknown".
+TEST_F(DialerTest, AProgramDefinitionFileThatCannotBeReadSaysWhyOnce) {
+  const QString path = FScene->FilePath("system/prgdef.ini");
+  struct Case {
+    const char* name;
+    std::function<bool()> make;  // false: the case cannot be made here
+    const char* telling;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [&] { return QFile::remove(path) && QDir().mkpath(path); }, "directory"},
+      {"over 16 MB", [&] { testfiles::WriteOversized(path, Modem); return true; }, "16 MB"},
+      // Root reads a file without read permission: the case is skipped when running as root.
+      {"unreadable", [&] { return testfiles::WriteUnreadable(path, Modem); }, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshWindows();
+    if (!c.make()) continue;
+    Dialogs().ClearRecords();
+    ShowDialer();
+    Form8->FormActivate();  // active again after the box
+    const QStringList texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 1) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts[0].startsWith("The program definition file cannot be read: ")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+    EXPECT_EQ(Form8->ModemTone, "Unknown");
+    Form8->Hide();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDir().rmdir(path);
+    WritePrgdef(Modem);
+  }
 }
 
 TEST(SiteBookTest, LinesReadAsTheFieldsAndMarkerSay) {

@@ -9,11 +9,17 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "frame/DialogSupport.h"
 #include "platform/IniFile.h"
+#include "frame/ProgramBlock.h"
+#include "frame/Upstart.h"
+#include "frame/language.h"
 #include "tests/frame/FrameFixture.h"
+#include "tests/platform/TestFiles.h"
 
 namespace {
 
@@ -102,6 +108,65 @@ TEST_F(SettingsFileTest, ASettingsOrLanguageFileOverSixteenMegabytesIsRefusedByN
   const QStringList again = MessageTexts();
   ASSERT_EQ(again.size(), 1) << again.join('|').toStdString();
   EXPECT_TRUE(again[0].contains(language)) << again[0].toStdString();
+}
+
+// The program starts with the welcome window alone (the language form comes
+// later): a settings or language file it cannot read then is named with its
+// label, and a language file that cannot be read is reported once, not again
+// by the start step that applies it to the other windows.
+TEST_F(SettingsFileTest, TheStartNamesAFileItCannotReadWithItsLabelOnce) {
+  const QString folder = FScene->FilePath("Folder.lng");
+  const QString huge = FScene->FilePath("Huge.lng");
+  const QString locked = FScene->FilePath("Locked.lng");
+  const auto naming = [this](const QString& language) {
+    WriteSettings("[USER]\r\nPort=COM3\r\nLanguage=" + language.toLocal8Bit() + "\r\n");
+  };
+  struct Case {
+    const char* name;
+    std::function<bool()> make;  // false: the case cannot be made here
+    const char* label;
+    const char* telling;
+  };
+  const std::vector<Case> cases = {
+      {"settings over 16 MB",
+       [&] { testfiles::WriteOversized(SettingsFileName(), "[USER]\r\nPort=COM3\r\n"); return true; },
+       "The settings file cannot be read: ", "16 MB"},
+      {"settings a folder", [&] { return QFile::remove(SettingsFileName()) && QDir().mkpath(SettingsFileName()); },
+       "The settings file cannot be read: ", "directory"},
+      // Root reads a file without read permission: the case is skipped when running as root.
+      {"settings unreadable", [&] { return testfiles::WriteUnreadable(SettingsFileName(), "[USER]\r\nPort=COM3\r\n"); },
+       "The settings file cannot be read: ", "Permission denied"},
+      {"language a folder", [&] { naming(folder); return QDir().mkpath(folder); },
+       "The language file cannot be read: ", "directory"},
+      {"language over 16 MB", [&] { naming(huge); testfiles::WriteOversized(huge, "[Form1]\r\n"); return true; },
+       "The language file cannot be read: ", "16 MB"},
+      {"language unreadable", [&] { naming(locked); return testfiles::WriteUnreadable(locked, "[Form1]\r\n"); },
+       "The language file cannot be read: ", "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreeForms();
+    QDir().rmdir(SettingsFileName());
+    QFile::remove(SettingsFileName());
+    if (!c.make()) continue;
+    Dialogs().ClearRecords();
+    CreateWelcomeForm();  // what the program block makes before the show
+    ASSERT_EQ(Form14, nullptr);
+    Form3->Show();
+    Form3->Timer1->SetEnabled(false);  // the step runs here
+    Form3->Timer1Timer();
+    ASSERT_TRUE(FormsCreated());
+    const QStringList texts = MessageTexts().filter("cannot be read");
+    ASSERT_EQ(texts.size(), 1) << MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(texts[0].startsWith(c.label)) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+    CloseLink();
+    Form3->Hide();
+    for (const QString& path : {SettingsFileName(), locked})
+      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDir().rmdir(SettingsFileName());
+  }
+  FreshWindows();
 }
 
 }  // namespace

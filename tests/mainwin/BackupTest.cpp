@@ -16,6 +16,7 @@
 #include "emulator/DeviceKinds.h"
 #include "platform/IniFile.h"
 #include "tests/mainwin/MainWindowFixture.h"
+#include "tests/platform/TestFiles.h"
 
 using namespace mainwintest;
 
@@ -289,6 +290,13 @@ TEST_F(BackupTest, SaveOverAFileItCannotReadIsRefusedAndLeavesTheFile) {
          f.write(QByteArray("[Mine]\r\nA=1\r\n\0\x01\x02", 17));
          return QStringLiteral("holds no text");
        }},
+      // Root reads a file without read permission: the case is skipped (no
+      // telling part) when running as root.
+      {"unreadable",
+       [](const QString& path) {
+         return testfiles::WriteUnreadable(path, "[Mine]\r\nA=1\r\n") ? QStringLiteral("Permission denied")
+                                                                          : QString();
+       }},
   };
   for (const bool nic : {false, true}) {
     if (nic) {
@@ -303,6 +311,7 @@ TEST_F(BackupTest, SaveOverAFileItCannotReadIsRefusedAndLeavesTheFile) {
       SCOPED_TRACE(std::string(c.name) + (nic ? " (ISDN/VoIP)" : " (classic)"));
       const QString path = File(nic ? "nic-" : "classic-") + QLatin1String(c.name);
       const QString telling = c.make(path);
+      if (telling.isEmpty()) continue;
       const QByteArray before = QFileInfo(path).isFile() ? Bytes(path) : QByteArray();
       Dialogs().ClearRecords();
       Dialogs().AnswerFile(path);

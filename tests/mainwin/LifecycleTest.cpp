@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QShortcut>
+#include <functional>
+#include <vector>
 
 #include "frame/About.h"
 #include "frame/Status_Sort.h"
 #include "service/ZOLT_Com.h"
 #include "tests/mainwin/MainWindowFixture.h"
+#include "tests/platform/TestFiles.h"
 
 using namespace mainwintest;
 
@@ -188,6 +192,36 @@ TEST_F(LifecycleTest, MissingHelpFileAndAboutText) {
   EXPECT_TRUE(Form17->Visible());
   EXPECT_EQ(Form17->ListBox1->Items().ToStringList(), (QStringList{"Line A", "Line B"}));
   Form17->Hide();
+}
+
+// An about text that is there and cannot be read is named with its label.
+TEST_F(LifecycleTest, AnAboutTextThatCannotBeReadIsNamedWithTheReason) {
+  const QString path = Folder() + "/SYSTEM/AboutText.txt";
+  struct Case {
+    const char* name;
+    std::function<bool()> make;  // false: the case cannot be made here
+    const char* telling;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [&] { return QDir().mkpath(path); }, "directory"},
+      {"over 16 MB", [&] { testfiles::WriteOversized(path, "Line A\n"); return true; }, "16 MB"},
+      // Root reads a file without read permission: the case is skipped when running as root.
+      {"unreadable", [&] { return testfiles::WriteUnreadable(path, "Line A\n"); }, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir().rmdir(path);
+    QFile::remove(path);
+    if (!c.make()) continue;
+    Form1->about1Click();
+    ASSERT_FALSE(Texts().isEmpty());
+    EXPECT_TRUE(Texts().last().startsWith(Form1->lblAboutReadFailed->Caption() + " ")) << Texts().last().toStdString();
+    EXPECT_TRUE(Texts().last().contains(c.telling, Qt::CaseInsensitive)) << Texts().last().toStdString();
+    EXPECT_FALSE(Form17->Visible());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  QDir().rmdir(path);
+  QFile::remove(path);
 }
 
 TEST_F(LifecycleTest, HiddenWindowDoesNotReconnect) {

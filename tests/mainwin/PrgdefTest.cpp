@@ -1,13 +1,17 @@
 // Reading the program definition file: card codes, value lists, switches.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <functional>
+#include <vector>
 #include <algorithm>
 #include <ranges>
 
 #include "mainwin/Prgdef.h"
 #include "platform/IniFile.h"
 #include "tests/mainwin/MainWindowFixture.h"
+#include "tests/platform/TestFiles.h"
 
 TEST(CardCode, CodeAndEditionLimit) {
   struct Case {
@@ -85,4 +89,37 @@ TEST_F(HugeDefinition, IsRefusedWithAMessageNamingIt) {
     return t.contains(ProgramDefinitionPath()) && t.contains("16 MB");
   });
   EXPECT_TRUE(named) << texts.join('|').toStdString();
+}
+
+// The link text that is there and cannot be read is named with its label at
+// the connect.
+class UnreadableLinkText : public mainwintest::MainWindowFixture {};
+
+TEST_F(UnreadableLinkText, IsNamedWithTheReason) {
+  const QString path = Folder() + QStringLiteral("/SYSTEM/LinkText.txt");
+  struct Case {
+    const char* name;
+    std::function<bool()> make;  // false: the case cannot be made here
+    const char* telling;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [&] { return QFile::remove(path) && QDir().mkpath(path); }, "directory"},
+      {"over 16 MB", [&] { testfiles::WriteOversized(path, "Link line 1\n"); return true; }, "16 MB"},
+      // Root reads a file without read permission: the case is skipped when running as root.
+      {"unreadable", [&] { return testfiles::WriteUnreadable(path, "Link line 1\n"); }, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir().rmdir(path);
+    QFile::remove(path);
+    if (!c.make()) continue;
+    Dialogs().ClearRecords();
+    ApplyProgramDefinition();
+    const QStringList texts = MessageTexts().filter("link text");
+    ASSERT_EQ(texts.size(), 1) << MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(texts[0].startsWith(Form1->lblLinkTextReadFailed->Caption() + " ")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  QDir().rmdir(path);
 }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "frame/Message_Form.h"
 
@@ -16,6 +19,7 @@
 #include "device/formats/QdvDatabase.h"
 #include "platform/IniFile.h"
 #include "tests/mainwin/MainWindowFixture.h"
+#include "tests/platform/TestFiles.h"
 
 using namespace mainwintest;
 
@@ -404,6 +408,60 @@ TEST_F(QdvPageTest, ADatabaseThatCannotBeReadSaysWhyAndAnAbsentOneIsEmpty) {
   EXPECT_TRUE(texts[0].startsWith(Form1->lblQdvReadFailed->Caption() + " ")) << texts[0].toStdString();
   EXPECT_TRUE(texts[0].contains("16 MB")) << texts[0].toStdString();
   EXPECT_EQ(Form1->ComboBox1->Items().Count(), 0);
+}
+
+// Remove of an entry from a database that cannot be read or written says why
+// and keeps the entry in the list, as it is in the file.
+TEST_F(QdvPageTest, RemoveFromADatabaseThatCannotBeReadOrWrittenSaysWhyAndKeepsTheEntry) {
+  const QString standard = plat::ProgramFile(QStringLiteral("SYSTEM\\standard.qdv"));
+  const QByteArray content = "[SHORT MESSAGE]\r\nLunch=x~1\r\nTea=y~2\r\n";
+  struct Case {
+    const char* name;
+    std::function<bool()> make;  // false: the case cannot be made here
+    const char* telling;
+  };
+  std::unique_ptr<testfiles::FileSizeLimit> limit;
+  const std::vector<Case> cases = {
+      {"a folder", [&] { return QFile::remove(standard) && QDir().mkpath(standard); }, "directory"},
+      {"over 16 MB", [&] { testfiles::WriteOversized(standard, content); return true; }, "16 MB"},
+      // Root reads a file without read permission: the case is skipped when running as root.
+      {"unreadable", [&] { return testfiles::WriteUnreadable(standard, content); }, "Permission denied"},
+      {"cannot be written",
+       [&] {
+         limit = std::make_unique<testfiles::FileSizeLimit>(8);
+         return true;
+       },
+       "Cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir().rmdir(standard);
+    QFile::remove(standard);
+    testfiles::WriteRaw(standard, content);
+    QdvDbLoaded = false;
+    Form1->RadioButton1->SetChecked(true);
+    Enter();
+    ASSERT_EQ(Form1->ComboBox1->Items().ToStringList(), (QStringList{"Lunch", "Tea"}));
+    if (!c.make()) continue;
+    const QByteArray before = QFileInfo(standard).isFile() ? testfiles::ReadRaw(standard) : QByteArray();
+    Dialogs().ClearRecords();
+    Dialogs().AnswerResult(mrYes);
+    Form1->ComboBox2->SetText("Lunch");
+    Form1->Button8Click();
+    limit.reset();
+    const QStringList texts = Messages();
+    ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();  // the question, then why
+    EXPECT_TRUE(texts[1].startsWith(Form1->lblQdvSaveFailed->Caption() + " ")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains(c.telling, Qt::CaseInsensitive)) << texts[1].toStdString();
+    EXPECT_EQ(Form1->ComboBox1->Items().ToStringList(), (QStringList{"Lunch", "Tea"}));
+    if (QFileInfo(standard).isFile()) {
+      EXPECT_TRUE(testfiles::ReadRaw(standard) == before);
+    }
+    QFile::setPermissions(standard, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Form1->QDVExit();
+  }
+  QDir().rmdir(standard);
+  QFile::remove(standard);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Small helpers for the file tests: raw bytes on disk and a file-size limit
 // that makes writes fail (also for root, who ignores permissions).
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -18,6 +19,27 @@ inline void WriteRaw(const QString& path, const QByteArray& bytes) {
 inline QByteArray ReadRaw(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether this process reads files whatever their permissions say (root
+// does): a case of a file without read permission then cannot happen and is
+// skipped.
+inline bool ReadsUnreadableFiles() { return ::geteuid() == 0; }
+
+// Writes the file and takes every permission away from it; false when the
+// case cannot be made (see ReadsUnreadableFiles()).
+inline bool WriteUnreadable(const QString& path, const QByteArray& bytes) {
+  if (ReadsUnreadableFiles()) return false;
+  WriteRaw(path, bytes);
+  return QFile::setPermissions(path, QFileDevice::Permissions());
+}
+
+// A file of the given size over the whole-file limit (sparse: nothing is written).
+inline void WriteOversized(const QString& path, const QByteArray& head, qint64 size = 17 * 1024 * 1024) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  file.write(head);
+  file.resize(size);
 }
 
 // While it lives, no file of the process can grow beyond `bytes`.

@@ -6,8 +6,10 @@
 
 #include <QKeyEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 
+#include "device/events/DeviceTexts.h"
 #include "device/flows/Comm_autoflash.h"
 #include "device/formats/ZelkBinary.h"
 #include "emulator/DeviceKinds.h"
@@ -325,26 +327,46 @@ TEST_F(CommandModeWindowTest, BadFlashFileOrRepeatedRequestPutNothingMoreOnTheWi
   good.Add(MakeQzmRecord(0x100, std::vector<std::uint8_t>{1, 2, 3}));
   QByteArray wrongSum = good.ToBytes();
   wrongSum[2] = static_cast<char>(wrongSum[2] + 1);
+  // A file that is there and cannot be read says why after the qzm label; only
+  // an absent one keeps the window's own text.
+  const QString cannotRead = DeviceText(TDeviceText::lblQzmCannotRead).arg(AutoFlashFileName());
   struct Case {
     const char* name;
-    std::optional<QByteArray> file;  // none: no Flash.qzm
-    QString message;
+    std::function<bool()> make;  // false: the case cannot be made here
+    QString message;             // the whole message, or its start when telling is set
+    const char* telling = nullptr;
+  };
+  const auto bytes = [this](const QByteArray& b) {
+    return [this, b] { testfiles::WriteRaw(FlashPath(), b); return true; };
   };
   const std::vector<Case> cases = {
-      {"missing", std::nullopt, QStringLiteral("File do not exists !!!")},
-      {"wrong checksum", wrongSum, QStringLiteral("Record 1 of %1 has a wrong checksum; nothing was sent.")},
-      {"truncated", good.ToBytes().chopped(1), QStringLiteral("%1 ends inside record 1; nothing was sent.")},
+      {"missing", [] { return true; }, QStringLiteral("File do not exists !!!")},
+      {"wrong checksum", bytes(wrongSum), QStringLiteral("Record 1 of %1 has a wrong checksum; nothing was sent.")},
+      {"truncated", bytes(good.ToBytes().chopped(1)), QStringLiteral("%1 ends inside record 1; nothing was sent.")},
+      {"a folder", [this] { return QDir().mkpath(FlashPath()); }, cannotRead, "directory"},
+      {"over 16 MB", [&] { testfiles::WriteOversized(FlashPath(), good.ToBytes()); return true; }, cannotRead, "16 MB"},
+      // Root reads a file without read permission: the case is skipped when running as root.
+      {"unreadable", [&] { return testfiles::WriteUnreadable(FlashPath(), good.ToBytes()); }, cannotRead,
+       "Permission denied"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir().rmdir(FlashPath());
     QFile::remove(FlashPath());
-    if (c.file) testfiles::WriteRaw(FlashPath(), *c.file);
+    if (!c.make()) continue;
     Emu->ClearLog();
     Dialogs().ClearRecords();
     Sio->Memo1->Clear();
     Model.RequestFlashDownload();
     ASSERT_TRUE(plat::WaitUntil([this] { return !MessageTexts().isEmpty(); }, RealMs(5000))) << c.name;
-    EXPECT_EQ(MessageTexts(), QStringList{c.message.contains("%1") ? c.message.arg(AutoFlashFileName()) : c.message})
-        << c.name;
+    const QString expected = c.message.contains("%1") ? c.message.arg(AutoFlashFileName()) : c.message;
+    if (c.telling) {
+      ASSERT_EQ(MessageTexts().size(), 1);
+      EXPECT_TRUE(MessageTexts()[0].startsWith(expected + " ")) << MessageTexts()[0].toStdString();
+      EXPECT_TRUE(MessageTexts()[0].contains(c.telling, Qt::CaseInsensitive)) << MessageTexts()[0].toStdString();
+    } else {
+      EXPECT_EQ(MessageTexts(), QStringList{expected}) << c.name;
+    }
     EXPECT_EQ(LastMemoLine(), AutoFlashFileName()) << c.name;
     Settle();
     EXPECT_TRUE(Emu->Received().isEmpty()) << c.name << Emu->Received().toHex(' ').toStdString();
@@ -352,6 +374,8 @@ TEST_F(CommandModeWindowTest, BadFlashFileOrRepeatedRequestPutNothingMoreOnTheWi
     EXPECT_FALSE(Sio->Label1->Visible());
     EXPECT_TRUE(Link.CommandMode);
   }
+  QFile::setPermissions(FlashPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  QFile::remove(FlashPath());
 
   // A good file: a request repeated during the wait and during the pause starts nothing more.
   TQzm qzm;

@@ -8,9 +8,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QDir>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "device/flows/Comm_eeprom_clear.h"
+#include "tests/platform/TestFiles.h"
 #include "tests/service/CommandModeFixture.h"
 
 using namespace cmdmodetest;
@@ -191,6 +195,42 @@ TEST_F(EepromClearTest, WithoutFourDigitsInEraseCodeNothingIsSentAndTheKeyIsName
   QFile::remove(Folder() + QStringLiteral("/ZOLT_Adm.ini"));
   OnPage(Form2->TabSheet1, [&] { Form2->Button28->Click(); });
   EXPECT_TRUE(ClearWire().filter(QRegularExpression("^(line|default|2)")).isEmpty());
+}
+
+// A settings file that cannot be read gives no erase code: the clear says why
+// (not that no code is set) and sends nothing.
+TEST_F(EepromClearTest, ASettingsFileThatCannotBeReadSaysWhyAndSendsNothing) {
+  Connect();
+  const QString path = Folder() + QStringLiteral("/ZOLT_Adm.ini");
+  const QByteArray settings = "[USER]\nPort=COM1\nMode=DIRECT\n[SERVICE]\nEraseCode=4711\n";
+  struct Case {
+    const char* name;
+    std::function<bool()> make;  // false: the case cannot be made here
+    const char* telling;
+  };
+  const std::vector<Case> cases = {
+      {"over 16 MB", [&] { testfiles::WriteOversized(path, settings); return true; }, "16 MB"},
+      {"a folder", [&] { return QFile::remove(path) && QDir().mkpath(path); }, "directory"},
+      // Root reads a file without read permission: the case is skipped when running as root.
+      {"unreadable", [&] { return testfiles::WriteUnreadable(path, settings); }, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir().rmdir(path);
+    QFile::remove(path);
+    if (!c.make()) continue;
+    Dialogs().ClearRecords();
+    OnPage(Form2->TabSheet1, [&] { Form2->Button28->Click(); });
+    EXPECT_TRUE(ClearWire().filter(QRegularExpression("^(line|default|2)")).isEmpty()) << ClearWire().join(',').toStdString();
+    const QStringList texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 1) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts[0].startsWith("The settings file cannot be read: ")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+    EXPECT_TRUE(CheckTimer->Enabled());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  QDir().rmdir(path);
+  SetEraseCode(QStringLiteral("EraseCode=4711\n"));
 }
 
 TEST_F(EepromClearTest, AnsweringNoSendsNothingAndLeavesTheKeepAliveOn) {

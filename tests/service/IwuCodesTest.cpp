@@ -188,7 +188,8 @@ TEST_F(IwuCodesTest, WhatTheFileCannotHoldIsRefusedAndLeavesItAsItWas) {
   struct Case {
     const char* name;
     std::function<void(TForm9&)> act;
-    QString message;
+    QString message;                // the whole message, or its start when telling is set
+    const char* telling = nullptr;  // what the reason after it names
   };
   const std::vector<Case> cases = {
       {"empty name", [](TForm9& w) { w.Button1->Click(); w.Edit1->SetText("   "); },
@@ -201,14 +202,14 @@ TEST_F(IwuCodesTest, WhatTheFileCannotHoldIsRefusedAndLeavesItAsItWas) {
       {"the eleventh entry", [](TForm9& w) { w.ComboBox8->SetItemIndex(10); },
        "Only the first ten entries can be stored for Loop Break"},
       {"the temporary file cannot take the database's place",
-       [this](TForm9&) { QDir().mkpath(File("SYSTEM/C.Dat")); }, "Error Opening File"},
+       [this](TForm9&) { QDir().mkpath(File("SYSTEM/C.Dat")); }, "Error Opening File: ", "C.Dat"},
       {"no database to add to",
        [this](TForm9& w) {
          QFile::remove(File("SYSTEM/C_CODES.Dat"));
          w.Button1->Click();
          w.Edit1->SetText("New");
        },
-       "Error Opening File"},
+       "Error Opening File: ", "No such file"},
   };
   ConnectCards(zemu::DeviceKind::Solo, 1);
   for (const Case& c : cases) {
@@ -217,7 +218,13 @@ TEST_F(IwuCodesTest, WhatTheFileCannotHoldIsRefusedAndLeavesItAsItWas) {
     InDatabase("All", [&](TForm9& w) {
       c.act(w);
       w.Button3->Click();
-      EXPECT_EQ(MessageTexts(), QStringList{c.message}) << c.name;
+      if (c.telling) {
+        ASSERT_EQ(MessageTexts().size(), 1) << c.name;
+        EXPECT_TRUE(MessageTexts()[0].startsWith(c.message)) << MessageTexts()[0].toStdString();
+        EXPECT_TRUE(MessageTexts()[0].contains(c.telling)) << MessageTexts()[0].toStdString();
+      } else {
+        EXPECT_EQ(MessageTexts(), QStringList{c.message}) << c.name;
+      }
     });
     const bool removed = !QFileInfo::exists(File("SYSTEM/C_CODES.Dat"));
     EXPECT_EQ(Database(), removed ? QString() : QString::fromLatin1(original)) << c.name;
@@ -357,7 +364,9 @@ TEST_F(IwuCodesTest, TheDatabaseIsReadAgainOnlyAfterThePortWasOpenedAgain) {
     w.ComboBox4->SetItemIndex(8);
     w.Edit1->SetText("New");
     w.Button3->Click();
-    EXPECT_EQ(MessageTexts(), QStringList{"Error Opening File"});
+    ASSERT_EQ(MessageTexts().size(), 1);
+    EXPECT_TRUE(MessageTexts()[0].startsWith("Error Opening File: ")) << MessageTexts()[0].toStdString();
+    EXPECT_TRUE(MessageTexts()[0].contains("C_CODES.Dat")) << MessageTexts()[0].toStdString();
     EXPECT_EQ(w.ComboBox4->ItemIndex(), 8);
   });
   EXPECT_FALSE(IwuDatabaseLoaded);
@@ -372,21 +381,24 @@ TEST_F(IwuCodesTest, ADatabaseThatCannotBeReadSaysWhy) {
   const QString path = File("SYSTEM/C_CODES.Dat");
   struct Case {
     const char* name;
-    std::function<void()> make;
+    std::function<bool()> make;  // false: the case cannot be made here
     const char* telling;
   };
   const std::vector<Case> cases = {
-      {"a folder", [&] { QFile::remove(path); QDir().mkpath(path); }, "directory"},
+      {"a folder", [&] { QFile::remove(path); return QDir().mkpath(path); }, "directory"},
       {"over 16 MB",
        [&] {
          QDir().rmdir(path);
          WriteDatabase("Office=PE01234567\r\n" + QByteArray(17 * 1024 * 1024, ' '));
+         return true;
        },
        "16 MB"},
+      // Root reads a file without read permission: the case is skipped when running as root.
+      {"unreadable", [&] { return testfiles::WriteUnreadable(path, "Office=PE01234567\r\n"); }, "Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    c.make();
+    if (!c.make()) continue;
     IwuDatabaseLoaded = false;
     Dialogs().ClearRecords();
     InDatabase("All", [&](TForm9& w) { EXPECT_EQ(w.ComboBox1->Items().Count(), 0); });
@@ -396,6 +408,60 @@ TEST_F(IwuCodesTest, ADatabaseThatCannotBeReadSaysWhy) {
     EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
     EXPECT_FALSE(IwuDatabaseLoaded);
   }
+}
+
+// Add, Save and Remove over a database that became unreadable after the
+// window read it say "Error Opening File" and why, and leave the file as it is.
+TEST_F(IwuCodesTest, AddSaveAndRemoveOverADatabaseThatCannotBeReadSayWhy) {
+  const QByteArray original = "First=DL00000000\r\nSecond=DL00000000\r\n";
+  const QString path = File("SYSTEM/C_CODES.Dat");
+  struct Source {
+    const char* name;
+    std::function<bool()> make;  // false: the case cannot be made here
+    const char* telling;
+  };
+  const std::vector<Source> sources = {
+      {"a folder", [&] { return QFile::remove(path) && QDir().mkpath(path); }, "directory"},
+      {"over 16 MB", [&] { testfiles::WriteOversized(path, original); return true; }, "16 MB"},
+      // Root reads a file without read permission: the case is skipped when running as root.
+      {"unreadable", [&] { return testfiles::WriteUnreadable(path, original); }, "Permission denied"},
+  };
+  struct Action {
+    const char* name;
+    std::function<void(TForm9&)> act;
+  };
+  const std::vector<Action> actions = {
+      {"Add", [](TForm9& w) { w.Button1->Click(); w.Edit1->SetText("New"); w.Button3->Click(); }},
+      {"Save", [](TForm9& w) { Choose(w, 0); w.Button3->Click(); }},
+      {"Remove", [](TForm9& w) { Choose(w, 0); w.Button2->Click(); }},
+  };
+  ConnectCards(zemu::DeviceKind::Solo, 1);
+  for (const Source& source : sources)
+    for (const Action& action : actions) {
+      SCOPED_TRACE(std::string(action.name) + " over " + source.name);
+      QDir().rmdir(path);
+      WriteDatabase(original);
+      IwuDatabaseLoaded = false;
+      bool made = true;
+      InDatabase("All", [&](TForm9& w) {
+        ASSERT_EQ(w.ComboBox1->Items().Count(), 2);
+        made = source.make();
+        if (!made) return;
+        Dialogs().ClearRecords();
+        action.act(w);
+        const QStringList texts = MessageTexts();
+        ASSERT_EQ(texts.size(), 1) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts[0].startsWith("Error Opening File: ")) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(source.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+      });
+      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      if (made && QFileInfo(path).isFile()) {
+        EXPECT_EQ(testfiles::ReadRaw(path).left(original.size()), original);
+      }
+      EXPECT_FALSE(TemporaryLeft());
+    }
+  QDir().rmdir(path);
+  WriteDatabase(original);
 }
 
 TEST_F(IwuCodesTest, TheShippedListsAndDatabaseFitTheWindow) {
