@@ -436,8 +436,7 @@ TEST_F(Controls, GridWithoutFixedCellsStartsAtTheFirstCellAndSelectsWholeRows) {
   EXPECT_EQ(Events, std::vector<std::string>{"click"});
 }
 
-// Rows added one by one keep the fixed cells' style on new rows only; a
-// fill puts its rows in steps, and a new row count drops what is left of it.
+// Rows added one by one keep the fixed cells' style, and style new rows only.
 TEST_F(Controls, GridGrowsRowByRowAndStylesOnlyItsNewFixedCells) {
   TStringGrid grid(&Form, QStringLiteral("StringGrid1"));
   grid.SetColCount(3);
