@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -25,7 +26,9 @@
 #include "device/formats/QdvDatabase.h"
 #include "emulator/DeviceKinds.h"
 #include "emulator/DeviceModel.h"
+#include "frame/LinkWiring.h"
 #include "frame/ProgramBlock.h"
+#include "mainwin/GUI.h"
 #include "mainwin/Ph_Book.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
@@ -99,9 +102,29 @@ class TPhoneBookEvents : public ILinkEvents {
   ILinkEvents* FPrevious;
 };
 
-// The link alone loads the book (its entry frames are decoded and dropped):
-// the program's CPU time in milliseconds, or -1 when the end did not come.
-double LinkAloneLoad() {
+// Runs a load with the probe of the event loop or without it; the probe's
+// own ticks cost more CPU than the window's work, and vary with the load of
+// the machine, so the CPU times are taken without it and the longest turn in
+// a load of its own.
+struct TLoad {
+  double cpuMs = -1;     // the program's thread CPU time; -1: the end did not come
+  double longestMs = 0;  // the longest event-loop turn (with the probe only)
+};
+
+template <typename Start, typename Done>
+TLoad Measure(bool withProbe, Start start, Done done) {
+  bench::LoopProbe probe;
+  if (withProbe) probe.Start();
+  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const bool ok = start() && plat::WaitUntil(done, 60000);
+  TLoad load;
+  load.cpuMs = ok ? (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0 : -1;
+  if (withProbe) load.longestMs = probe.StopMs();
+  return load;
+}
+
+// The link alone loads the book (its entry frames are decoded and dropped).
+TLoad LinkAloneLoad(bool withProbe) {
   int frames = 0;
   bool end = false;
   const TPhoneBookEvents events([&](const std::uint8_t* frame, int count) {
@@ -109,47 +132,71 @@ double LinkAloneLoad() {
     ++frames;
     end = end || (decoded && decoded->EndOfBook);
   });
-  // The same probe of the event loop runs as in the window's load, so its
-  // own ticks count on both sides.
-  bench::LoopProbe probe;
-  probe.Start();
-  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  const bool ok = ReadPhoneBook() == 0 && plat::WaitUntil([&end] { return end; }, 60000);
-  const double cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
-  probe.StopMs();
-  std::printf("phone book load by the link alone: %d frames, program CPU %.1f ms (with the loop probe)\n", frames, cpuMs);
-  return ok ? cpuMs : -1;
+  const TLoad load = Measure(withProbe, [] { return ReadPhoneBook() == 0; }, [&end] { return end; });
+  std::printf("phone book load by the link alone%s: %d frames, program CPU %.1f ms\n",
+              withProbe ? " (with the loop probe)" : "", frames, load.cpuMs);
+  return load;
 }
 
-// Opens the phone book window and waits for the end of the load.
-bool PhoneBook(plat::ScriptedDialogs& dialogs, const char* which) {
-  const double linkCpuMs = LinkAloneLoad();
+// Opens the phone book window and waits for the end of the load; its CPU
+// time is set against the link's alone, measured just before in the same way.
+bool PhoneBook(plat::ScriptedDialogs& dialogs, const char* which, bool withProbe) {
+  const TLoad link = LinkAloneLoad(withProbe);
   bench::CpuMeter entries;
   const TPhoneBookEvents events(
       entries.Wrap([](const std::uint8_t* frame, int count) { Form11->PhBookAddEntry(frame, count); }));
-  bench::LoopProbe probe;
   QElapsedTimer t;
-  probe.Start();
   t.start();
-  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   bool shown = false;
-  QTimer::singleShot(0, [&shown] {
-    Form11->Show();
-    shown = true;
-  });
-  const bool loaded = plat::WaitUntil([&shown] { return shown && !Form11->Loading(); }, 60000);
+  const TLoad window = Measure(
+      withProbe,
+      [&shown] {
+        QTimer::singleShot(0, [&shown] {
+          Form11->Show();
+          shown = true;
+        });
+        return true;
+      },
+      [&shown] { return shown && !Form11->Loading(); });
   const double wallMs = MsSince(t);
-  const double cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
-  const double longestMs = probe.StopMs();
   const int rows = Form11->Phone_Book_Grid->RowCount() - 2;  // less the titles and the empty bottom row
-  const double beyondMs = cpuMs - linkCpuMs;
-  std::printf(
-      "phone book of %d entries in its window (%s): load %.1f ms wall, program CPU %.1f ms, %.1f ms beyond the link's own "
-      "(target under 50 ms: %s; %.1f ms of it in the entry handler), longest event-loop turn %.1f ms\n",
-      rows, which, wallMs, cpuMs, beyondMs, beyondMs < 50 ? "within" : "OVER", entries.ms, longestMs);
+  const double beyondMs = window.cpuMs - link.cpuMs;
+  if (withProbe)
+    std::printf("phone book of %d entries in its window (%s): load %.1f ms wall, longest event-loop turn %.1f ms "
+                "(target at most 50 ms)\n",
+                rows, which, wallMs, window.longestMs);
+  else
+    std::printf("phone book of %d entries in its window (%s): load %.1f ms wall, program CPU %.1f ms, %.1f ms beyond "
+                "the link's own (target under 50 ms: %s; %.1f ms of it in the entry handler)\n",
+                rows, which, wallMs, window.cpuMs, beyondMs, beyondMs < 50 ? "within" : "OVER", entries.ms);
   Form11->Hide();
   dialogs.ClearRecords();
-  return loaded && rows == PhoneBookEntries;
+  return link.cpuMs >= 0 && window.cpuMs >= 0 && rows == PhoneBookEntries;
+}
+
+// The process's resident memory in MB.
+double ResidentMb() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// Status messages from the link, many more than the Status Message memo
+// keeps: the memo holds its bound, and the memory stays flat.
+bool StatusMessages(int Count) {
+  const double before = ResidentMb();
+  QElapsedTimer t;
+  t.start();
+  for (int i = 0; i < Count; ++i)
+    LinkEvents->AddStatusMessage(QStringLiteral("12:00:00 Unit %1: a status message of the controller").arg(i));
+  const double ms = MsSince(t);
+  plat::ProcessMessages();
+  const int kept = Form1->Memo2->Lines().Count();
+  std::printf("status memo: %d messages in %.1f ms, %d lines kept (bound %d), memory %.1f MB before, %.1f MB after\n",
+              Count, ms, kept, StatusMessageLines, before, ResidentMb());
+  Form1->Memo2->Lines().Clear();
+  return kept <= StatusMessageLines;
 }
 
 QByteArray LogRecord(int Unit, int Type, const QByteArray& Entries) {
@@ -191,7 +238,9 @@ bool ShowLog(plat::ScriptedDialogs& dialogs, const QString& path, TButton* viewe
     viewer->Click();
     clicked = true;
   });
-  const bool full = plat::WaitUntil([&clicked] { return clicked && !Form2->StringGrid1->Filling(); }, 120000);
+  // The grid is full when the click returns; the turns after it draw the grid.
+  const bool full = plat::WaitUntil([&clicked] { return clicked; }, 120000);
+  plat::ProcessMessages();
   const double wallMs = MsSince(t);
   const double longestMs = probe.StopMs();
   const int rows = Form2->StringGrid1->RowCount() - 1;
@@ -220,8 +269,9 @@ int main(int argc, char** argv) {
   OpenLink(controller.WaitForPath());
   Connect(true);
   std::printf("answer delay %d ms\n", answerDelayMs);
-  failures += !PhoneBook(dialogs, "first opening");
-  failures += !PhoneBook(dialogs, "opened again");
+  failures += !PhoneBook(dialogs, "first opening", false);
+  failures += !PhoneBook(dialogs, "opened again", false);
+  failures += !PhoneBook(dialogs, "opened again", true);
 
   const QString ppLog = dir.filePath(QStringLiteral("pp.log")), traceLog = dir.filePath(QStringLiteral("trace.log"));
   for (const auto& [path, type] : {std::pair{ppLog, 0x20}, std::pair{traceLog, 0x22}}) {
@@ -234,6 +284,7 @@ int main(int argc, char** argv) {
   failures += !ShowLog(dialogs, traceLog, Form2->Button16, "trace log", logEntries);
   failures += !ShowLog(dialogs, ppLog, Form2->Button12, "PP traffic log again (the grid held a long log)", logEntries);
   Form2->Hide();
+  failures += !StatusMessages(50000);
 
   CloseLink();
   controller.quit();

@@ -28,15 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(diaglog::EntrySize * entries <= size);
   const int first = size > 0 ? data[0] : -1;
-  const diaglog::TTrafficView pp = diaglog::PpTrafficView(records, first);
-  CheckRows(pp.Master, 5);
-  CheckRows(pp.Slave, 5);
-  const diaglog::TTrafficView rfp = diaglog::RfpTrafficView(records, first);
-  CheckRows(rfp.Master, 5);
-  CheckRows(rfp.Slave, 5);
-  const diaglog::TTraceView trace = diaglog::TraceLogView(records);
-  CheckRows(trace.Handover, 8);
-  CheckRows(trace.Resets, 7);
-  CheckRows(trace.Releases, 7);
+  const diaglog::TTrafficView pp = diaglog::PpTrafficView(file);
+  Check(pp.FirstUnit == first);
+  CheckRows(pp.Master.All(), 5);
+  CheckRows(pp.Slave.All(), 5);
+  const diaglog::TTrafficView rfp = diaglog::RfpTrafficView(file);
+  CheckRows(rfp.Master.All(), 5);
+  CheckRows(rfp.Slave.All(), 5);
+  const diaglog::TTraceView trace = diaglog::TraceLogView(file);
+  CheckRows(trace.Handover.All(), 8);
+  CheckRows(trace.Resets.All(), 7);
+  CheckRows(trace.Releases.All(), 7);
   return 0;
 }

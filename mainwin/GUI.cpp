@@ -29,6 +29,7 @@
 #include "frame/language.h"
 #include "mainwin/Ph_Book.h"
 #include "platform/DesignFont.h"
+#include "platform/ListGrid.h"
 #include "mainwin/Prgdef.h"
 #include "platform/Application.h"
 #include "platform/Encoding.h"
@@ -376,8 +377,10 @@ void TForm1::AfterConstruction() {
   WidenColumns(Grid(Form12, "PP_pcs"), 3);
   WidenColumns(Grid(Form12, "StringGrid1"), 3);
   WidenColumns(Grid(Form11, "Phone_Book_Grid"), 3);
-  for (const char* name : {"Stat_grid", "StringGrid1", "StringGrid2", "StringGrid3"})
-    if (TStringGrid* grid = Grid(Form2, name))
+  if (TStringGrid* grid = Grid(Form2, "Stat_grid"))
+    grid->SetDefaultColWidth(Scaled(grid->DefaultColWidth(), LargeFontColumnFactor));
+  for (const char* name : {"StringGrid1", "StringGrid2", "StringGrid3"})
+    if (TListGrid* grid = Form2 ? Form2->Component<TListGrid>(QString::fromLatin1(name)) : nullptr)
       grid->SetDefaultColWidth(Scaled(grid->DefaultColWidth(), LargeFontColumnFactor));
 }
 

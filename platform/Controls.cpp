@@ -5,7 +5,6 @@
 #include <QStyle>
 #include <QAction>
 #include <QButtonGroup>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -708,7 +707,6 @@ void TStringGrid::StyleFixedCells(int fromRow, int fromCol) {
 }
 
 void TStringGrid::SetColCount(int count) {
-  DropFill();
   WithFlag(FMoving, [this, count] {
     const int old = columnCount();
     setColumnCount(std::max(0, count));
@@ -719,7 +717,6 @@ void TStringGrid::SetColCount(int count) {
 }
 
 void TStringGrid::SetRowCount(int count) {
-  DropFill();
   WithFlag(FMoving, [this, count] {
     const int old = rowCount();
     setRowCount(std::max(0, count));
@@ -800,50 +797,6 @@ void TStringGrid::SetRowSelect(bool on) {
 void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
   col = columnAt(x);
   row = rowAt(y);
-}
-
-namespace {
-constexpr int FillStepMs = 10;   // of a turn of the event loop
-constexpr int FillCheckRows = 16;  // rows put between looks at the clock
-}  // namespace
-
-void TStringGrid::FillRows(int firstRow, std::vector<QStringList> rows) {
-  FFillRows = std::move(rows);
-  FFillNext = 0;
-  FFillFirstRow = firstRow;
-  if (!FFillTimer) {
-    FFillTimer = new QTimer(this);
-    FFillTimer->setSingleShot(true);
-    FFillTimer->setInterval(0);
-    connect(FFillTimer, &QTimer::timeout, this, [this] { FillStep(FillStepMs); });
-  }
-  FillStep(FillStepMs);
-}
-
-void TStringGrid::FinishFill() {
-  if (Filling()) FillStep(-1);
-}
-
-void TStringGrid::FillStep(int budgetMs) {
-  QElapsedTimer clock;
-  clock.start();
-  const int cols = columnCount();
-  while (FFillNext < FFillRows.size()) {
-    const int row = FFillFirstRow + static_cast<int>(FFillNext);
-    const QStringList& cells = FFillRows[FFillNext++];
-    for (int c = 0; c < cells.size() && c < cols; ++c) SetCells(c, row, cells[c]);
-    if (budgetMs >= 0 && FFillNext % FillCheckRows == 0 && clock.elapsed() >= budgetMs) break;
-  }
-  if (Filling())
-    FFillTimer->start();
-  else
-    DropFill();
-}
-
-void TStringGrid::DropFill() {
-  FFillRows.clear();
-  FFillNext = 0;
-  if (FFillTimer) FFillTimer->stop();
 }
 
 void TStringGrid::UpdateSizingTracking() { viewport()->setMouseTracking(FColSizing || FRowSizing); }

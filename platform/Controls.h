@@ -444,15 +444,6 @@ class TStringGrid : public TControl<QTableWidget> {
   // where no cell lies.
   void MouseToCell(int x, int y, int& col, int& row) const;
 
-  // Puts rows of cells (from column 0) into the grid's rows from firstRow on,
-  // which must exist: as many as fit into a few milliseconds at once, the rest
-  // in steps at the next turns of the event loop, so that a long list never
-  // stalls the window. A new fill, or a change of the row or column count,
-  // drops the rows not put yet.
-  void FillRows(int firstRow, std::vector<QStringList> rows);
-  // Puts the rows that a fill has not put yet into the grid now.
-  void FinishFill();
-  bool Filling() const { return FFillNext < FFillRows.size(); }
 
   std::function<void(int col, int row, bool& canSelect)> OnSelectCell;
   std::function<void()> OnClick;
@@ -471,13 +462,6 @@ class TStringGrid : public TControl<QTableWidget> {
   // (all cells by default) as fixed or not.
   void StyleFixedCells(int fromRow = 0, int fromCol = 0);
   void SelectCurrent(int row, int col);
-  // Puts pending rows of a fill until the time (ms) is used up (-1: all).
-  void FillStep(int budgetMs);
-  void DropFill();
-  std::vector<QStringList> FFillRows;
-  std::size_t FFillNext = 0;
-  int FFillFirstRow = 0;
-  QTimer* FFillTimer = nullptr;
   bool FMoving = false;
   int FFixedCols = 1;
   int FFixedRows = 1;

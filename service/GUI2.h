@@ -13,6 +13,7 @@
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/ListGrid.h"
 #include "platform/Timer.h"
 
 enum class TDiagnostic;
@@ -146,7 +147,7 @@ class TForm2 : public TForm {
   TButton* Button9 = nullptr;      // Start Log
   TButton* Button10 = nullptr;     // Stop Log
   TGroupBox* GroupBox4 = nullptr;  // Diagnostics Retrieval:
-  TStringGrid *StringGrid1 = nullptr, *StringGrid2 = nullptr, *StringGrid3 = nullptr;
+  TListGrid *StringGrid1 = nullptr, *StringGrid2 = nullptr, *StringGrid3 = nullptr;
   TButton *Button11 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button14 = nullptr, *Button16 = nullptr,
           *Button19 = nullptr, *Button20 = nullptr, *Button21 = nullptr, *Button22 = nullptr, *Button34 = nullptr;
   TLabel *Form2Text19 = nullptr, *Form2Text20 = nullptr, *form2Text21 = nullptr, *Form2Text22 = nullptr,
@@ -348,7 +349,7 @@ class TForm2 : public TForm {
   void BuildSystemStatisticsPage();
   // System Statistics page: the grid shown in the retrieval area, and the
   // downloads' shared flow.
-  void ShowLogGrid(TStringGrid* Grid);
+  void ShowLogGrid(TListGrid* Grid);
   void DownloadLog(int Kind);
   void SetLogPageEnabled(bool On);
   void BuildDiagnosticPage();

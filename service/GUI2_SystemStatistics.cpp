@@ -3,7 +3,7 @@
 // log file, shows such a file in the three viewers and writes the grids out
 // as text.
 #include <QFile>
-#include <QHeaderView>
+#include <memory>
 
 #include "device/api/Comm_services_api.h"
 #include "device/flows/Comm_diaglog.h"
@@ -24,29 +24,21 @@ constexpr int GridLeft = 8, GridTop = 16, GridWidth = 497, GridHeight = 145;
 
 QString Blank() { return QStringLiteral(" "); }
 
-// A log grid: one fixed title row, the titles, and one hidden column at the
-// end that the export writes as its last cell (the abnormal-release grid
-// keeps the entry's byte 6 there). A long log fills its rows in steps.
-void FillGrid(TStringGrid* Grid, const QStringList& Titles, diaglog::TRows Rows) {
+// A log grid: the title row, the titles, and one hidden column at the end
+// that the export writes as its last cell (the abnormal-release grid keeps
+// the entry's byte 6 there). A row's cells are made when the grid shows or
+// reads it, so a long log is shown at once.
+void FillGrid(TListGrid* Grid, const QStringList& Titles, diaglog::TLogRows Rows) {
   const int cols = static_cast<int>(Titles.size()) + 1;
-  Grid->clearContents();
-  // The columns change while the grid has one row: a column added to or
-  // taken from every row of a long log would move every cell once per row.
-  Grid->SetRowCount(1);
-  Grid->SetColCount(cols);
-  Grid->SetRowCount(1 + static_cast<int>(Rows.size()));
+  const int count = Rows.Count();
+  Grid->SetList(cols, Titles, count,
+                [rows = std::make_shared<const diaglog::TLogRows>(std::move(Rows))](int Row) { return rows->Cells(Row); });
   for (int c = 0; c < cols; ++c) Grid->setColumnHidden(c, c == cols - 1);
-  for (int c = 0; c < Titles.size(); ++c) Grid->SetCells(c, 0, Titles[c]);
-  Grid->FillRows(1, std::move(Rows));
-  // The titles are shown whole; the widths are measured on the rows in view,
-  // not on every row of a long log.
-  Grid->horizontalHeader()->setResizeContentsPrecision(0);
-  Grid->resizeColumnsToContents();
+  Grid->FitColumns();
 }
 
 // The lines of one grid in the export: every row, each cell followed by ';'.
-QStringList GridLines(TStringGrid* Grid) {
-  Grid->FinishFill();
+QStringList GridLines(const TListGrid* Grid) {
   QStringList lines;
   if (Grid->RowCount() < 2 || Grid->Cells(0, 1).isEmpty()) return lines;
   for (int r = 0; r < Grid->RowCount(); ++r) {
@@ -98,9 +90,7 @@ void TForm2::BuildSystemStatisticsPage() {
   GroupBox4->setGeometry(8, 122, 689, 232);
   for (auto [grid, name] : {std::pair{&StringGrid1, "StringGrid1"}, std::pair{&StringGrid2, "StringGrid2"},
                             std::pair{&StringGrid3, "StringGrid3"}}) {
-    *grid = new TStringGrid(GroupBox4, name);
-    (*grid)->SetFixedCols(0);
-    (*grid)->SetFixedRows(1);
+    *grid = new TListGrid(GroupBox4, name);
     (*grid)->setGeometry(GridLeft, GridTop + 8, GridWidth, GridHeight);
     (*grid)->SetVisible(false);
   }
@@ -319,8 +309,8 @@ void TForm2::Button14Click() {
 
 // ---- Viewers ----
 
-void TForm2::ShowLogGrid(TStringGrid* Grid) {
-  for (TStringGrid* g : {StringGrid1, StringGrid2, StringGrid3}) {
+void TForm2::ShowLogGrid(TListGrid* Grid) {
+  for (TListGrid* g : {StringGrid1, StringGrid2, StringGrid3}) {
     if (g == Grid) continue;
     g->SetVisible(false);
   }
@@ -342,8 +332,7 @@ std::optional<int> ShowTrafficLog(TForm2& f, bool Rfp) {
   for (TButton* b : {f.Button19, f.Button20, f.Button21}) b->SetVisible(false);
   f.Button34->SetVisible(true);
   const int first = file->isEmpty() ? -1 : static_cast<std::uint8_t>(file->at(0));
-  const std::vector<diaglog::TLogRecord> records = diaglog::ReadRecords(*file);
-  diaglog::TTrafficView v = Rfp ? diaglog::RfpTrafficView(records, first) : diaglog::PpTrafficView(records, first);
+  diaglog::TTrafficView v = Rfp ? diaglog::RfpTrafficView(*file) : diaglog::PpTrafficView(*file);
   const QStringList titles =
       Rfp ? QStringList{f.Form2text33->Caption(), f.Form2text8->Caption(), f.Form2Text42->Caption(),
                         f.Form2Text43->Caption(), f.Form2text36->Caption()}
@@ -394,7 +383,7 @@ void TForm2::Button16Click() {
   if (!file) return;
   TraceLogShown = true;
   PPLogShown = RfpLogShown = false;
-  diaglog::TTraceView v = diaglog::TraceLogView(diaglog::ReadRecords(*file));
+  diaglog::TTraceView v = diaglog::TraceLogView(*file);
   const QStringList common{Form2Text65->Caption(), Form2text36->Caption(), Form2Text64->Caption(),
                            Form2Text63->Caption()};
   FillGrid(StringGrid1, QStringList{Form2Text72->Caption()} + common + QStringList{Form2Text73->Caption(),

@@ -9,8 +9,8 @@ namespace diaglog {
 
 namespace {
 
-int Byte(const QByteArray& e, int k) { return static_cast<std::uint8_t>(e[k]); }
-int Word(const QByteArray& e, int k) { return Byte(e, k) | Byte(e, k + 1) << 8; }
+int Byte(const QByteArray& e, qsizetype k) { return static_cast<std::uint8_t>(e[k]); }
+int Word(const QByteArray& e, qsizetype k) { return Byte(e, k) | Byte(e, k + 1) << 8; }
 QString Num(int v) { return QString::number(v); }
 
 // The end (exclusive) of the record that begins at Start.
@@ -23,76 +23,125 @@ qsizetype RecordEnd(const QByteArray& f, qsizetype Start) {
   return limit;
 }
 
+// Calls Take(unit kind, log type, offset of the first entry, entries) for
+// each record of the file in turn.
+template <typename F>
+void ForEachRecord(const QByteArray& File, F Take) {
+  for (qsizetype p = 0; p < File.size();) {
+    const qsizetype end = RecordEnd(File, p);
+    const auto unit = static_cast<std::uint8_t>(File[p]);
+    const std::uint8_t type = p + 1 < end ? static_cast<std::uint8_t>(File[p + 1]) : 0;
+    // The record's end lies at an entry boundary, so its trailer is never
+    // taken for an entry.
+    const int entries = end - (p + 2) >= EntrySize ? static_cast<int>((end - (p + 2)) / EntrySize) : 0;
+    Take(unit, type, p + 2, entries);
+    p = end;
+  }
+}
+
 }  // namespace
 
 std::vector<TLogRecord> ReadRecords(const QByteArray& File) {
   std::vector<TLogRecord> records;
-  for (qsizetype p = 0; p < File.size();) {
-    const qsizetype end = RecordEnd(File, p);
-    TLogRecord r;
-    r.UnitKind = static_cast<std::uint8_t>(File[p]);
-    r.LogType = p + 1 < end ? static_cast<std::uint8_t>(File[p + 1]) : 0;
-    // The record's end lies at an entry boundary, so its trailer is never
-    // taken for an entry.
-    for (qsizetype e = p + 2; e + EntrySize <= end; e += EntrySize) r.Entries.push_back(File.mid(e, EntrySize));
+  ForEachRecord(File, [&](std::uint8_t Unit, std::uint8_t Type, qsizetype First, int Entries) {
+    TLogRecord r{Unit, Type, {}};
+    for (int k = 0; k < Entries; ++k) r.Entries.push_back(File.mid(First + k * EntrySize, EntrySize));
     records.push_back(std::move(r));
-    p = end;
-  }
+  });
   return records;
 }
 
 namespace {
 
-bool SlaveRecord(const TLogRecord& r) { return r.UnitKind != SoloUnit && r.UnitKind != MasterUnit; }
+bool SlaveRecord(std::uint8_t Unit) { return Unit != SoloUnit && Unit != MasterUnit; }
 
-template <typename Row>
-TTrafficView TrafficView(const std::vector<TLogRecord>& Records, int FirstUnit, std::uint8_t Type, bool SkipFfSlave,
-                         Row row) {
-  TTrafficView v;
-  v.FirstUnit = FirstUnit;
-  for (const TLogRecord& r : Records) {
-    if (r.LogType != Type) continue;
-    const bool slave = SlaveRecord(r);
-    if (slave && SkipFfSlave && !r.Entries.empty() && Byte(r.Entries.front(), 0) == 0xFF) continue;
-    for (const QByteArray& e : r.Entries) (slave ? v.Slave : v.Master).push_back(row(e, slave));
+// Each view passes over the file twice: first it counts its rows, so that
+// its lists are made once in their size, then it takes them.
+TTrafficView TrafficView(const QByteArray& File, std::uint8_t Type, bool SkipFfSlave, TLogRows::TKind Kind) {
+  TTrafficView v{TLogRows(Kind, File), TLogRows(Kind, File), File.isEmpty() ? -1 : Byte(File, 0)};
+  int counts[2] = {0, 0};
+  for (const bool take : {false, true}) {
+    if (take) {
+      v.Master.Reserve(counts[0]);
+      v.Slave.Reserve(counts[1]);
+    }
+    ForEachRecord(File, [&](std::uint8_t Unit, std::uint8_t LogType, qsizetype First, int Entries) {
+      if (LogType != Type) return;
+      const bool slave = SlaveRecord(Unit);
+      if (slave && SkipFfSlave && Entries > 0 && Byte(File, First) == 0xFF) return;
+      if (!take) {
+        counts[slave] += Entries;
+        return;
+      }
+      for (int k = 0; k < Entries; ++k) (slave ? v.Slave : v.Master).Add(First + k * EntrySize, slave);
+    });
   }
   return v;
 }
 
 }  // namespace
 
-TTrafficView PpTrafficView(const std::vector<TLogRecord>& Records, int FirstUnit) {
-  return TrafficView(Records, FirstUnit, PpTraffic, false, [](const QByteArray& e, bool slave) {
-    return QStringList{Num(Word(e, 0)), Num(Word(e, 2) + (slave ? 64 : 0)), Num(Word(e, 4)), Num(Byte(e, 6)),
-                       ErlangText(Byte(e, 6))};
-  });
+QStringList TLogRows::Cells(int Row) const {
+  const TRow& r = FRows.at(static_cast<std::size_t>(Row));
+  const QByteArray e = FFile.mid(r.Offset, EntrySize);
+  switch (FKind) {
+    case TKind::PpTraffic:
+      return {Num(Word(e, 0)), Num(Word(e, 2) + (r.Slave ? 64 : 0)), Num(Word(e, 4)), Num(Byte(e, 6)),
+              ErlangText(Byte(e, 6))};
+    case TKind::RfpTraffic:
+      return {Num(Word(e, 0)), Num(Byte(e, 2) + (r.Slave ? 16 : 0)), Num(Byte(e, 3)), Num(Word(e, 4)),
+              Num(Byte(e, 6))};
+    case TKind::Handover:
+    case TKind::Reset:
+    case TKind::Release: break;
+  }
+  QStringList row;
+  for (int k = 0; k <= 4; ++k) row << Num(Byte(e, k));
+  switch (FKind) {
+    case TKind::Handover: return row << Num(Byte(e, 5)) << Num(Byte(e, 6)) << Num(Byte(e, 7));
+    case TKind::Reset: return row << Num(Byte(e, 5) + (r.Slave ? 16 : 0)) << Num(Byte(e, 6));
+    default: return row << Num(Byte(e, 5)) << Num(Byte(e, 6));
+  }
 }
 
-TTrafficView RfpTrafficView(const std::vector<TLogRecord>& Records, int FirstUnit) {
-  return TrafficView(Records, FirstUnit, RfpTraffic, true, [](const QByteArray& e, bool slave) {
-    return QStringList{Num(Word(e, 0)), Num(Byte(e, 2) + (slave ? 16 : 0)), Num(Byte(e, 3)), Num(Word(e, 4)),
-                       Num(Byte(e, 6))};
-  });
+TRows TLogRows::All() const {
+  TRows rows;
+  rows.reserve(FRows.size());
+  for (int r = 0; r < Count(); ++r) rows.push_back(Cells(r));
+  return rows;
 }
 
-TTraceView TraceLogView(const std::vector<TLogRecord>& Records) {
-  TTraceView v;
-  for (const TLogRecord& r : Records) {
-    if (r.LogType != TraceLog) continue;
-    for (const QByteArray& e : r.Entries) {
-      const int type = Byte(e, 0);
-      if (type == 0xFF) break;
-      QStringList row;
-      for (int k = 0; k <= 4; ++k) row << Num(Byte(e, k));
-      switch (type) {
-        case 0x20: v.Handover.push_back(row << Num(Byte(e, 5)) << Num(Byte(e, 6)) << Num(Byte(e, 7))); break;
-        case 0x21:
-          v.Resets.push_back(row << Num(Byte(e, 5) + (r.UnitKind == SlaveUnit ? 16 : 0)) << Num(Byte(e, 6)));
-          break;
-        case 0x22: v.Releases.push_back(row << Num(Byte(e, 5)) << Num(Byte(e, 6))); break;
-        default: break;  // an unknown type: its whole entry is skipped
+TTrafficView PpTrafficView(const QByteArray& File) {
+  return TrafficView(File, PpTraffic, false, TLogRows::TKind::PpTraffic);
+}
+
+TTrafficView RfpTrafficView(const QByteArray& File) {
+  return TrafficView(File, RfpTraffic, true, TLogRows::TKind::RfpTraffic);
+}
+
+TTraceView TraceLogView(const QByteArray& File) {
+  TTraceView v{TLogRows(TLogRows::TKind::Handover, File), TLogRows(TLogRows::TKind::Reset, File),
+               TLogRows(TLogRows::TKind::Release, File)};
+  TLogRows* const lists[3] = {&v.Handover, &v.Resets, &v.Releases};  // of the types 20, 21 and 22
+  int counts[3] = {0, 0, 0};
+  for (const bool take : {false, true}) {
+    if (take)
+      for (int t = 0; t < 3; ++t) lists[t]->Reserve(counts[t]);
+    ForEachRecord(File, [&](std::uint8_t Unit, std::uint8_t LogType, qsizetype First, int Entries) {
+      if (LogType != TraceLog) return;
+      // The RFP of a reset counts on from 16 on a slave unit's record only.
+      const bool slave = Unit == SlaveUnit;
+      for (int k = 0; k < Entries; ++k) {
+        const qsizetype at = First + k * EntrySize;
+        const int type = Byte(File, at);
+        if (type == 0xFF) break;
+        if (type < 0x20 || type > 0x22) continue;  // an unknown type: its whole entry is skipped
+        if (take)
+          lists[type - 0x20]->Add(at, slave);
+        else
+          ++counts[type - 0x20];
       }
-    }
+    });
   }
   return v;
 }

@@ -35,26 +35,53 @@ std::vector<TLogRecord> ReadRecords(const QByteArray& File);
 // from column 0 on.
 using TRows = std::vector<QStringList>;
 
-// PP and RFP traffic: the master (or solo) grid and the slave grid.
+// The rows of one viewer: where in the file its entries lie, each row's
+// cells made when asked for, so that a long log costs one pass over the file.
+class TLogRows {
+ public:
+  // How an entry becomes a row.
+  enum class TKind { PpTraffic, RfpTraffic, Handover, Reset, Release };
+  TLogRows(TKind Kind, const QByteArray& File) : FKind(Kind), FFile(File) {}
+  int Count() const { return static_cast<int>(FRows.size()); }
+  // The cells of row Row (0 to Count() - 1).
+  QStringList Cells(int Row) const;
+  // Every row's cells.
+  TRows All() const;
+  // The entry at Offset of the file; Slave: it lies in a slave unit's record.
+  void Add(qsizetype Offset, bool Slave) { FRows.push_back({Offset, Slave}); }
+  void Reserve(int Count) { FRows.reserve(static_cast<std::size_t>(Count)); }
+
+ private:
+  struct TRow {
+    qsizetype Offset = 0;
+    bool Slave = false;
+  };
+  TKind FKind;
+  QByteArray FFile;
+  std::vector<TRow> FRows;
+};
+
+// PP and RFP traffic of a device log file: the master (or solo) grid and
+// the slave grid.
 struct TTrafficView {
-  TRows Master, Slave;
+  TLogRows Master, Slave;
   // The unit kind of the file's first record; -1 for an empty file.
   int FirstUnit = -1;
 };
 // Entries of log type 0x20 (PP numbers of slave records + 64).
-TTrafficView PpTrafficView(const std::vector<TLogRecord>& Records, int FirstUnit);
+TTrafficView PpTrafficView(const QByteArray& File);
 // Entries of log type 0x21 (RFP numbers of slave records + 16); a slave
 // record whose first entry begins with FF is left out.
-TTrafficView RfpTrafficView(const std::vector<TLogRecord>& Records, int FirstUnit);
+TTrafficView RfpTrafficView(const QByteArray& File);
 
 // Trace: handover errors (8 cells), RFP resets (7 cells, the RFP + 16 on a
 // slave record) and abnormal releases (6 cells and the hidden seventh, the
 // entry's byte 6). An entry of type FF ends its record's entries; an entry
 // of any other unknown type is skipped.
 struct TTraceView {
-  TRows Handover, Resets, Releases;
+  TLogRows Handover, Resets, Releases;
 };
-TTraceView TraceLogView(const std::vector<TLogRecord>& Records);
+TTraceView TraceLogView(const QByteArray& File);
 
 // minutes / 60 in the general format with three significant digits, '.' as
 // the decimal separator whatever the system's locale.

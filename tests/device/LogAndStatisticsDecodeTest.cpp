@@ -76,18 +76,18 @@ TEST(DiagLogViewers, PpTrafficSoloAndSlaveRecordsWithErlang) {
       Record(0x21, 0x20, {Hex("05 00 0C 00 03 00 2D 00 00 00"), Hex("06 00 01 00 01 00 01 00 00 00")}) +
       Record(0x21, 0x21, {Hex("05 00 01 02 03 00 04 00 00 00")}) +  // another log type
       Record(0x22, 0x20, {Hex("2C 01 03 00 0A 00 3C 00 00 00")});
-  const TTrafficView v = PpTrafficView(ReadRecords(file), 0x21);
-  EXPECT_EQ(v.Master, Rows({{"5", "12", "3", "45", "0.75"}, {"6", "1", "1", "1", "0.0167"}}));
-  EXPECT_EQ(v.Slave, Rows({{"300", "67", "10", "60", "1"}}));
+  const TTrafficView v = PpTrafficView(file);
+  EXPECT_EQ(v.Master.All(), Rows({{"5", "12", "3", "45", "0.75"}, {"6", "1", "1", "1", "0.0167"}}));
+  EXPECT_EQ(v.Slave.All(), Rows({{"300", "67", "10", "60", "1"}}));
 }
 
 TEST(DiagLogViewers, RfpTrafficRaisesSlaveRfpsAndSkipsSlaveRecordsOpeningWithFF) {
   const QByteArray file = Record(0x21, 0x21, {Hex("05 00 03 02 07 00 2D 00 00 00")}) +
                           Record(0x22, 0x21, {Hex("FF 00 03 02 07 00 2D 00 00 00")}) +
                           Record(0x22, 0x21, {Hex("01 00 03 02 07 00 2D 00 00 00")});
-  const TTrafficView v = RfpTrafficView(ReadRecords(file), 0x21);
-  EXPECT_EQ(v.Master, Rows({{"5", "3", "2", "7", "45"}}));
-  EXPECT_EQ(v.Slave, Rows({{"1", "19", "2", "7", "45"}}));
+  const TTrafficView v = RfpTrafficView(file);
+  EXPECT_EQ(v.Master.All(), Rows({{"5", "3", "2", "7", "45"}}));
+  EXPECT_EQ(v.Slave.All(), Rows({{"1", "19", "2", "7", "45"}}));
 }
 
 TEST(DiagLogViewers, TraceEntriesByTypeUnknownSkippedWholeAndFFEndsTheRecord) {
@@ -98,10 +98,10 @@ TEST(DiagLogViewers, TraceEntriesByTypeUnknownSkippedWholeAndFFEndsTheRecord) {
       Record(0x20, 0x22,
              {Hex("20 10 1E 03 04 05 06 07 00 00"), Hex("33 20 20 20 20 20 20 20 20 20"),
               Hex("22 01 02 03 04 09 0B 00 00 00"), Hex("21 01 02 03 04 02 01 00 00 00")});
-  const TTraceView v = TraceLogView(ReadRecords(file));
-  EXPECT_EQ(v.Handover, Rows({{"32", "16", "30", "3", "4", "5", "6", "7"}}));
-  EXPECT_EQ(v.Resets, Rows({{"33", "10", "30", "5", "12", "19", "7"}, {"33", "1", "2", "3", "4", "2", "1"}}));
-  EXPECT_EQ(v.Releases, Rows({{"34", "1", "2", "3", "4", "9", "11"}}));
+  const TTraceView v = TraceLogView(file);
+  EXPECT_EQ(v.Handover.All(), Rows({{"32", "16", "30", "3", "4", "5", "6", "7"}}));
+  EXPECT_EQ(v.Resets.All(), Rows({{"33", "10", "30", "5", "12", "19", "7"}, {"33", "1", "2", "3", "4", "2", "1"}}));
+  EXPECT_EQ(v.Releases.All(), Rows({{"34", "1", "2", "3", "4", "9", "11"}}));
 }
 
 // ---- Statistics ----

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/ListGrid.h"
 #include "platform/Forms.h"
 #include "platform/Pump.h"
 
@@ -435,9 +436,8 @@ TEST_F(Controls, GridWithoutFixedCellsStartsAtTheFirstCellAndSelectsWholeRows) {
   EXPECT_EQ(Events, std::vector<std::string>{"click"});
 }
 
-// Rows added one by one keep the fixed cells' style on new rows only; a
-// fill puts its rows in steps, and a new row count drops what is left of it.
-TEST_F(Controls, GridGrowsRowByRowAndFillsLongListsInSteps) {
+// Rows added one by one keep the fixed cells' style, and style new rows only.
+TEST_F(Controls, GridGrowsRowByRowAndStylesOnlyItsNewFixedCells) {
   TStringGrid grid(&Form, QStringLiteral("StringGrid1"));
   grid.SetColCount(3);
   grid.SetFixedCols(1);
@@ -451,32 +451,45 @@ TEST_F(Controls, GridGrowsRowByRowAndFillsLongListsInSteps) {
   }
   EXPECT_EQ(grid.Cells(1, 1), QStringLiteral("kept"));
   EXPECT_EQ(grid.item(49, 1), nullptr);  // a cell that is not fixed is made when it gets a text
+}
 
-  const int count = 20000;
-  std::vector<QStringList> rows;
-  for (int i = 0; i < count; ++i) rows.push_back({QString::number(i), QStringLiteral("b%1").arg(i), QStringLiteral("c")});
-  grid.SetRowCount(1 + count);
-  grid.FillRows(1, rows);
-  ASSERT_TRUE(plat::WaitUntil([&grid] { return !grid.Filling(); }, 20000));
-  for (int i : {0, 1, count / 2, count - 1}) {
-    EXPECT_EQ(grid.Cells(0, 1 + i), QString::number(i));
-    EXPECT_EQ(grid.Cells(1, 1 + i), QStringLiteral("b%1").arg(i));
-    EXPECT_EQ(grid.Cells(2, 1 + i), QStringLiteral("c"));
-  }
-
-  grid.SetRowCount(1);
-  grid.SetRowCount(1 + count);
-  grid.FillRows(1, rows);
-  grid.FinishFill();
-  EXPECT_FALSE(grid.Filling());
-  EXPECT_EQ(grid.Cells(1, count), QStringLiteral("b%1").arg(count - 1));
-
-  grid.SetRowCount(1);
-  grid.SetRowCount(1 + count);
-  grid.FillRows(1, rows);
-  grid.SetRowCount(1 + count);  // drops the rest of the fill
-  EXPECT_FALSE(grid.Filling());
+// A list grid asks for a row's cells only when it shows or reads them: a
+// list of a million rows is there at once, and its title row cannot be chosen.
+TEST_F(Controls, ListGridShowsALongListAtOnceAndAsksOnlyForTheRowsItNeeds) {
+  TListGrid grid(&Form, QStringLiteral("StringGrid1"));
+  grid.setGeometry(0, 0, 300, 150);
+  const int count = 1000000;
+  int asked = 0;
+  grid.SetList(4, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, count, [&asked](int row) {
+    ++asked;
+    return QStringList{QString::number(row), QStringLiteral("b%1").arg(row), QStringLiteral("c")};
+  });
+  grid.FitColumns();
+  Form.Show();
   plat::ProcessMessages();
+  EXPECT_EQ(grid.RowCount(), 1 + count);
+  EXPECT_EQ(grid.ColCount(), 4);
+  EXPECT_LT(asked, 1000);
+  EXPECT_EQ(grid.Cells(0, 0), QStringLiteral("A"));
+  EXPECT_EQ(grid.Cells(3, 0), QString());
+  for (int row : {1, 2, count / 2, count}) {
+    EXPECT_EQ(grid.Cells(0, row), QString::number(row - 1));
+    EXPECT_EQ(grid.Cells(1, row), QStringLiteral("b%1").arg(row - 1));
+    EXPECT_EQ(grid.Cells(2, row), QStringLiteral("c"));
+    EXPECT_EQ(grid.Cells(3, row), QString());  // beyond the row's cells
+  }
+  EXPECT_EQ(grid.Cells(0, count + 1), QString());
+  EXPECT_EQ(grid.currentIndex().row(), 1);
+  EXPECT_EQ(grid.currentIndex().column(), 0);
+  EXPECT_FALSE(grid.model()->flags(grid.model()->index(0, 1)) & Qt::ItemIsSelectable);
+  EXPECT_TRUE(grid.model()->flags(grid.model()->index(1, 1)) & Qt::ItemIsSelectable);
+  EXPECT_FALSE(grid.model()->flags(grid.model()->index(1, 1)) & Qt::ItemIsEditable);
+  EXPECT_GE(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance(QStringLiteral("b63")));
+
+  grid.SetList(2, {QStringLiteral("only")}, 0, nullptr);
+  EXPECT_EQ(grid.RowCount(), 1);
+  EXPECT_EQ(grid.Cells(0, 0), QStringLiteral("only"));
+  EXPECT_EQ(grid.Cells(0, 1), QString());
 }
 
 TEST_F(Controls, SpinEditWithoutLimitsAndGaugeKeepsItsValue) {

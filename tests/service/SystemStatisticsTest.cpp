@@ -47,7 +47,7 @@ class SystemStatistics : public LogPagesFixture {
     Form2->ComboBox1->SetItemIndex(location);
     Form2->ComboBox2->SetItemIndex(kind);
   }
-  static QStringList GridRows(const TStringGrid* g) {
+  static QStringList GridRows(const TListGrid* g) {
     QStringList rows;
     for (int r = 0; r < g->RowCount(); ++r) {
       QStringList cells;
@@ -369,9 +369,8 @@ TEST_F(SystemStatistics, ViewersOverCraftedFilesAndTheirExport) {
   }
 }
 
-// A long log fills its grid in steps: the grid gets every row, and an export
-// made before the last step holds every row too.
-TEST_F(SystemStatistics, ALongLogFillsEveryRowAndItsExportHoldsThemAll) {
+// A long log is in its grid at once, every row of it, and so is its export.
+TEST_F(SystemStatistics, ALongLogShowsEveryRowAndItsExportHoldsThemAll) {
   Connect();
   const int records = 400, perRecord = 25;  // 10 000 entries
   QByteArray file;
@@ -389,9 +388,8 @@ TEST_F(SystemStatistics, ALongLogFillsEveryRowAndItsExportHoldsThemAll) {
     Form2->Button12->Click();
     ASSERT_EQ(Form2->StringGrid1->RowCount(), rows);
     Dialogs().AnswerFile(out);
-    Form2->Button34->Click();  // may come before the last step
+    Form2->Button34->Click();
     EXPECT_EQ(MessageTexts(), QStringList{"Done"});
-    ASSERT_TRUE(plat::WaitUntil([] { return !Form2->StringGrid1->Filling(); }, 10000));
     EXPECT_EQ(Form2->StringGrid1->Cells(0, rows - 1), "24");
     EXPECT_EQ(Form2->StringGrid1->Cells(1, rows - 1), QString::number((records - 1) % 200));
   });

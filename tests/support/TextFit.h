@@ -18,7 +18,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace testsupport {
 
@@ -73,14 +73,15 @@ inline void CheckOne(QStringList& out, const QWidget* w) {
   } else if (const auto* tabs = qobject_cast<const QTabBar*>(w)) {
     for (int i = 0; i < tabs->count(); ++i)
       if (tabs->isTabVisible(i)) Check(out, w, tabs->tabText(i), tabs->tabRect(i).width() - ButtonMargin, "tab");
-  } else if (const auto* grid = qobject_cast<const QTableWidget*>(w)) {
-    for (int col = 0; col < grid->columnCount(); ++col) {
+  } else if (const auto* grid = qobject_cast<const QTableView*>(w); grid && grid->model()) {
+    const QAbstractItemModel& model = *grid->model();
+    for (int col = 0; col < model.columnCount(); ++col) {
       if (grid->isColumnHidden(col)) continue;
       const int room = grid->columnWidth(col) - CellMargin;
-      if (const QTableWidgetItem* head = grid->horizontalHeaderItem(col); head && grid->horizontalHeader()->isVisible())
-        Check(out, w, head->text(), room, "column heading");
-      for (int row = 0; row < grid->rowCount(); ++row)
-        if (const QTableWidgetItem* cell = grid->item(row, col)) Check(out, w, cell->text(), room, "cell");
+      if (grid->horizontalHeader()->isVisible())
+        Check(out, w, model.headerData(col, Qt::Horizontal).toString(), room, "column heading");
+      for (int row = 0; row < model.rowCount(); ++row)
+        Check(out, w, model.index(row, col).data().toString(), room, "cell");
     }
   } else if (const auto* list = qobject_cast<const QListWidget*>(w)) {
     QString longest;
