@@ -111,7 +111,8 @@ TEST_F(PtyLinkTest, KeepAlivePollOnlyAfterASilentTick) {
   plat::WaitUntil([&] { during += FPty.Read(65536, 0); return false; }, 6000);  // 600 ms
   chatter.stop();
   EXPECT_FALSE(during.contains(Bytes({0x05, 0x31}))) << during.toHex(' ').constData();
-  EXPECT_EQ(ReadPc(2, 600), Bytes({0x05, 0x31}));
+  // The first silent tick polls: within three ticks (6 s of the program's time).
+  EXPECT_EQ(ReadPc(2, static_cast<int>(6000 * plat::TimeScale())), Bytes({0x05, 0x31}));
 }
 
 TEST_F(PtyLinkTest, ProtocolLogLinesAndTheirPoll) {

@@ -2,6 +2,8 @@
 // the pty with plain POSIX calls: replies, acceptance, refusals, command
 // mode, raw transfers, unsolicited frames, wrong sums, silence and restarts.
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 #include "tests/support/TimeFactor.h"
 
 #include "emulator/Emulator.h"
@@ -50,8 +52,12 @@ class Handshake : public ::testing::Test {
     EXPECT_EQ(Emulator::Phase::Booting, emu.CurrentPhase());
     EXPECT_EQ(Quiet("05 31", 15), "");  // booting
     pc.ClearChunks();
+    // Polls until one is answered, for up to ten boot times of this scale.
     qint64 answeredAt = 0;
-    for (int i = 0; i < 20 && answeredAt == 0; ++i) {
+    QElapsedTimer polling;
+    polling.start();
+    const qint64 pollForMs = static_cast<qint64>(10 * 1000 * testsupport::Stretched(0.02)) + 200;
+    while (answeredAt == 0 && polling.elapsed() < pollForMs) {
       pc.Write(FromHex("05 31"));
       if (Hex(pc.Take(2, 10)) == "15 03") answeredAt = pc.Chunks().back().atUs;
     }

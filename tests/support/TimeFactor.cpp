@@ -1,8 +1,6 @@
 #include "tests/support/TimeFactor.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <algorithm>
 #include <cmath>
 #include <sched.h>
 
@@ -31,24 +29,10 @@ int UsableCores() {
   return CPU_COUNT(&set);
 }
 
-// Runnable work per usable core over the last minute, 1 to 3: a second build
-// beside the run leaves each test a smaller share of a core, so its replies
-// take longer in wall time. Where the load cannot be read, 1.
-double LoadPerCore(int cores) {
-  QFile file(QStringLiteral("/proc/loadavg"));
-  if (!file.open(QIODevice::ReadOnly)) return 1.0;
-  bool ok = false;
-  const double load = file.readLine().split(' ').value(0).toDouble(&ok);
-  if (!ok || !std::isfinite(load)) return 1.0;
-  return std::clamp(load / cores, 1.0, 3.0);
-}
-
 double FromMachine() {
-  const int cores = UsableCores();
   double factor = 1.0;
   if (Sanitized()) factor *= 2.0;     // every case runs about twice as long
-  if (cores <= 2) factor *= 1.5;      // the run's other tests share fewer cores
-  factor *= LoadPerCore(cores);
+  if (UsableCores() <= 2) factor *= 1.5;  // the run's other tests share fewer cores
   return factor;
 }
 

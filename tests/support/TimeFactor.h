@@ -2,9 +2,8 @@
 // The suite's one time factor. A test states how far it compresses the
 // program's real intervals (the scale it gives its scene and its emulator);
 // the whole run stretches every such scale by one factor that fits the
-// machine: a sanitized build, a machine with few cores and a machine busy
-// with other work get longer deadlines, in the same proportion for every
-// test. ZOLT_TEST_TIME_FACTOR
+// machine: a sanitized build and a machine with few cores get longer
+// deadlines, in the same proportion for every test. ZOLT_TEST_TIME_FACTOR
 // sets the factor for a slow runner.
 
 namespace testsupport {
