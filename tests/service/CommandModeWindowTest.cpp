@@ -48,10 +48,7 @@ class CommandModeWindowTest : public MainWindowFixture {
   }
 
   void Connected(zemu::DeviceKind kind = zemu::DeviceKind::Solo) {
-    zemu::ApplyKind(Model, kind);
-    ConnectWindow();
-    ASSERT_FALSE(plat::Terminated());
-    ASSERT_TRUE(ZoltSystem);
+    ASSERT_NO_FATAL_FAILURE(ConnectAs(kind));
     Model.ClearRequests();
     Dialogs().ClearRecords();
   }
