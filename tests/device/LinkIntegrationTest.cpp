@@ -335,18 +335,30 @@ class DeadPort : public PtyLinkBase {
     std::printf("[ figures  ] %s: wait ended %lld ms after the close; %.3f s CPU in the 5 s after\n", name,
                 static_cast<long long>(endedAt - closedAt), cpu);
   }
-  std::unique_ptr<zemu::Emulator> FEmu;
-};
-
-TEST_F(DeadPort, AReplyWaitEndsWithThePortLost) {
-  FEmu->SetRequestHandler([](const zemu::Unit&) { return zemu::Answer::Silent(); });
-  CheckTimer->SetEnabled(true);
-  CloseDuring("reply wait", [] {
+  // The controller answers no request.
+  void SilenceRequests() {
+    FEmu->SetRequestHandler([](const zemu::Unit&) { return zemu::Answer::Silent(); });
+  }
+  // The link in command mode with a controller that answers no text.
+  void EnterMuteCommandMode() {
+    FEmu->SetTextHandler([](const QByteArray&) { return QByteArray(); });
+    FEmu->EnterTextMode(QByteArray());
+    Link.CommandMode = true;
+  }
+  // Asks for the exchange code and waits for the reply, which must not come.
+  static void ReadExchangeCode() {
     std::array<std::uint8_t, 257> buf{};
     TCommandGuard guard;
     BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
     EXPECT_FALSE(WaitReply(buf.data(), static_cast<int>(buf.size())));
-  });
+  }
+  std::unique_ptr<zemu::Emulator> FEmu;
+};
+
+TEST_F(DeadPort, AReplyWaitEndsWithThePortLost) {
+  SilenceRequests();
+  CheckTimer->SetEnabled(true);
+  CloseDuring("reply wait", ReadExchangeCode);
   EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
 }
 
@@ -364,9 +376,7 @@ TEST_F(DeadPort, ARawBlockWaitEndsWithThePortLost) {
 }
 
 TEST_F(DeadPort, TheCommandModeWaitEndsWithThePortLost) {
-  FEmu->SetTextHandler([](const QByteArray&) { return QByteArray(); });  // no answer to text
-  FEmu->EnterTextMode(QByteArray());
-  Link.CommandMode = true;
+  EnterMuteCommandMode();
   CloseDuring("command-mode wait", [] {
     Link.DataReceived = false;
     SendLine(QStringLiteral("V"));
@@ -378,17 +388,13 @@ TEST_F(DeadPort, TheCommandModeWaitEndsWithThePortLost) {
 TEST_F(DeadPort, AGoAheadWaitEndsWithThePortLost) {
   FEmu->WithholdGoAhead(true);
   CheckTimer->SetEnabled(true);
-  CloseDuring("go-ahead wait", [] {
-    std::array<std::uint8_t, 257> buf{};
-    TCommandGuard guard;
-    BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
-    EXPECT_FALSE(WaitReply(buf.data(), static_cast<int>(buf.size())));
-  }, [this] { return FEmu->Received().contains(zemu::FromHex("05 32")); });
+  CloseDuring("go-ahead wait", ReadExchangeCode,
+              [this] { return FEmu->Received().contains(zemu::FromHex("05 32")); });
   EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
 }
 
 TEST_F(DeadPort, AnAcceptanceWaitEndsWithThePortLost) {
-  FEmu->SetRequestHandler([](const zemu::Unit&) { return zemu::Answer::Silent(); });
+  SilenceRequests();
   CloseDuring("acceptance wait", [] {
     std::array<std::uint8_t, 1> none{};
     TCommandGuard guard;
@@ -399,7 +405,7 @@ TEST_F(DeadPort, AnAcceptanceWaitEndsWithThePortLost) {
 }
 
 TEST_F(DeadPort, AStreamWaitEndsWithThePortLost) {
-  FEmu->SetRequestHandler([](const zemu::Unit&) { return zemu::Answer::Silent(); });
+  SilenceRequests();
   CloseDuring("stream wait", [] {
     std::array<std::uint8_t, 257> buf{};
     TCommandGuard guard;
@@ -410,18 +416,14 @@ TEST_F(DeadPort, AStreamWaitEndsWithThePortLost) {
 }
 
 TEST_F(DeadPort, ACommandLineWaitEndsWithThePortLost) {
-  FEmu->SetTextHandler([](const QByteArray&) { return QByteArray(); });
-  FEmu->EnterTextMode(QByteArray());
-  Link.CommandMode = true;
+  EnterMuteCommandMode();
   CloseDuring("command line wait", [] { EXPECT_EQ(SendCommandLine(QStringLiteral("V"), 10000), TCommandModeResult::TimedOut); });
 }
 
 // The way back from command mode: the default-mode text is not answered; the
 // port's loss is not followed by a poll.
 TEST_F(DeadPort, TheDefaultModeWaitEndsWithThePortLost) {
-  FEmu->SetTextHandler([](const QByteArray&) { return QByteArray(); });
-  FEmu->EnterTextMode(QByteArray());
-  Link.CommandMode = true;
+  EnterMuteCommandMode();
   FEmu->SetSilent(true);
   FScene->Dialogs().ClearRecords();
   CloseDuring("default-mode wait", [] { EXPECT_FALSE(ReturnToDefaultMode()); });

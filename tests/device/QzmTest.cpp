@@ -169,24 +169,15 @@ TEST(Qzm, AFileThatCannotBeReadIsNamedWithTheReason) {
   QTemporaryDir dir;
   TQzm qzm;
   qzm.Add(MakeQzmRecord(0x10, Bytes({1, 2})));
-  struct Case {
-    const char* name;
-    std::function<bool(const QString&)> make;  // false: the case cannot be made here
-    const char* telling;
+  const QString path = dir.filePath("eeprom.qzm");
+  std::vector<testfiles::TUnreadableFile> cases = {
+      {"missing", [&] { QFile::remove(path); return true; }, "No such file"},
   };
-  const std::vector<Case> cases = {
-      {"missing", [](const QString&) { return true; }, "No such file"},
-      {"a folder", [](const QString& path) { return QDir().mkpath(path); }, "directory"},
-      {"over 16 MB", [&](const QString& path) { testfiles::WriteOversized(path, qzm.ToBytes()); return true; },
-       "16 MB"},
-      // Root reads a file without read permission: the case is skipped when running as root.
-      {"unreadable", [&](const QString& path) { return testfiles::WriteUnreadable(path, qzm.ToBytes()); },
-       "Permission denied"},
-  };
-  for (const Case& c : cases) {
+  const std::vector<testfiles::TUnreadableFile> unreadable = testfiles::UnreadableFiles(path, qzm.ToBytes());
+  cases.insert(cases.end(), unreadable.begin(), unreadable.end());
+  for (const testfiles::TUnreadableFile& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = dir.filePath(QString::fromLatin1(c.name) + ".qzm");
-    if (!c.make(path)) continue;
+    if (!c.make()) continue;
     TQzmFile loaded;
     const TQzmFault fault = LoadQzmFile(path, loaded);
     EXPECT_EQ(fault.Kind, TQzmFault::TKind::CannotOpen);

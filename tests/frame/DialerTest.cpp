@@ -320,18 +320,7 @@ TEST_F(DialerTest, ASiteFileThatCannotBeReadSaysWhyAndIsNeverWrittenOver) {
 // box); the modem commands are then "Unknown".
 TEST_F(DialerTest, AProgramDefinitionFileThatCannotBeReadSaysWhyOnce) {
   const QString path = FScene->FilePath("system/prgdef.ini");
-  struct Case {
-    const char* name;
-    std::function<bool()> make;  // false: the case cannot be made here
-    const char* telling;
-  };
-  const std::vector<Case> cases = {
-      {"a folder", [&] { return QFile::remove(path) && QDir().mkpath(path); }, "directory"},
-      {"over 16 MB", [&] { testfiles::WriteOversized(path, Modem); return true; }, "16 MB"},
-      // Root reads a file without read permission: the case is skipped when running as root.
-      {"unreadable", [&] { return testfiles::WriteUnreadable(path, Modem); }, "Permission denied"},
-  };
-  for (const Case& c : cases) {
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, Modem)) {
     SCOPED_TRACE(c.name);
     FreshWindows();
     if (!c.make()) continue;

@@ -115,34 +115,26 @@ TEST_F(SettingsFileTest, ASettingsOrLanguageFileOverSixteenMegabytesIsRefusedByN
 // label, and a language file that cannot be read is reported once, not again
 // by the start step that applies it to the other windows.
 TEST_F(SettingsFileTest, TheStartNamesAFileItCannotReadWithItsLabelOnce) {
-  const QString folder = FScene->FilePath("Folder.lng");
-  const QString huge = FScene->FilePath("Huge.lng");
-  const QString locked = FScene->FilePath("Locked.lng");
-  const auto naming = [this](const QString& language) {
-    WriteSettings("[USER]\r\nPort=COM3\r\nLanguage=" + language.toLocal8Bit() + "\r\n");
-  };
+  const QString language = FScene->FilePath("Unreadable.lng");
   struct Case {
-    const char* name;
+    std::string name;
     std::function<bool()> make;  // false: the case cannot be made here
     const char* label;
     const char* telling;
   };
-  const std::vector<Case> cases = {
-      {"settings over 16 MB",
-       [&] { testfiles::WriteOversized(SettingsFileName(), "[USER]\r\nPort=COM3\r\n"); return true; },
-       "The settings file cannot be read: ", "16 MB"},
-      {"settings a folder", [&] { return QFile::remove(SettingsFileName()) && QDir().mkpath(SettingsFileName()); },
-       "The settings file cannot be read: ", "directory"},
-      // Root reads a file without read permission: the case is skipped when running as root.
-      {"settings unreadable", [&] { return testfiles::WriteUnreadable(SettingsFileName(), "[USER]\r\nPort=COM3\r\n"); },
-       "The settings file cannot be read: ", "Permission denied"},
-      {"language a folder", [&] { naming(folder); return QDir().mkpath(folder); },
-       "The language file cannot be read: ", "directory"},
-      {"language over 16 MB", [&] { naming(huge); testfiles::WriteOversized(huge, "[Form1]\r\n"); return true; },
-       "The language file cannot be read: ", "16 MB"},
-      {"language unreadable", [&] { naming(locked); return testfiles::WriteUnreadable(locked, "[Form1]\r\n"); },
-       "The language file cannot be read: ", "Permission denied"},
-  };
+  std::vector<Case> cases;
+  for (const testfiles::TUnreadableFile& file :
+       testfiles::UnreadableFiles(SettingsFileName(), "[USER]\r\nPort=COM3\r\n"))
+    cases.push_back({std::string("settings ") + file.name, file.make, "The settings file cannot be read: ",
+                     file.telling});
+  for (const testfiles::TUnreadableFile& file : testfiles::UnreadableFiles(language, "[Form1]\r\n")) {
+    const auto naming = [this, language, make = file.make] {
+      WriteSettings("[USER]\r\nPort=COM3\r\nLanguage=" + language.toLocal8Bit() + "\r\n");
+      return make();
+    };
+    cases.push_back({std::string("language ") + file.name, naming, "The language file cannot be read: ",
+                     file.telling});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FreeForms();
@@ -162,7 +154,7 @@ TEST_F(SettingsFileTest, TheStartNamesAFileItCannotReadWithItsLabelOnce) {
     EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
     CloseLink();
     Form3->Hide();
-    for (const QString& path : {SettingsFileName(), locked})
+    for (const QString& path : {SettingsFileName(), language})
       QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDir().rmdir(SettingsFileName());
   }

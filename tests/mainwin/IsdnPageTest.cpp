@@ -72,6 +72,15 @@ class IsdnPageTest : public MainWindowFixture {
   // The create requests among them.
   QStringList CreateRequests() const { return UserRequests().filter(QRegularExpression(QStringLiteral("^20 "))); }
 
+  // Empties the card and runs Create All, answering its question with OK.
+  void CreateAllOnAnEmptyCard() {
+    Model.nicUsers.clear();
+    Model.ClearRequests();
+    Dialogs().ClearRecords();
+    Dialogs().AnswerResult(mrOk);
+    Form1->btnCreateAllUsers->Click();
+  }
+
   QStringList Row(int row) const {
     QStringList cells;
     for (int col = 0; col <= 8; ++col) cells << Form1->ISDNUserGrid->Cells(col, row);
@@ -374,14 +383,8 @@ TEST_F(IsdnPageTest, CreateAllChecksThePositionsThenCreatesWithThePpidPlusOne) {
 
   // An empty card: rows created in order, PPID + 1 (an empty cell 0); the
   // fourth has a local number in use and ends the run.
-  Model.nicUsers.clear();
-  Model.ClearRequests();
-  Dialogs().ClearRecords();
-  Dialogs().AnswerResult(mrOk);
-  Form1->btnCreateAllUsers->Click();
-  QStringList creates;
-  for (const QString& r : UserRequests())
-    if (r.startsWith("20 ")) creates << r;
+  CreateAllOnAnEmptyCard();
+  const QStringList creates = CreateRequests();
   ASSERT_EQ(creates.size(), 3);
   EXPECT_TRUE(creates[0].startsWith("20 0500" + QString::fromLatin1(QByteArray("301").toHex()) + "000200"));
   EXPECT_TRUE(creates[1].startsWith("20 0000" + QString::fromLatin1(QByteArray("302").toHex()) + "000208"));
@@ -438,11 +441,7 @@ TEST_F(IsdnPageTest, ReadAllTakesEveryReplyKindAndCreateAllNamesRowsWithoutLocal
     EXPECT_EQ(Messages(), warned);
     ExpectPageIdle();
 
-    Model.nicUsers.clear();
-    Model.ClearRequests();
-    Dialogs().ClearRecords();
-    Dialogs().AnswerResult(mrOk);
-    Form1->btnCreateAllUsers->Click();
+    CreateAllOnAnEmptyCard();
     EXPECT_EQ(CreateRequests().size(), c.kind == 1 ? 1 : 0);
     if (c.kind == 1) {
       EXPECT_EQ(Model.nicUsers.size(), 1u);

@@ -197,21 +197,8 @@ TEST_F(LifecycleTest, MissingHelpFileAndAboutText) {
 // An about text that is there and cannot be read is named with its label.
 TEST_F(LifecycleTest, AnAboutTextThatCannotBeReadIsNamedWithTheReason) {
   const QString path = Folder() + "/SYSTEM/AboutText.txt";
-  struct Case {
-    const char* name;
-    std::function<bool()> make;  // false: the case cannot be made here
-    const char* telling;
-  };
-  const std::vector<Case> cases = {
-      {"a folder", [&] { return QDir().mkpath(path); }, "directory"},
-      {"over 16 MB", [&] { testfiles::WriteOversized(path, "Line A\n"); return true; }, "16 MB"},
-      // Root reads a file without read permission: the case is skipped when running as root.
-      {"unreadable", [&] { return testfiles::WriteUnreadable(path, "Line A\n"); }, "Permission denied"},
-  };
-  for (const Case& c : cases) {
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, "Line A\n")) {
     SCOPED_TRACE(c.name);
-    QDir().rmdir(path);
-    QFile::remove(path);
     if (!c.make()) continue;
     Form1->about1Click();
     ASSERT_FALSE(Texts().isEmpty());

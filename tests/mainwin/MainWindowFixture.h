@@ -13,6 +13,7 @@
 #include "device/flows/Func_Layer.h"
 #include "device/link/Comm_unit.h"
 #include "device/model/ZOLT_Classes.h"
+#include "emulator/DeviceKinds.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"
 #include "frame/STDMesg.h"
@@ -104,6 +105,16 @@ class MainWindowFixture : public ::testing::Test {
     if (!Form1->isVisible()) Form1->PageControl1->SetActivePage(Form1->TabSheet1);
     Form1->Show();
     Form1->FocusWelcomePage();
+  }
+
+  // Makes the controller one of the given kind and connects the window to it;
+  // a fatal failure when the program ended or no system was made (callers
+  // wrap it in ASSERT_NO_FATAL_FAILURE).
+  void ConnectAs(zemu::DeviceKind kind) {
+    zemu::ApplyKind(Model, kind);
+    ConnectWindow();
+    ASSERT_FALSE(plat::Terminated());
+    ASSERT_TRUE(ZoltSystem);
   }
 
   // The requests the emulator answered, as "class cmd data" in hexadecimal.

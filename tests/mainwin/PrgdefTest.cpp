@@ -97,21 +97,8 @@ class UnreadableLinkText : public mainwintest::MainWindowFixture {};
 
 TEST_F(UnreadableLinkText, IsNamedWithTheReason) {
   const QString path = Folder() + QStringLiteral("/SYSTEM/LinkText.txt");
-  struct Case {
-    const char* name;
-    std::function<bool()> make;  // false: the case cannot be made here
-    const char* telling;
-  };
-  const std::vector<Case> cases = {
-      {"a folder", [&] { return QFile::remove(path) && QDir().mkpath(path); }, "directory"},
-      {"over 16 MB", [&] { testfiles::WriteOversized(path, "Link line 1\n"); return true; }, "16 MB"},
-      // Root reads a file without read permission: the case is skipped when running as root.
-      {"unreadable", [&] { return testfiles::WriteUnreadable(path, "Link line 1\n"); }, "Permission denied"},
-  };
-  for (const Case& c : cases) {
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, "Link line 1\n")) {
     SCOPED_TRACE(c.name);
-    QDir().rmdir(path);
-    QFile::remove(path);
     if (!c.make()) continue;
     Dialogs().ClearRecords();
     ApplyProgramDefinition();

@@ -415,25 +415,15 @@ TEST_F(QdvPageTest, ADatabaseThatCannotBeReadSaysWhyAndAnAbsentOneIsEmpty) {
 TEST_F(QdvPageTest, RemoveFromADatabaseThatCannotBeReadOrWrittenSaysWhyAndKeepsTheEntry) {
   const QString standard = plat::ProgramFile(QStringLiteral("SYSTEM\\standard.qdv"));
   const QByteArray content = "[SHORT MESSAGE]\r\nLunch=x~1\r\nTea=y~2\r\n";
-  struct Case {
-    const char* name;
-    std::function<bool()> make;  // false: the case cannot be made here
-    const char* telling;
-  };
   std::unique_ptr<testfiles::FileSizeLimit> limit;
-  const std::vector<Case> cases = {
-      {"a folder", [&] { return QFile::remove(standard) && QDir().mkpath(standard); }, "directory"},
-      {"over 16 MB", [&] { testfiles::WriteOversized(standard, content); return true; }, "16 MB"},
-      // Root reads a file without read permission: the case is skipped when running as root.
-      {"unreadable", [&] { return testfiles::WriteUnreadable(standard, content); }, "Permission denied"},
-      {"cannot be written",
-       [&] {
-         limit = std::make_unique<testfiles::FileSizeLimit>(8);
-         return true;
-       },
-       "Cannot write"},
-  };
-  for (const Case& c : cases) {
+  std::vector<testfiles::TUnreadableFile> cases = testfiles::UnreadableFiles(standard, content);
+  cases.push_back({"cannot be written",
+                   [&] {
+                     limit = std::make_unique<testfiles::FileSizeLimit>(8);
+                     return true;
+                   },
+                   "Cannot write"});
+  for (const testfiles::TUnreadableFile& c : cases) {
     SCOPED_TRACE(c.name);
     QDir().rmdir(standard);
     QFile::remove(standard);

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <csignal>
+#include <functional>
+#include <vector>
 
 namespace testfiles {
 
@@ -40,6 +43,30 @@ inline void WriteOversized(const QString& path, const QByteArray& head, qint64 s
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   file.write(head);
   file.resize(size);
+}
+
+// One way a file can be there and still not be read whole.
+struct TUnreadableFile {
+  const char* name;
+  std::function<bool()> make;  // false: the case cannot be made here
+  const char* telling;         // the part of the reason that names the case
+};
+
+// The ways the file at `path` can be there and not be read: a folder, a file
+// over the 16 MB whole-file limit and one without read permission, the two
+// files beginning with `content`. Each `make` first clears what stands at the
+// path. Root reads a file without read permission: that case is skipped when
+// running as root.
+inline std::vector<TUnreadableFile> UnreadableFiles(const QString& path, const QByteArray& content) {
+  const auto clear = [path] {
+    QDir().rmdir(path);
+    QFile::remove(path);
+  };
+  return {
+      {"a folder", [=] { clear(); return QDir().mkpath(path); }, "directory"},
+      {"over 16 MB", [=] { clear(); WriteOversized(path, content); return true; }, "16 MB"},
+      {"unreadable", [=] { clear(); return WriteUnreadable(path, content); }, "Permission denied"},
+  };
 }
 
 // While it lives, no file of the process can grow beyond `bytes`.

@@ -38,10 +38,7 @@ class CommandModeFixture : public mainwintest::MainWindowFixture {
   }
 
   void Connect(zemu::DeviceKind kind = zemu::DeviceKind::Solo) {
-    zemu::ApplyKind(Model, kind);
-    ConnectWindow();
-    ASSERT_FALSE(plat::Terminated());
-    ASSERT_TRUE(ZoltSystem);
+    ASSERT_NO_FATAL_FAILURE(ConnectAs(kind));
     Dialogs().ClearRecords();
   }
 

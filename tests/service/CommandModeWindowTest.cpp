@@ -48,10 +48,7 @@ class CommandModeWindowTest : public MainWindowFixture {
   }
 
   void Connected(zemu::DeviceKind kind = zemu::DeviceKind::Solo) {
-    zemu::ApplyKind(Model, kind);
-    ConnectWindow();
-    ASSERT_FALSE(plat::Terminated());
-    ASSERT_TRUE(ZoltSystem);
+    ASSERT_NO_FATAL_FAILURE(ConnectAs(kind));
     Model.ClearRequests();
     Dialogs().ClearRecords();
   }
@@ -339,16 +336,13 @@ TEST_F(CommandModeWindowTest, BadFlashFileOrRepeatedRequestPutNothingMoreOnTheWi
   const auto bytes = [this](const QByteArray& b) {
     return [this, b] { testfiles::WriteRaw(FlashPath(), b); return true; };
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"missing", [] { return true; }, QStringLiteral("File do not exists !!!")},
       {"wrong checksum", bytes(wrongSum), QStringLiteral("Record 1 of %1 has a wrong checksum; nothing was sent.")},
       {"truncated", bytes(good.ToBytes().chopped(1)), QStringLiteral("%1 ends inside record 1; nothing was sent.")},
-      {"a folder", [this] { return QDir().mkpath(FlashPath()); }, cannotRead, "directory"},
-      {"over 16 MB", [&] { testfiles::WriteOversized(FlashPath(), good.ToBytes()); return true; }, cannotRead, "16 MB"},
-      // Root reads a file without read permission: the case is skipped when running as root.
-      {"unreadable", [&] { return testfiles::WriteUnreadable(FlashPath(), good.ToBytes()); }, cannotRead,
-       "Permission denied"},
   };
+  for (const testfiles::TUnreadableFile& file : testfiles::UnreadableFiles(FlashPath(), good.ToBytes()))
+    cases.push_back({file.name, file.make, cannotRead, file.telling});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QDir().rmdir(FlashPath());

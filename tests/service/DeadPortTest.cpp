@@ -59,10 +59,7 @@ class DeadPortWindowTest : public MainWindowFixture, public ::testing::WithParam
 
   void SetUp() override {
     MainWindowFixture::SetUp();
-    zemu::ApplyKind(Model, zemu::DeviceKind::Solo);
-    ConnectWindow();
-    ASSERT_FALSE(plat::Terminated());
-    ASSERT_TRUE(ZoltSystem);
+    ASSERT_NO_FATAL_FAILURE(ConnectAs(zemu::DeviceKind::Solo));
     Model.ClearRequests();
     Dialogs().ClearRecords();
   }

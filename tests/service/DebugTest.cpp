@@ -16,10 +16,7 @@ namespace {
 class DebugTest : public MainWindowFixture {
  protected:
   void Connect(zemu::DeviceKind kind) {
-    zemu::ApplyKind(Model, kind);
-    ConnectWindow();
-    ASSERT_FALSE(plat::Terminated());
-    ASSERT_TRUE(ZoltSystem);
+    ASSERT_NO_FATAL_FAILURE(ConnectAs(kind));
     Form1->Debug1Click();
     ASSERT_TRUE(Form12->isVisible());
     Model.ClearRequests();

@@ -203,21 +203,8 @@ TEST_F(EepromClearTest, ASettingsFileThatCannotBeReadSaysWhyAndSendsNothing) {
   Connect();
   const QString path = Folder() + QStringLiteral("/ZOLT_Adm.ini");
   const QByteArray settings = "[USER]\nPort=COM1\nMode=DIRECT\n[SERVICE]\nEraseCode=4711\n";
-  struct Case {
-    const char* name;
-    std::function<bool()> make;  // false: the case cannot be made here
-    const char* telling;
-  };
-  const std::vector<Case> cases = {
-      {"over 16 MB", [&] { testfiles::WriteOversized(path, settings); return true; }, "16 MB"},
-      {"a folder", [&] { return QFile::remove(path) && QDir().mkpath(path); }, "directory"},
-      // Root reads a file without read permission: the case is skipped when running as root.
-      {"unreadable", [&] { return testfiles::WriteUnreadable(path, settings); }, "Permission denied"},
-  };
-  for (const Case& c : cases) {
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, settings)) {
     SCOPED_TRACE(c.name);
-    QDir().rmdir(path);
-    QFile::remove(path);
     if (!c.make()) continue;
     Dialogs().ClearRecords();
     OnPage(Form2->TabSheet1, [&] { Form2->Button28->Click(); });

@@ -379,24 +379,7 @@ TEST_F(IwuCodesTest, TheDatabaseIsReadAgainOnlyAfterThePortWasOpenedAgain) {
 TEST_F(IwuCodesTest, ADatabaseThatCannotBeReadSaysWhy) {
   ConnectCards(zemu::DeviceKind::Solo, 1);
   const QString path = File("SYSTEM/C_CODES.Dat");
-  struct Case {
-    const char* name;
-    std::function<bool()> make;  // false: the case cannot be made here
-    const char* telling;
-  };
-  const std::vector<Case> cases = {
-      {"a folder", [&] { QFile::remove(path); return QDir().mkpath(path); }, "directory"},
-      {"over 16 MB",
-       [&] {
-         QDir().rmdir(path);
-         WriteDatabase("Office=PE01234567\r\n" + QByteArray(17 * 1024 * 1024, ' '));
-         return true;
-       },
-       "16 MB"},
-      // Root reads a file without read permission: the case is skipped when running as root.
-      {"unreadable", [&] { return testfiles::WriteUnreadable(path, "Office=PE01234567\r\n"); }, "Permission denied"},
-  };
-  for (const Case& c : cases) {
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, "Office=PE01234567\r\n")) {
     SCOPED_TRACE(c.name);
     if (!c.make()) continue;
     IwuDatabaseLoaded = false;
@@ -415,17 +398,7 @@ TEST_F(IwuCodesTest, ADatabaseThatCannotBeReadSaysWhy) {
 TEST_F(IwuCodesTest, AddSaveAndRemoveOverADatabaseThatCannotBeReadSayWhy) {
   const QByteArray original = "First=DL00000000\r\nSecond=DL00000000\r\n";
   const QString path = File("SYSTEM/C_CODES.Dat");
-  struct Source {
-    const char* name;
-    std::function<bool()> make;  // false: the case cannot be made here
-    const char* telling;
-  };
-  const std::vector<Source> sources = {
-      {"a folder", [&] { return QFile::remove(path) && QDir().mkpath(path); }, "directory"},
-      {"over 16 MB", [&] { testfiles::WriteOversized(path, original); return true; }, "16 MB"},
-      // Root reads a file without read permission: the case is skipped when running as root.
-      {"unreadable", [&] { return testfiles::WriteUnreadable(path, original); }, "Permission denied"},
-  };
+  const std::vector<testfiles::TUnreadableFile> sources = testfiles::UnreadableFiles(path, original);
   struct Action {
     const char* name;
     std::function<void(TForm9&)> act;
@@ -436,7 +409,7 @@ TEST_F(IwuCodesTest, AddSaveAndRemoveOverADatabaseThatCannotBeReadSayWhy) {
       {"Remove", [](TForm9& w) { Choose(w, 0); w.Button2->Click(); }},
   };
   ConnectCards(zemu::DeviceKind::Solo, 1);
-  for (const Source& source : sources)
+  for (const testfiles::TUnreadableFile& source : sources)
     for (const Action& action : actions) {
       SCOPED_TRACE(std::string(action.name) + " over " + source.name);
       QDir().rmdir(path);

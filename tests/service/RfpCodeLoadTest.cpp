@@ -65,10 +65,7 @@ class RfpCodeLoadTest : public MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    zemu::ApplyKind(Model, zemu::DeviceKind::Solo);
-    ConnectWindow();
-    ASSERT_FALSE(plat::Terminated());
-    ASSERT_TRUE(ZoltSystem);
+    ASSERT_NO_FATAL_FAILURE(ConnectAs(zemu::DeviceKind::Solo));
     Form1->Debug1Click();
     Form12->PageControl1->SetActivePage(Form12->TabSheet3);
     for (TCheckBox* box : Form12->CheckBoxes) box->SetChecked(false);
