@@ -268,6 +268,9 @@ void TForm3::FollowRoad() {
 void ShowMainWindowConnecting() {
   if (!Form1) return;
   Form1->Show();
+  // Its first picture goes to the screen now, before the connect loop's
+  // first exchange; the user's input waits for the loop.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   plat::Guarded([] { EnterPage(Form1->TabSheet1); });
   plat::ProcessMessages();
 }
