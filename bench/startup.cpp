@@ -56,8 +56,9 @@ class FirstPaints : public QObject {
     if (e->type() == QEvent::Show && Form1 && watched == Form1 && mainShown < 0) mainShown = SinceProcessStart();
     if (e->type() == QEvent::Paint) {
       if (watched == bareWindow && bare < 0) bare = SinceProcessStart();
-      if (watched == Form3 && welcome < 0) welcome = SinceProcessStart();
-      if (Form1 && watched == Form1 && main < 0) main = SinceProcessStart();
+      // A window's picture on the screen (not one drawn while it is hidden).
+      if (watched == Form3 && Form3->isVisible() && welcome < 0) welcome = SinceProcessStart();
+      if (Form1 && watched == Form1 && Form1->isVisible() && main < 0) main = SinceProcessStart();
     }
     return false;
   }

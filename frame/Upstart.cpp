@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QImageReader>
 #include <QMetaObject>
 #include <exception>
@@ -81,10 +82,10 @@ TForm3::TForm3()
       Label3(new TLabel(this, "Label3", "COM1")),
       Label4(new TLabel(this, "Label4", "DIRECT")),
       Button1(new TButton(this, "Button1", "Change Communications Configuration")),
-      // Armed when the window is shown, which the program block does right
-      // after creating the windows; so windows made without being shown (as
-      // in tests) never run the start step on their own.
-      Timer1(new TTimer(this, 500, false)) {
+      // Runs from the creation on; its tick starts the step only for a shown
+      // window, so windows made without being shown (as in tests) never run
+      // the start step on their own (the show arms it again).
+      Timer1(new TTimer(this, 500, true)) {
   SetCaption("Welcome");
   SetPosition(TPosition::poScreenCenter);
   Timer1->setObjectName("Timer1");
@@ -169,6 +170,17 @@ void TForm3::PrepareOtherWindows() {
     // first show is quick. (Its native window is not: one made before the
     // show is placed by the window manager before the window is centred.)
     Form1->ensurePolished();
+    // Its first picture is drawn once off the screen while the welcome
+    // window waits, in a turn of its own, so that the pictures and glyphs it
+    // needs are ready when it is shown.
+    QMetaObject::invokeMethod(
+        Form1,
+        [] {
+          if (!Form1 || Form1->isVisible()) return;
+          QImage scratch(Form1->size(), QImage::Format_ARGB32_Premultiplied);
+          Form1->render(&scratch);
+        },
+        Qt::QueuedConnection);
   }
   if (!CommandLineParams.isEmpty() &&
       CommandLineParams.front().compare(QLatin1String("-Debug"), Qt::CaseInsensitive) == 0 && myDebugForm) {
@@ -256,6 +268,9 @@ void TForm3::FollowRoad() {
 void ShowMainWindowConnecting() {
   if (!Form1) return;
   Form1->Show();
+  // Its first picture goes to the screen now, before the connect loop's
+  // first exchange; the user's input waits for the loop.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   plat::Guarded([] { EnterPage(Form1->TabSheet1); });
   plat::ProcessMessages();
 }

@@ -119,22 +119,33 @@ void TForm11::SetEntry(int Row, const TPh_Book_Entry& Entry) {
 }
 
 // Into the empty bottom row, and a new empty row below it.
-void TForm11::AppendEntry(const TPh_Book_Entry& Entry) {
+void TForm11::AppendEntry(const TPh_Book_Entry& Entry) { AppendEntries({Entry}); }
+
+// Into the empty bottom row and the rows below it, with a new empty row
+// below them. The grid takes the rows in one step and draws them once, and
+// the chosen row moves once.
+void TForm11::AppendEntries(const std::vector<TPh_Book_Entry>& Entries) {
+  if (Entries.empty()) return;
   const int bottom = Phone_Book_Grid->RowCount() - 1;
-  SetEntry(bottom, Entry);
-  Phone_Book_Grid->SetRowCount(bottom + 2);
-  FEntries.resize(static_cast<std::size_t>(bottom + 2));
-  if (Phone_Book_Grid->Row() != bottom) return;
-  // The empty row stays the chosen one, and the fields keep what is being typed there.
-  std::function<void()> click = std::move(Phone_Book_Grid->OnClick);
-  // While the book loads the view stays where it is: following the chosen
-  // row would scroll it for every entry. The end of the load shows the
-  // chosen row.
-  const bool autoScroll = Phone_Book_Grid->hasAutoScroll();
-  if (FLoading) Phone_Book_Grid->setAutoScroll(false);
-  Phone_Book_Grid->SetRow(bottom + 1);
-  Phone_Book_Grid->setAutoScroll(autoScroll);
-  Phone_Book_Grid->OnClick = std::move(click);
+  const int newBottom = bottom + static_cast<int>(Entries.size());
+  const bool followBottom = Phone_Book_Grid->Row() == bottom;
+  const bool updates = Phone_Book_Grid->updatesEnabled();
+  Phone_Book_Grid->setUpdatesEnabled(false);
+  Phone_Book_Grid->SetRowCount(newBottom + 1);
+  FEntries.resize(static_cast<std::size_t>(newBottom + 1));
+  for (std::size_t i = 0; i < Entries.size(); ++i) SetEntry(bottom + static_cast<int>(i), Entries[i]);
+  if (followBottom) {
+    // The empty row stays the chosen one, and the fields keep what is being typed there.
+    std::function<void()> click = std::move(Phone_Book_Grid->OnClick);
+    // While the book loads the view stays where it is: following the chosen
+    // row would scroll it. The end of the load shows the chosen row.
+    const bool autoScroll = Phone_Book_Grid->hasAutoScroll();
+    if (FLoading) Phone_Book_Grid->setAutoScroll(false);
+    Phone_Book_Grid->SetRow(newBottom);
+    Phone_Book_Grid->setAutoScroll(autoScroll);
+    Phone_Book_Grid->OnClick = std::move(click);
+  }
+  Phone_Book_Grid->setUpdatesEnabled(updates);
 }
 
 // The rows below move up; the grid loses one row, and its empty bottom row is chosen.
@@ -252,7 +263,7 @@ void TForm11::ShowPendingEntries() {
   ShowTimer->SetEnabled(false);
   std::vector<TPh_Book_Entry> entries = std::move(FPendingEntries);
   FPendingEntries.clear();
-  for (const TPh_Book_Entry& entry : entries) AppendEntry(entry);
+  AppendEntries(entries);
 }
 
 void TForm11::TimerMessageTimer() {

@@ -71,6 +71,7 @@ class TForm11 : public TForm {
   void ClearGrid();
   void SetEntry(int Row, const TPh_Book_Entry& Entry);
   void AppendEntry(const TPh_Book_Entry& Entry);
+  void AppendEntries(const std::vector<TPh_Book_Entry>& Entries);
   void RemoveRow(int Row);
   void SelectBottomRow();
   void SetControlsEnabled(bool On);

@@ -120,8 +120,9 @@ TEST_F(StartupTest, SettingsDecideTheRoadAndTheSwitchShowsTheTraceWindow) {
 
 TEST_F(StartupTest, TheTimerRunsTheStepOnceAfterTheWelcomeWindowIsShown) {
   EXPECT_EQ(Form3->Timer1->Interval(), 500);
-  EXPECT_FALSE(Form3->Timer1->Enabled());
+  EXPECT_TRUE(Form3->Timer1->Enabled());  // from the creation on
   Form3->Timer1Timer();  // not shown yet: nothing happens
+  EXPECT_FALSE(Form3->Timer1->Enabled());
   EXPECT_TRUE(FOpened.isEmpty());
   Form3->Show();
   EXPECT_TRUE(Form3->Timer1->Enabled());
