@@ -645,16 +645,20 @@ void TPageControl::ChangePage(TTabSheet* page) {
 
 // -------------------------------------------------------------- TStringGrid
 
+void plat::SetUpGridView(QTableView& view) {
+  view.horizontalHeader()->hide();
+  view.verticalHeader()->hide();
+  view.horizontalHeader()->setMinimumSectionSize(1);
+  view.verticalHeader()->setMinimumSectionSize(1);
+  view.horizontalHeader()->setDefaultSectionSize(64);
+  view.verticalHeader()->setDefaultSectionSize(24);
+  view.setSelectionMode(QAbstractItemView::SingleSelection);
+  view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
 TStringGrid::TStringGrid(QWidget* parent, const QString& name) : TControl<QTableWidget>(parent) {
   setObjectName(name);
-  horizontalHeader()->hide();
-  verticalHeader()->hide();
-  horizontalHeader()->setMinimumSectionSize(1);
-  verticalHeader()->setMinimumSectionSize(1);
-  horizontalHeader()->setDefaultSectionSize(64);
-  verticalHeader()->setDefaultSectionSize(24);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  plat::SetUpGridView(*this);
   WithFlag(FMoving, [this] {
     setColumnCount(5);
     setRowCount(5);

@@ -67,6 +67,9 @@ namespace plat {
 QString DisplayText(const QString& text);
 // The form a widget lies on, or null.
 TForm* OwningForm(const QWidget* widget);
+// What every grid of the program starts with: no header bars, cells of
+// 64 x 24 pixels that may shrink to 1, one cell chosen at a time, no editing.
+void SetUpGridView(QTableView& view);
 }  // namespace plat
 
 // Properties every control has: Visible and Enabled as the control's own

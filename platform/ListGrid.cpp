@@ -66,14 +66,7 @@ class TListGridModel : public QAbstractTableModel {
 TListGrid::TListGrid(QWidget* parent, const QString& name)
     : TControl<QTableView>(parent), FModel(std::make_unique<TListGridModel>(this)) {
   setObjectName(name);
-  horizontalHeader()->hide();
-  verticalHeader()->hide();
-  horizontalHeader()->setMinimumSectionSize(1);
-  verticalHeader()->setMinimumSectionSize(1);
-  horizontalHeader()->setDefaultSectionSize(64);
-  verticalHeader()->setDefaultSectionSize(24);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  plat::SetUpGridView(*this);
   setModel(FModel.get());
 }
 
