@@ -8,6 +8,8 @@
 // that the same tests run on a large-font desktop (120, 144).
 #include <gtest/gtest.h>
 
+#include "tests/support/TimeFactor.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -116,6 +118,7 @@ const QString& testsupport::DesktopSkipReason() { return gSkipReason; }
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  testsupport::ReportTimeFactor();
   TDesktop desktop;
   const bool listing = ::testing::GTEST_FLAG(list_tests);
   if (listing) {

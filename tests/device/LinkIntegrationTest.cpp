@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
-#include <sys/resource.h>
+#include "tests/support/DeadPortWatch.h"
 
 #include "device/api/Comm_commands.h"
 #include "tests/support/ChunkingParam.h"
@@ -288,7 +288,7 @@ TEST_P(PollInsideExchange, NoPollInsideAnExchangeAfterTimeOuts) {
 // The controller goes away in the middle of each kind of wait: its end of
 // the pty is closed. The port notices the hang-up, every wait ends with the
 // port lost, and afterwards the program is quiet. The figures (time from the
-// close to the end of the wait, CPU time in the 5 s after) are printed.
+// close to the end of the wait, CPU time in the second after) are printed.
 class DeadPort : public PtyLinkBase {
  protected:
   void SetUp() override {
@@ -301,12 +301,6 @@ class DeadPort : public PtyLinkBase {
     CloseLink();
     FEmu.reset();
     PtyLinkBase::TearDown();
-  }
-  static double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
   }
   // Runs wait() while the emulator closes its end after 200 ms, or once
   // ready() says the wait is where it should be.
@@ -329,10 +323,8 @@ class DeadPort : public PtyLinkBase {
     EXPECT_TRUE(PortLostText().startsWith(QStringLiteral("The connection to the controller on ") + FEmu->SlavePath() +
                                           QStringLiteral(" was lost: ")))
         << PortLostText().toStdString();
-    const double cpuBefore = CpuSeconds();
-    plat::WaitFor(5000);
-    const double cpu = CpuSeconds() - cpuBefore;
-    std::printf("[ figures  ] %s: wait ended %lld ms after the close; %.3f s CPU in the 5 s after\n", name,
+    const double cpu = testsupport::CpuInTheSecondAfter();
+    std::printf("[ figures  ] %s: wait ended %lld ms after the close; %.3f s CPU in the second after\n", name,
                 static_cast<long long>(endedAt - closedAt), cpu);
   }
   // The controller answers no request.

@@ -74,7 +74,12 @@ TEST_F(LinkSetupTest, AnAnsweredAssignmentClosesTheFormAndTheRestartShowsTheSyst
     // The controller's restart (10 04) ends the expectation; the System Message stays up for the reconnect.
     EXPECT_TRUE(plat::WaitUntil([] { return !Link.RestartExpected; }, Unscaled(5000)));
     EXPECT_TRUE(STD_Mesg->Visible());
-    STD_Mesg->Hide();
+    // The next case starts on a program that has reconnected: the restart
+    // timer has run and the connect ended in the working state, which takes
+    // the System Message down.
+    EXPECT_TRUE(plat::WaitUntil([] { return !Form1->Restarttimer->Enabled() && Form1->WorkingState(); },
+                                Unscaled(30000)));
+    EXPECT_FALSE(STD_Mesg->Visible());
     ModemMode = false;
   }
 }

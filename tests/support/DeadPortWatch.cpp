@@ -16,6 +16,12 @@ double ProcessCpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+double CpuInTheSecondAfter() {
+  const double before = ProcessCpuSeconds();
+  plat::WaitFor(static_cast<int>(1000 / plat::TimeScale()));
+  return ProcessCpuSeconds() - before;
+}
+
 TDeadPortWatch::TDeadPortWatch() {
   FClock.start();
   plat::SetScriptedMessageObserver([this](bool open) {
@@ -34,11 +40,8 @@ void TDeadPortWatch::Close(zemu::Emulator& Emu) {
 }
 
 void TDeadPortWatch::Report(const char* Name) {
-  const double before = ProcessCpuSeconds();
-  const double scale = plat::TimeScale();
-  plat::WaitFor(static_cast<int>(5000 / scale));
-  const double cpu = ProcessCpuSeconds() - before;
-  std::printf("[ figures  ] %s: message %lld ms after the close; %.3f s CPU in the 5 s after\n", Name,
+  const double cpu = CpuInTheSecondAfter();
+  std::printf("[ figures  ] %s: message %lld ms after the close; %.3f s CPU in the second after\n", Name,
               BoxShown() ? static_cast<long long>(FBoxAt - FClosedAt) : -1LL, cpu);
   std::fflush(stdout);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The controller's end of the pty closed in the middle of a wait: when it was
 // closed, when the program's first message box opened after it, and the
-// process's CPU time in the 5 s after that box. Prints the figures; the test
-// checks no time (the bounds belong to the benchmarks).
+// process's CPU time in the second after that box. Prints the figures; the
+// test checks no time (the bounds belong to the benchmarks).
 #include <QElapsedTimer>
 
 namespace zemu {
@@ -25,8 +25,8 @@ class TDeadPortWatch {
   bool Closed() const { return FClosedAt >= 0; }
   // A message box opened since the close.
   bool BoxShown() const { return FBoxAt >= 0; }
-  // Runs the event loop for 5 s (real time) and prints the name, the time
-  // from the close to the first box and the CPU time of those 5 s.
+  // Prints the name, the time from the close to the first box and the CPU
+  // time of the second after (CpuInTheSecondAfter).
   void Report(const char* Name);
 
  private:
@@ -37,5 +37,10 @@ class TDeadPortWatch {
 
 // User and system CPU time of the process so far, in seconds.
 double ProcessCpuSeconds();
+
+// Runs the event loop for one second of real time, whatever the time scale,
+// and returns the process's CPU time in it: a program that keeps polling a
+// lost port shows there.
+double CpuInTheSecondAfter();
 
 }  // namespace testsupport

@@ -4,6 +4,8 @@
 // as the windows would show them.
 #include <gtest/gtest.h>
 
+#include "tests/support/TimeFactor.h"
+
 #include <QByteArray>
 
 #include "emulator/Emulator.h"
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
   testsupport::TMessageBoxEvents messageBoxes;
   LinkEvents = &messageBoxes;
   ::testing::InitGoogleTest(&argc, argv);
+  testsupport::ReportTimeFactor();
   // A protocol error that the emulated controller notices fails the test
   // (a test that provokes one on purpose says so to its emulator).
   zemu::Emulator::SetProtocolErrorHandler(

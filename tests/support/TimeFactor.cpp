@@ -1,7 +1,14 @@
 #include "tests/support/TimeFactor.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <sched.h>
 
 namespace {
@@ -29,11 +36,41 @@ int UsableCores() {
   return CPU_COUNT(&set);
 }
 
+// This thread's time on a core and time waiting for one, in nanoseconds, as
+// the scheduler counts them; false where the kernel does not say.
+bool ReadSchedStat(double& run, double& wait) {
+  QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+  if (fields.size() < 2) return false;
+  bool okRun = false;
+  bool okWait = false;
+  run = fields[0].toDouble(&okRun);
+  wait = fields[1].toDouble(&okWait);
+  return okRun && okWait;
+}
+
+// How much longer than its CPU time a busy thread takes here now: spins for
+// 40 ms and compares its time on a core with the time it waited for one. A
+// quiet machine gives 1; a core shared with n other busy threads about n + 1.
+// Bounded to 1..3, so that one busy moment cannot stretch a run without end.
+double Contention() {
+  double run0 = 0, wait0 = 0;
+  if (!ReadSchedStat(run0, wait0)) return 1.0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+  volatile unsigned spin = 0;
+  while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+  double run1 = 0, wait1 = 0;
+  if (!ReadSchedStat(run1, wait1) || run1 <= run0) return 1.0;
+  const double ratio = ((run1 - run0) + (wait1 - wait0)) / (run1 - run0);
+  return std::clamp(ratio, 1.0, 3.0);
+}
+
 double FromMachine() {
   double factor = 1.0;
   if (Sanitized()) factor *= 2.0;     // every case runs about twice as long
   if (UsableCores() <= 2) factor *= 1.5;  // the run's other tests share fewer cores
-  return factor;
+  return factor * Contention();       // and other work on the machine takes its share
 }
 
 double Compute() {
@@ -48,4 +85,10 @@ double Compute() {
 double testsupport::SuiteTimeFactor() {
   static const double factor = Compute();
   return factor;
+}
+
+void testsupport::ReportTimeFactor() {
+  if (::testing::GTEST_FLAG(list_tests)) return;  // CTest reads that list: no line of ours in it
+  std::printf("[ factor   ] deadlines stretched %.2f times\n", SuiteTimeFactor());
+  std::fflush(stdout);
 }

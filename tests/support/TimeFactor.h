@@ -2,7 +2,8 @@
 // The suite's one time factor. A test states how far it compresses the
 // program's real intervals (the scale it gives its scene and its emulator);
 // the whole run stretches every such scale by one factor that fits the
-// machine: a sanitized build and a machine with few cores get longer
+// machine: a sanitized build, a machine with few cores and a machine busy
+// with other work (measured once, when the test program starts) get longer
 // deadlines, in the same proportion for every test. ZOLT_TEST_TIME_FACTOR
 // sets the factor for a slow runner.
 
@@ -14,5 +15,8 @@ double SuiteTimeFactor();
 // A test's time scale stretched by the suite's factor; what every test hands
 // to plat::SetTimeScale and to an emulator's SetTimeScale.
 inline double Stretched(double scale) { return scale * SuiteTimeFactor(); }
+
+// Prints the factor of this run, so that a log shows what its deadlines were.
+void ReportTimeFactor();
 
 }  // namespace testsupport

@@ -3,6 +3,8 @@
 // the program, with the windows' side of the device layer installed.
 #include <gtest/gtest.h>
 
+#include "tests/support/TimeFactor.h"
+
 #include <QByteArray>
 
 #include "frame/ProgramBlock.h"
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  testsupport::ReportTimeFactor();
   // A protocol error that the emulated controller notices fails the test
   // (a test that provokes one on purpose says so to its emulator).
   zemu::Emulator::SetProtocolErrorHandler(
