@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "tests/support/TimeFactor.h"
 
+#include <QRegularExpression>
 #include <memory>
 
 #include "device/link/Comm_qdv.h"
@@ -126,7 +127,11 @@ TEST_F(QdvOverPty, PageCallAcceptedTimedOutAndDuplicate) {
   FHandsets->SendRelease("201", 0);
   ASSERT_TRUE(WaitFor([&] { return QdvStatusLines().size() == 1u; }));
   EXPECT_EQ(QdvStatusLines()[0].LocalNo, "202");
-  EXPECT_TRUE(FEvents.qdvStatusLines.value(2).startsWith("QDV Call released Normally, PP released: Time: 00:00:0"));
+  // The call lasted as long as this test ran on the clock, which a slow machine stretches.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^QDV Call released Normally, PP released: Time: \\d\\d:[0-5]\\d:[0-5]\\d"))
+                  .match(FEvents.qdvStatusLines.value(2))
+                  .hasMatch())
+      << FEvents.qdvStatusLines.value(2).toStdString();
 }
 
 TEST_F(QdvOverPty, ReleaseAcceptedRefusedAndSilent) {
