@@ -47,26 +47,33 @@ QStringList SplitLines(const QString& text) {
   return lines;
 }
 
-bool IsComment(const QString& trimmed) { return trimmed.startsWith(QLatin1Char(';')); }
+// The line parsers look at views of the line, so that only the parts kept are copied.
+bool IsComment(QStringView trimmed) { return trimmed.startsWith(u';'); }
+
+bool IsBlank(QStringView line) { return line.trimmed().isEmpty(); }
+
+bool ReadsAsHeader(QStringView line) { return line.trimmed().startsWith(u'['); }
 
 // "[name]" (the closing bracket may be missing); the name is trimmed.
-bool ParseHeader(const QString& line, QString* name) {
-  const QString t = line.trimmed();
-  if (!t.startsWith(QLatin1Char('['))) return false;
-  const qsizetype close = t.indexOf(QLatin1Char(']'));
-  *name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+bool ParseHeader(QStringView line, QString* name) {
+  const QStringView t = line.trimmed();
+  if (!t.startsWith(u'[')) return false;
+  const qsizetype close = t.indexOf(u']');
+  *name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed().toString();
   return true;
 }
 
 // "key=value": the key ends at the first '='; both are trimmed.
-bool ParseEntry(const QString& line, QString* key, QString* value) {
-  const QString t = line.trimmed();
-  if (t.isEmpty() || IsComment(t) || t.startsWith(QLatin1Char('['))) return false;
-  const qsizetype eq = t.indexOf(QLatin1Char('='));
+bool ParseEntry(QStringView line, QString* key, QString* value) {
+  const QStringView t = line.trimmed();
+  if (t.isEmpty() || IsComment(t) || t.startsWith(u'[')) return false;
+  const qsizetype eq = t.indexOf(u'=');
   if (eq <= 0) return false;
-  *key = t.left(eq).trimmed();
-  *value = t.mid(eq + 1).trimmed();
-  return !key->isEmpty();
+  const QStringView k = t.left(eq).trimmed();
+  if (k.isEmpty()) return false;
+  *key = k.toString();
+  *value = t.mid(eq + 1).trimmed().toString();
+  return true;
 }
 
 // A value enclosed in matching single or double quotes is read without them.
@@ -81,6 +88,7 @@ QString Unquoted(const QString& value) {
 
 // A name or value is one line of the file: its line breaks are kept as CR.
 QString OneLine(QString text) {
+  if (!text.contains(QLatin1Char('\n'))) return text;
   text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
   text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
   return text;
@@ -133,7 +141,22 @@ struct BodyLine {
   bool erased = false;  // deleted by a write; kept so that later lines keep their places
 };
 
-QString Folded(const QString& name) { return name.toCaseFolded(); }
+// The key of a name in the indexes. Most names are plain ASCII, whose
+// folding is its lower case; those are folded here without the Unicode tables.
+QString Folded(const QString& name) {
+  const auto* from = reinterpret_cast<const char16_t*>(name.constData());
+  const qsizetype size = name.size();
+  bool upper = false;
+  for (qsizetype i = 0; i < size; ++i) {
+    if (from[i] >= 0x80) return name.toCaseFolded();
+    upper = upper || (from[i] >= u'A' && from[i] <= u'Z');
+  }
+  if (!upper) return name;
+  QString folded(size, Qt::Uninitialized);
+  char16_t* to = reinterpret_cast<char16_t*>(folded.data());
+  for (qsizetype i = 0; i < size; ++i) to[i] = from[i] >= u'A' && from[i] <= u'Z' ? char16_t(from[i] + 32) : from[i];
+  return folded;
+}
 
 }  // namespace
 
@@ -221,7 +244,15 @@ struct TIniFile::Document {
     }
   }
   QString Text() const {
+    qsizetype size = 0;
+    for (const Section& s : sections) {
+      if (s.erased) continue;
+      if (!s.header.isEmpty()) size += s.header.size() + 2;
+      for (const BodyLine& line : s.lines)
+        if (!line.erased) size += line.text.size() + 2;
+    }
     QString text;
+    text.reserve(size);
     for (const Section& s : sections) {
       if (s.erased) continue;
       if (!s.header.isEmpty()) text += s.header + QLatin1String("\r\n");
@@ -253,11 +284,10 @@ struct TIniFile::Document {
   // Each returns whether the file's text changed.
   bool Write(const QString& section, const QString& key, const QString& value) {
     const QString newLine = key + QLatin1Char('=') + value;
-    QString dummy;
-    const bool readsAsHeader = ParseHeader(newLine, &dummy);
+    const bool readsAsHeader = ReadsAsHeader(newLine);
     Section* s = Find(section);
     if (!s) {
-      if (const QString* last = LastLine(); last && !last->trimmed().isEmpty()) {
+      if (const QString* last = LastLine(); last && !IsBlank(*last)) {
         auto open = std::find_if(sections.rbegin(), sections.rend(), [](const Section& x) { return !x.erased; });
         open->Append(QString());
       }
@@ -281,7 +311,7 @@ struct TIniFile::Document {
     // A new key goes behind the section's last non-blank line.
     auto at = static_cast<qsizetype>(s->lines.size());
     while (at > 0 && (s->lines[static_cast<std::size_t>(at - 1)].erased ||
-                      s->lines[static_cast<std::size_t>(at - 1)].text.trimmed().isEmpty()))
+                      IsBlank(s->lines[static_cast<std::size_t>(at - 1)].text)))
       --at;
     s->Insert(at, newLine);
     if (readsAsHeader) Reparse();
