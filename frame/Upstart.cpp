@@ -34,6 +34,10 @@ std::function<void(const QString& fileName)> TranslateOtherWindows;
 namespace {
 
 constexpr int SplashMinimumMs = 3000;
+// The port is opened this long before the welcome time is over, so that the
+// main window (or the dialler) comes on the screen when that time ends, not
+// after the opening (which writes the device's lock file through to disk).
+constexpr int PortOpenLeadMs = 50;
 const char* const ApplicationTitleText = "ZOLT Administration";
 const char* const MainCaption = "ZOLT Administration Program";
 
@@ -216,12 +220,25 @@ void TForm3::Timer1Timer() {
   if (!LanguageFile.isEmpty() && TranslateOtherWindows) TranslateOtherWindows(LanguageFile);
   LoadDialogCaptions();
 
-  const std::uint32_t elapsedReal = plat::GetTickCount() - t0;
-  const double elapsed = elapsedReal / plat::TimeScale();
-  if (elapsed < SplashMinimumMs) PumpDelay(static_cast<int>(SplashMinimumMs - elapsed));
+  const double elapsed = MsSince(t0);
+  if (elapsed < SplashMinimumMs - PortOpenLeadMs)
+    PumpDelay(static_cast<int>(SplashMinimumMs - PortOpenLeadMs - elapsed));
   if (plat::Terminated()) return;
 
+  FWelcomeFrom = t0;
   TakeRoad();
+  FWelcomeFrom.reset();
+}
+
+double TForm3::MsSince(std::uint32_t tick) { return (plat::GetTickCount() - tick) / plat::TimeScale(); }
+
+void TForm3::EndWelcomeTime() {
+  if (!FWelcomeFrom) return;
+  const double elapsed = MsSince(*FWelcomeFrom);
+  FWelcomeFrom.reset();
+  // The rest of the welcome time after the opening: nothing runs in it, as
+  // nothing ran while the port opened, so the step goes on as it did.
+  if (elapsed < SplashMinimumMs) plat::SleepScaled(static_cast<int>(SplashMinimumMs - elapsed));
 }
 
 void TForm3::TakeRoad() {
@@ -242,6 +259,7 @@ void TForm3::TakeRoad() {
     return;
   }
   if (Form6) Form6->WritePendingSettings();
+  EndWelcomeTime();
   FollowRoad();
 }
 

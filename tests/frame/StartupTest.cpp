@@ -144,6 +144,34 @@ TEST_F(StartupTest, TheSplashStaysAtLeastThreeSeconds) {
   EXPECT_TRUE(Form1->Visible());
 }
 
+// The port opens while the welcome window is up; the main window comes once
+// the welcome time is over, however early the port opened.
+TEST_F(StartupTest, ThePortOpensUnderTheWelcomeWindowAndTheMainWindowFollowsItsTime) {
+  const double scale = testsupport::Stretched(0.1);
+  plat::SetTimeScale(scale);
+  Form3->Show();
+  QElapsedTimer clock;
+  bool welcomeUpAtOpening = false, mainUpAtOpening = true;
+  LinkConsumers.PortOpener = [&](TVACom& port) {
+    welcomeUpAtOpening = Form3->Visible();
+    mainUpAtOpening = Form1->Visible();
+    port.OpenFake();
+  };
+  qint64 enteredAt = -1;
+  bool welcomeUpAtEntry = true;
+  Form1->TabSheet1->OnEnter = [&] {
+    enteredAt = clock.elapsed();
+    welcomeUpAtEntry = Form3->Visible();
+  };
+  clock.start();
+  Form3->Timer1Timer();
+  EXPECT_TRUE(welcomeUpAtOpening);
+  EXPECT_FALSE(mainUpAtOpening);
+  EXPECT_GE(enteredAt, static_cast<qint64>(3000 * scale) - 2);
+  EXPECT_FALSE(welcomeUpAtEntry);
+  EXPECT_TRUE(Form1->Visible());
+}
+
 TEST_F(StartupTest, SplashPictureAndIconOfTheProgramFolder) {
   // The shipped picture and icon, found whatever the case of the folder name.
   plat::SetAppPath(ZOLT_PROGRAM_DIR);
