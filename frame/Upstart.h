@@ -47,8 +47,9 @@ class TForm3 : public TForm {
   void LoadSplash();
   void LoadIcon();
   void TakeRoad();
-  // Waits out the welcome time of the start step, when the road is taken in it.
-  void EndWelcomeTime();
+  // Waits until beforeEndMs before the end of the welcome time, when the
+  // start step takes the road.
+  void WaitWelcomeTime(int beforeEndMs);
   static double MsSince(std::uint32_t tick);  // program milliseconds (the time scale undone)
   void FollowRoad();
   bool FOthersQueued = false;
