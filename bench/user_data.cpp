@@ -40,8 +40,36 @@ constexpr int PhoneBookEntries = 255;
 
 double MsSince(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
+// A save in a turn of the event loop of its own, as a click on Save makes it.
+struct TSave {
+  bool ok = false;
+  double ms = 0;         // the save's call
+  double longestMs = 0;  // the longest event-loop turn while it ran
+};
+
+TSave SaveInTurn(const QString& path, const std::vector<TQdv_Data>& shortList, const std::vector<TQdv_Data>& longList,
+                 const std::vector<TQdv_Group>& groups) {
+  bench::LoopProbe probe;
+  probe.Start();
+  TSave save;
+  bool done = false;
+  QTimer::singleShot(0, [&] {
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    save.ok = WriteQdvDb(path, shortList, longList, groups, &error);
+    save.ms = MsSince(t);
+    done = true;
+  });
+  save.ok = plat::WaitUntil([&done] { return done; }, 60000) && save.ok;
+  plat::ProcessMessages();
+  save.longestMs = probe.StopMs();
+  return save;
+}
+
 // Saves and reads a database of Count messages (half short, half long, and
-// 32 groups); false when what is read differs in size from what was saved.
+// 32 groups), then saves it again over the file it read (the usual save);
+// false when what is read differs in size from what was saved.
 bool MessageDatabase(const QString& folder, int Count) {
   std::vector<TQdv_Data> shortList, longList;
   for (int i = 0; i < Count / 2; ++i) {
@@ -55,18 +83,18 @@ bool MessageDatabase(const QString& folder, int Count) {
     for (int m = 0; m < 16; ++m) groups[g].Add(QStringLiteral("User,%1").arg(100 + m));
   }
   const QString path = folder + QStringLiteral("/standard%1.qdv").arg(Count);
+  const TSave first = SaveInTurn(path, shortList, longList, groups);
   QElapsedTimer t;
   t.start();
-  QString error;
-  const bool saved = WriteQdvDb(path, shortList, longList, groups, &error);
-  const double saveMs = MsSince(t);
-  t.restart();
   const TQdvDbContent db = ReadQdvDb(path);
   const double readMs = MsSince(t);
-  const bool ok = saved && db.Short.size() == shortList.size() && db.Long.size() == longList.size() &&
+  const TSave again = SaveInTurn(path, shortList, longList, groups);
+  const bool ok = first.ok && again.ok && db.Short.size() == shortList.size() && db.Long.size() == longList.size() &&
                   db.Groups.size() == groups.size();
-  std::printf("message database of %d messages (%lld bytes): save %.1f ms, read %.1f ms%s\n", Count,
-              static_cast<long long>(QFile(path).size()), saveMs, readMs, ok ? "" : " - WRONG CONTENT");
+  std::printf("message database of %d messages (%lld bytes): save %.1f ms, read %.1f ms, saved again over it %.1f ms; "
+              "longest event-loop turn of a save %.1f ms (target at most 50 ms)%s\n",
+              Count, static_cast<long long>(QFile(path).size()), first.ms, readMs, again.ms,
+              std::max(first.longestMs, again.longestMs), ok ? "" : " - WRONG CONTENT");
   return ok;
 }
 

@@ -34,6 +34,15 @@ std::function<void(const QString& fileName)> TranslateOtherWindows;
 namespace {
 
 constexpr int SplashMinimumMs = 3000;
+// The port is opened this long before the welcome time is over, so that the
+// main window (or the dialler) comes on the screen when that time ends, not
+// after the opening (which writes the device's lock file through to disk).
+constexpr int PortOpenLeadMs = 50;
+// The main window's first picture is made this long before the welcome time
+// is over, over the welcome window, which goes when its time ends; the main
+// window is then on the screen at that time, not the time of its first
+// picture after it.
+constexpr int MainWindowLeadMs = 20;
 const char* const ApplicationTitleText = "ZOLT Administration";
 const char* const MainCaption = "ZOLT Administration Program";
 
@@ -62,6 +71,18 @@ void EnterPage(TTabSheet* page) {
   else if (page->OnEnter)
     page->OnEnter();
   page->setFocus();
+}
+
+void ShowMainWindow() {
+  Form1->Show();
+  // Its first picture goes to the screen now, before the connect loop's
+  // first exchange; the user's input waits for the loop.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ConnectMainWindow() {
+  plat::Guarded([] { EnterPage(Form1->TabSheet1); });
+  plat::ProcessMessages();
 }
 
 }  // namespace
@@ -216,12 +237,24 @@ void TForm3::Timer1Timer() {
   if (!LanguageFile.isEmpty() && TranslateOtherWindows) TranslateOtherWindows(LanguageFile);
   LoadDialogCaptions();
 
-  const std::uint32_t elapsedReal = plat::GetTickCount() - t0;
-  const double elapsed = elapsedReal / plat::TimeScale();
-  if (elapsed < SplashMinimumMs) PumpDelay(static_cast<int>(SplashMinimumMs - elapsed));
+  const double elapsed = MsSince(t0);
+  if (elapsed < SplashMinimumMs - PortOpenLeadMs)
+    PumpDelay(static_cast<int>(SplashMinimumMs - PortOpenLeadMs - elapsed));
   if (plat::Terminated()) return;
 
+  FWelcomeFrom = t0;
   TakeRoad();
+  FWelcomeFrom.reset();
+}
+
+double TForm3::MsSince(std::uint32_t tick) { return (plat::GetTickCount() - tick) / plat::TimeScale(); }
+
+void TForm3::WaitWelcomeTime(int beforeEndMs) {
+  if (!FWelcomeFrom) return;
+  const double rest = SplashMinimumMs - beforeEndMs - MsSince(*FWelcomeFrom);
+  // The end of the welcome time after the opening: nothing runs in it, as
+  // nothing ran while the port opened, so the step goes on as it did.
+  if (rest > 0) plat::SleepScaled(static_cast<int>(rest));
 }
 
 void TForm3::TakeRoad() {
@@ -258,21 +291,25 @@ void TForm3::ContinueRoad() {
 void TForm3::FollowRoad() {
   FRoadPending = false;
   if (ModemMode) {
+    WaitWelcomeTime(0);
     if (Form8) Form8->Show();
     return;
   }
+  if (!Form1) {
+    Hide();
+    return;
+  }
+  WaitWelcomeTime(MainWindowLeadMs);
+  ShowMainWindow();
+  WaitWelcomeTime(0);
   Hide();
-  ShowMainWindowConnecting();
+  ConnectMainWindow();
 }
 
 void ShowMainWindowConnecting() {
   if (!Form1) return;
-  Form1->Show();
-  // Its first picture goes to the screen now, before the connect loop's
-  // first exchange; the user's input waits for the loop.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  plat::Guarded([] { EnterPage(Form1->TabSheet1); });
-  plat::ProcessMessages();
+  ShowMainWindow();
+  ConnectMainWindow();
 }
 
 void TForm3::Button1Click() {

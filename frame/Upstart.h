@@ -3,7 +3,9 @@
 // (main window on a direct link, the dialler on a modem link).
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "device/link/Comm_unit.h"  // ModemMode
 #include "platform/Controls.h"
@@ -45,12 +47,17 @@ class TForm3 : public TForm {
   void LoadSplash();
   void LoadIcon();
   void TakeRoad();
+  // Waits until beforeEndMs before the end of the welcome time, when the
+  // start step takes the road.
+  void WaitWelcomeTime(int beforeEndMs);
+  static double MsSince(std::uint32_t tick);  // program milliseconds (the time scale undone)
   void FollowRoad();
   bool FOthersQueued = false;
   bool FShown = false;
   bool FStartStepRan = false;
   bool FRoadPending = false;
   bool FStartWaitsForComSettings = false;  // the start timer came while Com Settings was open
+  std::optional<std::uint32_t> FWelcomeFrom;  // the start step's beginning (tick count) while it takes the road
 };
 
 extern TForm3* Form3;

@@ -79,6 +79,13 @@ void TmyDebugForm::FlushTraceLines() {
   if (FPendingLines.isEmpty()) return;
   // Only the most recent lines can stay: the memo's own block limit drops the oldest.
   if (FPendingLines.size() > MaxLines) FPendingLines.erase(FPendingLines.begin(), FPendingLines.end() - MaxLines);
+  // The view is not updated while the lines go in: following them to the
+  // bottom then moves the view without laying out each line it passes; the
+  // lines on screen are laid out when the view is drawn next.
+  QWidget* view = Memo->viewport();
+  const bool updates = view->updatesEnabled();
+  view->setUpdatesEnabled(false);
   Memo->appendPlainText(FPendingLines.join(QLatin1Char('\n')));
+  view->setUpdatesEnabled(updates);
   FPendingLines.clear();
 }

@@ -33,14 +33,18 @@ QChar Cp1252ToChar(std::uint8_t b) {
 }
 
 QByteArray ToCp1252(const QString& text) {
-  QByteArray out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text.at(i);
+  // One byte per code unit at most: the bytes go straight into the buffer.
+  QByteArray out(text.size(), Qt::Uninitialized);
+  char* to = out.data();
+  const auto* from = reinterpret_cast<const char16_t*>(text.constData());
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t u = from[i];
     // A character outside the BMP is one '?', not one per surrogate.
-    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
-    out.append(static_cast<char>(ByteFor(c.unicode())));
+    if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(from[i + 1])) ++i;
+    *to++ = static_cast<char>(u < 0x80 ? static_cast<std::uint8_t>(u) : ByteFor(u));
   }
+  out.truncate(to - out.constData());
   return out;
 }
 

@@ -47,30 +47,45 @@ QStringList SplitLines(const QString& text) {
   return lines;
 }
 
-bool IsComment(const QString& trimmed) { return trimmed.startsWith(QLatin1Char(';')); }
+// The line parsers look at views of the line, so that only the parts kept are copied.
+bool IsComment(QStringView trimmed) { return trimmed.startsWith(u';'); }
+
+bool IsBlank(QStringView line) { return line.trimmed().isEmpty(); }
+
+bool ReadsAsHeader(QStringView line) { return line.trimmed().startsWith(u'['); }
 
 // "[name]" (the closing bracket may be missing); the name is trimmed.
-bool ParseHeader(const QString& line, QString* name) {
-  const QString t = line.trimmed();
-  if (!t.startsWith(QLatin1Char('['))) return false;
-  const qsizetype close = t.indexOf(QLatin1Char(']'));
-  *name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+bool ParseHeader(QStringView line, QString* name) {
+  const QStringView t = line.trimmed();
+  if (!t.startsWith(u'[')) return false;
+  const qsizetype close = t.indexOf(u']');
+  *name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed().toString();
   return true;
 }
 
+// Where a part of a line is, as a view into it.
+struct Span {
+  qsizetype at = 0, size = 0;
+  QStringView In(const QString& line) const { return QStringView(line).mid(at, size); }
+};
+
+Span SpanOf(QStringView line, QStringView part) { return Span{part.data() - line.data(), part.size()}; }
+
 // "key=value": the key ends at the first '='; both are trimmed.
-bool ParseEntry(const QString& line, QString* key, QString* value) {
-  const QString t = line.trimmed();
-  if (t.isEmpty() || IsComment(t) || t.startsWith(QLatin1Char('['))) return false;
-  const qsizetype eq = t.indexOf(QLatin1Char('='));
+bool ParseEntry(QStringView line, Span* key, Span* value) {
+  const QStringView t = line.trimmed();
+  if (t.isEmpty() || IsComment(t) || t.startsWith(u'[')) return false;
+  const qsizetype eq = t.indexOf(u'=');
   if (eq <= 0) return false;
-  *key = t.left(eq).trimmed();
-  *value = t.mid(eq + 1).trimmed();
-  return !key->isEmpty();
+  const QStringView k = t.left(eq).trimmed();
+  if (k.isEmpty()) return false;
+  *key = SpanOf(line, k);
+  *value = SpanOf(line, t.mid(eq + 1).trimmed());
+  return true;
 }
 
 // A value enclosed in matching single or double quotes is read without them.
-QString Unquoted(const QString& value) {
+QStringView Unquoted(QStringView value) {
   if (value.size() >= 2) {
     const QChar first = value.front();
     if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
@@ -81,6 +96,7 @@ QString Unquoted(const QString& value) {
 
 // A name or value is one line of the file: its line breaks are kept as CR.
 QString OneLine(QString text) {
+  if (!text.contains(QLatin1Char('\n'))) return text;
   text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
   text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
   return text;
@@ -127,13 +143,33 @@ int ParseProfileInt(const QString& text, int defaultValue) {
 
 // One line of a section's body (or of the lines before the first section).
 struct BodyLine {
-  QString text;        // as in the file
-  QString key, value;  // when it is an entry
+  QString text;    // as in the file
+  Span key, value;  // when it is an entry
   bool entry = false;
   bool erased = false;  // deleted by a write; kept so that later lines keep their places
+  QStringView Key() const { return key.In(text); }
+  QStringView Value() const { return value.In(text); }
+  void Parse() { entry = ParseEntry(text, &key, &value); }
 };
 
-QString Folded(const QString& name) { return name.toCaseFolded(); }
+// The key of a name in the indexes. Most names are plain ASCII, whose
+// folding is its lower case; those are folded here without the Unicode tables.
+QString Folded(QStringView name) {
+  const auto* from = reinterpret_cast<const char16_t*>(name.data());
+  const qsizetype size = name.size();
+  for (qsizetype i = 0; i < size; ++i)
+    if (from[i] >= 0x80) return name.toString().toCaseFolded();
+  QString folded(size, Qt::Uninitialized);
+  char16_t* to = reinterpret_cast<char16_t*>(folded.data());
+  for (qsizetype i = 0; i < size; ++i) to[i] = from[i] >= u'A' && from[i] <= u'Z' ? char16_t(from[i] + 32) : from[i];
+  return folded;
+}
+
+QString Folded(const QString& name) {
+  for (const QChar c : name)
+    if (c.unicode() >= 0x80 || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) return Folded(QStringView(name));
+  return name;  // already folded
+}
 
 }  // namespace
 
@@ -146,20 +182,44 @@ struct TIniFile::Document {
     QString name;
     bool erased = false;
     std::vector<BodyLine> lines;
-    QHash<QString, QList<qsizetype>> keys;  // folded key -> its entry lines, file order
+    QHash<QString, qsizetype> keys;          // folded key -> its first entry line
+    QHash<QString, QList<qsizetype>> later;  // folded key -> its further entry lines, file order (seldom any)
 
     const BodyLine* First(const QString& key) const {
       const auto it = keys.constFind(Folded(key));
-      return it == keys.cend() ? nullptr : &lines[static_cast<std::size_t>(it->first())];
+      return it == keys.cend() ? nullptr : &lines[static_cast<std::size_t>(*it)];
+    }
+    bool IsFirst(const BodyLine& line, qsizetype at) const {
+      return line.entry && !line.erased && keys.value(Folded(line.Key()), -1) == at;
     }
     void Append(QString text) { Insert(static_cast<qsizetype>(lines.size()), std::move(text)); }
     // Only blank or erased lines may follow `at`, so no indexed line moves.
     void Insert(qsizetype at, QString text) {
       BodyLine line;
       line.text = std::move(text);
-      line.entry = ParseEntry(line.text, &line.key, &line.value);
-      if (line.entry) keys[Folded(line.key)].append(at);
+      line.Parse();
+      if (line.entry) {
+        QString folded = Folded(line.Key());
+        if (keys.contains(folded))
+          later[folded].append(at);
+        else
+          keys.insert(std::move(folded), at);
+      }
       lines.insert(lines.begin() + at, std::move(line));
+    }
+    bool Delete(const QString& key) {
+      const QString folded = Folded(key);
+      const auto it = keys.find(folded);
+      if (it == keys.end()) return false;
+      lines[static_cast<std::size_t>(*it)].erased = true;
+      const auto next = later.find(folded);
+      if (next == later.end()) {
+        keys.erase(it);
+      } else {
+        *it = next->takeFirst();
+        if (next->isEmpty()) later.erase(next);
+      }
+      return true;
     }
   };
   FileStamp stamp;
@@ -171,10 +231,9 @@ struct TIniFile::Document {
     return it == index.cend() ? nullptr : &sections[static_cast<std::size_t>(it->first())];
   }
   Section* Find(const QString& name) { return const_cast<Section*>(std::as_const(*this).Find(name)); }
-  const QString* Value(const QString& section, const QString& key) const {
+  const BodyLine* Entry(const QString& section, const QString& key) const {
     const Section* s = Find(section);
-    const BodyLine* line = s ? s->First(key) : nullptr;
-    return line ? &line->value : nullptr;
+    return s ? s->First(key) : nullptr;
   }
   // The section's first entry of each key (the first spelling and value), in file order.
   template <class F>
@@ -183,12 +242,12 @@ struct TIniFile::Document {
     if (!s) return;
     for (qsizetype i = 0; i < static_cast<qsizetype>(s->lines.size()); ++i) {
       const BodyLine& line = s->lines[static_cast<std::size_t>(i)];
-      if (line.entry && !line.erased && s->keys.value(Folded(line.key)).first() == i) f(line.key, line.value);
+      if (s->IsFirst(line, i)) f(line.Key(), line.Value());
     }
   }
   QStringList Keys(const QString& section) const {
     QStringList keys;
-    ForEachFirst(section, [&](const QString& k, const QString&) { keys.append(k); });
+    ForEachFirst(section, [&](QStringView k, QStringView) { keys.append(k.toString()); });
     return keys;
   }
   QStringList Names() const {
@@ -221,7 +280,15 @@ struct TIniFile::Document {
     }
   }
   QString Text() const {
+    qsizetype size = 0;
+    for (const Section& s : sections) {
+      if (s.erased) continue;
+      if (!s.header.isEmpty()) size += s.header.size() + 2;
+      for (const BodyLine& line : s.lines)
+        if (!line.erased) size += line.text.size() + 2;
+    }
     QString text;
+    text.reserve(size);
     for (const Section& s : sections) {
       if (s.erased) continue;
       if (!s.header.isEmpty()) text += s.header + QLatin1String("\r\n");
@@ -253,11 +320,10 @@ struct TIniFile::Document {
   // Each returns whether the file's text changed.
   bool Write(const QString& section, const QString& key, const QString& value) {
     const QString newLine = key + QLatin1Char('=') + value;
-    QString dummy;
-    const bool readsAsHeader = ParseHeader(newLine, &dummy);
+    const bool readsAsHeader = ReadsAsHeader(newLine);
     Section* s = Find(section);
     if (!s) {
-      if (const QString* last = LastLine(); last && !last->trimmed().isEmpty()) {
+      if (const QString* last = LastLine(); last && !IsBlank(*last)) {
         auto open = std::find_if(sections.rbegin(), sections.rend(), [](const Section& x) { return !x.erased; });
         open->Append(QString());
       }
@@ -271,17 +337,17 @@ struct TIniFile::Document {
     }
     const auto it = s->keys.constFind(Folded(key));
     if (it != s->keys.cend()) {
-      BodyLine& line = s->lines[static_cast<std::size_t>(it->first())];
-      const QString text = line.key + QLatin1Char('=') + value;
+      BodyLine& line = s->lines[static_cast<std::size_t>(*it)];
+      QString text = line.Key().toString() + QLatin1Char('=') + value;
       if (line.text == text) return false;
-      line.text = text;
-      ParseEntry(line.text, &line.key, &line.value);
+      line.text = std::move(text);
+      line.Parse();
       return true;
     }
     // A new key goes behind the section's last non-blank line.
     auto at = static_cast<qsizetype>(s->lines.size());
     while (at > 0 && (s->lines[static_cast<std::size_t>(at - 1)].erased ||
-                      s->lines[static_cast<std::size_t>(at - 1)].text.trimmed().isEmpty()))
+                      IsBlank(s->lines[static_cast<std::size_t>(at - 1)].text)))
       --at;
     s->Insert(at, newLine);
     if (readsAsHeader) Reparse();
@@ -296,12 +362,7 @@ struct TIniFile::Document {
   }
   bool Delete(const QString& section, const QString& key) {
     Section* s = Find(section);
-    if (!s) return false;
-    const auto it = s->keys.find(Folded(key));
-    if (it == s->keys.end()) return false;
-    s->lines[static_cast<std::size_t>(it->takeFirst())].erased = true;
-    if (it->isEmpty()) s->keys.erase(it);
-    return true;
+    return s && s->Delete(key);
   }
 };
 
@@ -335,8 +396,8 @@ std::shared_ptr<const TIniFile::Document> TIniFile::Load() const {
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
   const auto doc = Load();
-  const QString* value = doc->Value(section, key);
-  return value ? Unquoted(*value) : defaultValue;
+  const BodyLine* entry = doc->Entry(section, key);
+  return entry ? Unquoted(entry->Value()).toString() : defaultValue;
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
@@ -353,7 +414,7 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool default
 bool TIniFile::SectionExists(const QString& section) const { return Load()->Find(section) != nullptr; }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const {
-  return Load()->Value(section, key) != nullptr;
+  return Load()->Entry(section, key) != nullptr;
 }
 
 QStringList TIniFile::ReadSections() const { return Load()->Names(); }
@@ -362,7 +423,13 @@ QStringList TIniFile::ReadSection(const QString& section) const { return Load()-
 
 QStringList TIniFile::ReadSectionValues(const QString& section) const {
   QStringList lines;
-  Load()->ForEachFirst(section, [&](const QString& k, const QString& v) { lines.append(k + QLatin1Char('=') + Unquoted(v)); });
+  Load()->ForEachFirst(section, [&](QStringView k, QStringView v) {
+    const QStringView value = Unquoted(v);
+    QString line;
+    line.reserve(k.size() + 1 + value.size());
+    line.append(k).append(QLatin1Char('=')).append(value);
+    lines.append(std::move(line));
+  });
   return lines;
 }
 

@@ -71,9 +71,11 @@ std::pair<QString, int> SplitQdvValue(const QString& Value) {
 QString JoinQdvValue(const TQdv_Data& Data) {
   QString text = Data.FText;
   // Each line break (CR LF, CR or LF) becomes one blank.
-  text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  }
   return text + QLatin1Char('~') + QString::number(Data.FAlarmType);
 }
 

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "frame/About.h"
@@ -72,6 +75,34 @@ TEST_F(SmallWindowsTest, TraceWindowKeepsTheLastTenThousandLines) {
   EXPECT_EQ(myDebugForm->Memo->Lines().Count(), TmyDebugForm::MaxLines);
   EXPECT_EQ(myDebugForm->Memo->Lines().Strings(0), "7");
   EXPECT_EQ(myDebugForm->Memo->Lines().Strings(TmyDebugForm::MaxLines - 1), "next");
+}
+
+TEST_F(SmallWindowsTest, TraceWindowFollowsTheNewestLineUnlessScrolledBack) {
+  myDebugForm->Show();
+  TMemo* memo = myDebugForm->Memo;
+  const auto lastLineOnScreen = [memo] {
+    const QTextCursor last(memo->document()->lastBlock());
+    return memo->viewport()->rect().contains(memo->cursorRect(last));
+  };
+  for (int i = 1; i <= 300; ++i) myDebugForm->AddTraceLine(QString::number(i));
+  ASSERT_TRUE(plat::WaitUntil([] { return !myDebugForm->FlushPending(); }, 10000));
+  EXPECT_TRUE(memo->viewport()->updatesEnabled());
+  EXPECT_EQ(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+  EXPECT_TRUE(lastLineOnScreen());
+  for (int i = 301; i <= 400; ++i) myDebugForm->AddTraceLine(QString::number(i));
+  ASSERT_TRUE(plat::WaitUntil([] { return !myDebugForm->FlushPending(); }, 10000));
+  EXPECT_EQ(memo->document()->lastBlock().text(), "400");
+  EXPECT_TRUE(lastLineOnScreen());
+  plat::ProcessMessages();
+  EXPECT_TRUE(lastLineOnScreen());
+
+  // Scrolled back to the top, the view stays there.
+  memo->verticalScrollBar()->setValue(0);
+  myDebugForm->AddTraceLine("401");
+  ASSERT_TRUE(plat::WaitUntil([] { return !myDebugForm->FlushPending(); }, 10000));
+  EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(memo->cursorForPosition(QPoint(2, 2)).block().text(), "1");
+  EXPECT_FALSE(lastLineOnScreen());
 }
 
 TEST_F(SmallWindowsTest, TraceWindowResizeLaysOutMemoAndButtons) {

@@ -4,6 +4,8 @@
 #include "tests/support/TimeFactor.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
 #include <vector>
 
 #include <QApplication>
@@ -142,6 +144,56 @@ TEST_F(StartupTest, TheSplashStaysAtLeastThreeSeconds) {
   EXPECT_GE(clock.elapsed(), 299);  // 3000 ms at a tenth of the time
   EXPECT_EQ(Form3->ProgressBar1->Position(), 10000);
   EXPECT_TRUE(Form1->Visible());
+}
+
+// Notes when a window is hidden.
+class THideClock : public QObject {
+ public:
+  explicit THideClock(const QElapsedTimer& clock) : FClock(clock) {}
+  qint64 hiddenAt = -1;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Hide && hiddenAt < 0) hiddenAt = FClock.elapsed();
+    return false;
+  }
+
+ private:
+  const QElapsedTimer& FClock;
+};
+
+// The port opens while the welcome window is up; the welcome window stays
+// for its whole time, however early the port opened, and the connect loop
+// follows it.
+TEST_F(StartupTest, ThePortOpensUnderTheWelcomeWindowAndTheMainWindowFollowsItsTime) {
+  const double scale = testsupport::Stretched(0.1);
+  plat::SetTimeScale(scale);
+  Form3->Show();
+  QElapsedTimer clock;
+  THideClock welcomeHidden(clock);
+  Form3->installEventFilter(&welcomeHidden);
+  bool welcomeUpAtOpening = false, mainUpAtOpening = true;
+  LinkConsumers.PortOpener = [&](TVACom& port) {
+    welcomeUpAtOpening = Form3->Visible();
+    mainUpAtOpening = Form1->Visible();
+    port.OpenFake();
+  };
+  qint64 enteredAt = -1;
+  bool welcomeUpAtEntry = true;
+  Form1->TabSheet1->OnEnter = [&] {
+    enteredAt = clock.elapsed();
+    welcomeUpAtEntry = Form3->Visible();
+  };
+  clock.start();
+  Form3->Timer1Timer();
+  EXPECT_TRUE(welcomeUpAtOpening);
+  EXPECT_FALSE(mainUpAtOpening);
+  const qint64 welcomeTime = static_cast<qint64>(3000 * scale) - 2;  // the clocks' rounding
+  EXPECT_GE(welcomeHidden.hiddenAt, welcomeTime);
+  EXPECT_GE(enteredAt, welcomeTime);
+  EXPECT_FALSE(welcomeUpAtEntry);
+  EXPECT_TRUE(Form1->Visible());
+  Form3->removeEventFilter(&welcomeHidden);
 }
 
 TEST_F(StartupTest, SplashPictureAndIconOfTheProgramFolder) {

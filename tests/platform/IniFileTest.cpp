@@ -166,6 +166,23 @@ TEST_F(IniFile, ErasesSectionsAndDeletesKeys) {
   EXPECT_EQ(ReadRaw(Path), "[A]\r\nx=2\r\n[a]\r\nw=4\r\n");
 }
 
+TEST_F(IniFile, EachDeleteTakesTheFirstOfAKeysEntries) {
+  WriteRaw(Path, "[S]\r\nKey=1\r\nother=x\r\nkey=2\r\n  KEY = 3 \r\n\xC4rger=a\r\n\xE4RGER=b\r\n");
+  TIniFile ini(Path);
+  EXPECT_EQ(ini.ReadSectionValues("s"), QStringList({"Key=1", "other=x", QString::fromUtf8("\u00C4rger=a")}));
+  ASSERT_TRUE(ini.DeleteKey("s", "kEY"));
+  EXPECT_EQ(ini.ReadString("S", "key", ""), "2");
+  ASSERT_TRUE(ini.WriteString("S", "KEY", "two"));  // the entry that came forward keeps its spelling
+  EXPECT_EQ(ReadRaw(Path), "[S]\r\nother=x\r\nkey=two\r\n  KEY = 3 \r\n\xC4rger=a\r\n\xE4RGER=b\r\n");
+  ASSERT_TRUE(ini.DeleteKey("s", "key"));
+  EXPECT_EQ(ini.ReadString("S", "key", ""), "3");
+  ASSERT_TRUE(ini.DeleteKey("s", "Key"));
+  EXPECT_FALSE(ini.ValueExists("S", "key"));
+  ASSERT_TRUE(ini.DeleteKey("s", QString::fromUtf8("\u00E4rger")));  // a letter beyond ASCII folds too
+  EXPECT_EQ(ini.ReadString("S", QString::fromUtf8("\u00C4RGER"), ""), "b");
+  EXPECT_EQ(ReadRaw(Path), "[S]\r\nother=x\r\n\xE4RGER=b\r\n");
+}
+
 TEST_F(IniFile, TextIsWindows1252AndAValueStaysOneLine) {
   TIniFile ini(Path);
   ASSERT_TRUE(ini.WriteString("S", "K", QString::fromUtf8("é€")));
