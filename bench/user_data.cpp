@@ -6,11 +6,13 @@
 // and the longest turn of the event loop. The controller emulator runs in a
 // thread of its own and answers after the answer delay (ms, default 0).
 // Run by hand:
-//   bench_user_data [answer delay [log entries]]
+//   bench_user_data [answer delay [log entries [phone-book rounds]]]
+// (each round loads the book by the link alone and in the window).
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <unistd.h>
@@ -136,23 +138,42 @@ class TPhoneBookEvents : public ILinkEvents {
 // a load of its own.
 struct TLoad {
   double cpuMs = -1;     // the program's thread CPU time; -1: the end did not come
+  double wallMs = 0;
   double longestMs = 0;  // the longest event-loop turn (with the probe only)
 };
 
+// The turns that the end of the load left posted (the drawing of the last
+// rows) belong to it.
 template <typename Start, typename Done>
 TLoad Measure(bool withProbe, Start start, Done done) {
   bench::LoopProbe probe;
   if (withProbe) probe.Start();
+  QElapsedTimer t;
+  t.start();
   const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   const bool ok = start() && plat::WaitUntil(done, 60000);
+  if (ok) plat::ProcessMessages();
   TLoad load;
   load.cpuMs = ok ? (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0 : -1;
+  load.wallMs = MsSince(t);
   if (withProbe) load.longestMs = probe.StopMs();
   return load;
 }
 
+// The least, the median and the most of some figures.
+struct TSpread {
+  double min = 0, median = 0, max = 0;
+};
+
+TSpread SpreadOf(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2], v.back()};
+}
+
 // The link alone loads the book (its entry frames are decoded and dropped).
-TLoad LinkAloneLoad(bool withProbe) {
+// Not inlined, so that an instruction counter can be pointed at it.
+[[gnu::noinline]] TLoad LinkAloneLoad() {
   int frames = 0;
   bool end = false;
   const TPhoneBookEvents events([&](const std::uint8_t* frame, int count) {
@@ -160,23 +181,39 @@ TLoad LinkAloneLoad(bool withProbe) {
     ++frames;
     end = end || (decoded && decoded->EndOfBook);
   });
-  const TLoad load = Measure(withProbe, [] { return ReadPhoneBook() == 0; }, [&end] { return end; });
-  std::printf("phone book load by the link alone%s: %d frames, program CPU %.1f ms\n",
-              withProbe ? " (with the loop probe)" : "", frames, load.cpuMs);
-  return load;
+  const TLoad load = Measure(false, [] { return ReadPhoneBook() == 0; }, [&end] { return end; });
+  if (frames != PhoneBookEntries + 1) std::printf("phone book load by the link alone: %d frames - WRONG\n", frames);
+  return frames == PhoneBookEntries + 1 ? load : TLoad{};
 }
 
-// Opens the phone book window and waits for the end of the load; its CPU
-// time is set against the link's alone, measured just before in the same way.
-bool PhoneBook(plat::ScriptedDialogs& dialogs, const char* which, bool withProbe) {
-  const TLoad link = LinkAloneLoad(withProbe);
+// The grid holds the controller's book: every entry in its own row in slot
+// order, with its texts and slot, and below them the empty row, chosen.
+bool GridHoldsTheBook() {
+  TStringGrid* grid = Form11->Phone_Book_Grid;
+  const int bottom = PhoneBookEntries + 1;
+  if (grid->RowCount() != bottom + 1 || grid->Row() != bottom || Form11->Entry(bottom)) return false;
+  for (int col = 0; col < 3; ++col)
+    if (!grid->Cells(col, bottom).isEmpty()) return false;
+  for (int slot = 1; slot <= PhoneBookEntries; ++slot) {
+    const auto& entry = Form11->Entry(slot);
+    if (!entry || entry->FIndex != slot || grid->Cells(0, slot) != QStringLiteral("Name%1").arg(slot) ||
+        grid->Cells(1, slot) != QStringLiteral("Firm%1").arg(slot % 50) ||
+        grid->Cells(2, slot) != QStringLiteral("0049301234%1").arg(slot) || entry->FName != grid->Cells(0, slot))
+      return false;
+  }
+  return true;
+}
+
+// Opens the phone book window, waits for the end of the load and closes the
+// window again; -1 as the CPU time when the grid does not hold the book.
+// entryMs: the CPU time of it in the entry handler. Not inlined, so that an
+// instruction counter can be pointed at it.
+[[gnu::noinline]] TLoad WindowLoad(plat::ScriptedDialogs& dialogs, bool withProbe, double& entryMs) {
   bench::CpuMeter entries;
   const TPhoneBookEvents events(
       entries.Wrap([](const std::uint8_t* frame, int count) { Form11->PhBookAddEntry(frame, count); }));
-  QElapsedTimer t;
-  t.start();
   bool shown = false;
-  const TLoad window = Measure(
+  TLoad load = Measure(
       withProbe,
       [&shown] {
         QTimer::singleShot(0, [&shown] {
@@ -186,20 +223,60 @@ bool PhoneBook(plat::ScriptedDialogs& dialogs, const char* which, bool withProbe
         return true;
       },
       [&shown] { return shown && !Form11->Loading(); });
-  const double wallMs = MsSince(t);
-  const int rows = Form11->Phone_Book_Grid->RowCount() - 2;  // less the titles and the empty bottom row
-  const double beyondMs = window.cpuMs - link.cpuMs;
-  if (withProbe)
-    std::printf("phone book of %d entries in its window (%s): load %.1f ms wall, longest event-loop turn %.1f ms "
-                "(target at most 50 ms)\n",
-                rows, which, wallMs, window.longestMs);
-  else
-    std::printf("phone book of %d entries in its window (%s): load %.1f ms wall, program CPU %.1f ms, %.1f ms beyond "
-                "the link's own (target under 50 ms: %s; %.1f ms of it in the entry handler)\n",
-                rows, which, wallMs, window.cpuMs, beyondMs, beyondMs < 50 ? "within" : "OVER", entries.ms);
+  entryMs = entries.ms;
+  if (!GridHoldsTheBook()) {
+    std::printf("phone book window: the grid does not hold the book (%d rows) - WRONG\n",
+                Form11->Phone_Book_Grid->RowCount());
+    load.cpuMs = -1;
+  }
   Form11->Hide();
   dialogs.ClearRecords();
-  return link.cpuMs >= 0 && window.cpuMs >= 0 && rows == PhoneBookEntries;
+  return load;
+}
+
+// The window's loads set against the link's alone, taken in turn in the
+// same process: the least CPU time of several runs of each is what stays of
+// the machine's noise (which alone varies the link's figure twofold). The
+// first opening happens once; it is set against the link's least too.
+bool PhoneBook(plat::ScriptedDialogs& dialogs, int Rounds) {
+  std::vector<double> link, again;
+  double first = -1, firstEntryMs = 0, firstWallMs = 0, againEntryMs = 1e9;
+  bool ok = true;
+  for (int round = 0; round < Rounds; ++round) {
+    const TLoad alone = LinkAloneLoad();
+    double entryMs = 0;
+    const TLoad window = WindowLoad(dialogs, false, entryMs);
+    ok = ok && alone.cpuMs >= 0 && window.cpuMs >= 0;
+    link.push_back(alone.cpuMs);
+    if (round == 0) {
+      first = window.cpuMs;
+      firstEntryMs = entryMs;
+      firstWallMs = window.wallMs;
+    } else {
+      again.push_back(window.cpuMs);
+      againEntryMs = std::min(againEntryMs, entryMs);
+    }
+  }
+  double probeEntryMs = 0;
+  const TLoad probed = WindowLoad(dialogs, true, probeEntryMs);
+  ok = ok && probed.cpuMs >= 0;
+  const TSpread l = SpreadOf(link), a = SpreadOf(again);
+  const auto verdict = [](double ms) { return ms < 50 ? "within" : "OVER"; };
+  std::printf("phone book load by the link alone, %d runs: program CPU %.1f / %.1f / %.1f ms (min / median / max)\n",
+              Rounds, l.min, l.median, l.max);
+  std::printf("phone book of %d entries in its window (first opening): load %.1f ms wall, program CPU %.1f ms, "
+              "%.1f ms beyond the link's least (target under 50 ms: %s; %.1f ms of it in the entry handler)\n",
+              PhoneBookEntries, firstWallMs, first, first - l.min, verdict(first - l.min), firstEntryMs);
+  if (!again.empty())
+    std::printf("phone book of %d entries in its window (opened again, %zu runs): program CPU %.1f / %.1f / %.1f ms "
+                "(min / median / max), least %.1f ms beyond the link's least (target under 50 ms: %s; %.1f ms of "
+                "it in the entry handler)\n",
+                PhoneBookEntries, again.size(), a.min, a.median, a.max, a.min - l.min, verdict(a.min - l.min),
+                againEntryMs);
+  std::printf("phone book of %d entries in its window (opened again, with the loop probe): load %.1f ms wall, "
+              "longest event-loop turn %.1f ms (target at most 50 ms)\n",
+              PhoneBookEntries, probed.wallMs, probed.longestMs);
+  return ok;
 }
 
 // The process's resident memory in MB.
@@ -284,6 +361,7 @@ int main(int argc, char** argv) {
   bench::HeadlessApp app(argc, argv);
   const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 1);
   const int logEntries = bench::IntArg(argc, argv, 2, 100000, 1);
+  const int phoneBookRounds = bench::IntArg(argc, argv, 3, 5, 1);
   QTemporaryDir dir;
   int failures = 0;
   for (int count : {1000, 10000}) failures += !MessageDatabase(dir.path(), count);
@@ -297,9 +375,7 @@ int main(int argc, char** argv) {
   OpenLink(controller.WaitForPath());
   Connect(true);
   std::printf("answer delay %d ms\n", answerDelayMs);
-  failures += !PhoneBook(dialogs, "first opening", false);
-  failures += !PhoneBook(dialogs, "opened again", false);
-  failures += !PhoneBook(dialogs, "opened again", true);
+  failures += !PhoneBook(dialogs, phoneBookRounds);
 
   const QString ppLog = dir.filePath(QStringLiteral("pp.log")), traceLog = dir.filePath(QStringLiteral("trace.log"));
   for (const auto& [path, type] : {std::pair{ppLog, 0x20}, std::pair{traceLog, 0x22}}) {

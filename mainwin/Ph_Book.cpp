@@ -102,10 +102,10 @@ const std::optional<TPh_Book_Entry>& TForm11::Entry(int Row) const {
 
 // ---- The grid ----
 
+// The rows that go take their texts with them; the one left is emptied.
 void TForm11::ClearGrid() {
-  for (int row = 1; row < Phone_Book_Grid->RowCount(); ++row)
-    for (int col = 0; col < 3; ++col) Phone_Book_Grid->SetCells(col, row, QString());
   Phone_Book_Grid->SetRowCount(2);
+  for (int col = 0; col < 3; ++col) Phone_Book_Grid->SetCells(col, 1, QString());
   FEntries.assign(2, std::nullopt);
   FPendingEntries.clear();
   ShowTimer->SetEnabled(false);
@@ -122,15 +122,13 @@ void TForm11::SetEntry(int Row, const TPh_Book_Entry& Entry) {
 void TForm11::AppendEntry(const TPh_Book_Entry& Entry) { AppendEntries({Entry}); }
 
 // Into the empty bottom row and the rows below it, with a new empty row
-// below them. The grid takes the rows in one step and draws them once, and
-// the chosen row moves once.
+// below them. The grid takes the rows in one step and draws those that come
+// into view once, and the chosen row moves once.
 void TForm11::AppendEntries(const std::vector<TPh_Book_Entry>& Entries) {
   if (Entries.empty()) return;
   const int bottom = Phone_Book_Grid->RowCount() - 1;
   const int newBottom = bottom + static_cast<int>(Entries.size());
   const bool followBottom = Phone_Book_Grid->Row() == bottom;
-  const bool updates = Phone_Book_Grid->updatesEnabled();
-  Phone_Book_Grid->setUpdatesEnabled(false);
   Phone_Book_Grid->SetRowCount(newBottom + 1);
   FEntries.resize(static_cast<std::size_t>(newBottom + 1));
   for (std::size_t i = 0; i < Entries.size(); ++i) SetEntry(bottom + static_cast<int>(i), Entries[i]);
@@ -145,7 +143,6 @@ void TForm11::AppendEntries(const std::vector<TPh_Book_Entry>& Entries) {
     Phone_Book_Grid->setAutoScroll(autoScroll);
     Phone_Book_Grid->OnClick = std::move(click);
   }
-  Phone_Book_Grid->setUpdatesEnabled(updates);
 }
 
 // The rows below move up; the grid loses one row, and its empty bottom row is chosen.

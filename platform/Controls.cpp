@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/Forms.h"
 
@@ -668,6 +670,59 @@ TStringGrid::TStringGrid(QWidget* parent, const QString& name) : TControl<QTable
   connect(this, &QTableWidget::currentCellChanged, this,
           [this](int row, int col, int previousRow, int previousCol) { CurrentMoved(row, col, previousRow, previousCol); });
   connect(this, &QTableWidget::cellDoubleClicked, this, [this] { Fire(OnDblClick); });
+  // Every other change of the make-up lays the items out and draws them all.
+  const auto other = [this] { FLayoutChange = TLayoutChange::Other; };
+  QAbstractItemModel* cells = model();
+  FLayoutWatch = {connect(cells, &QAbstractItemModel::rowsRemoved, this, other),
+                  connect(cells, &QAbstractItemModel::rowsMoved, this, other),
+                  connect(cells, &QAbstractItemModel::columnsInserted, this, other),
+                  connect(cells, &QAbstractItemModel::columnsRemoved, this, other),
+                  connect(cells, &QAbstractItemModel::columnsMoved, this, other),
+                  connect(cells, &QAbstractItemModel::layoutChanged, this, other),
+                  connect(cells, &QAbstractItemModel::modelReset, this, other),
+                  connect(cells, &QAbstractItemModel::headerDataChanged, this, other)};
+}
+
+// The cells go after this part of the grid: what they report then is no longer watched.
+TStringGrid::~TStringGrid() {
+  for (const QMetaObject::Connection& watch : FLayoutWatch) disconnect(watch);
+}
+
+void TStringGrid::rowsInserted(const QModelIndex& parent, int start, int end) {
+  TControl<QTableWidget>::rowsInserted(parent, start, end);
+  const bool atEnd = !parent.isValid() && end == rowCount() - 1;
+  if (!atEnd) {
+    FLayoutChange = TLayoutChange::Other;
+  } else if (FLayoutChange == TLayoutChange::None) {
+    FLayoutChange = TLayoutChange::RowsAppended;
+    FFirstRowToDraw = start;
+  }
+}
+
+// While a layout is pending the view leaves a changed cell to the layout's
+// drawing; so the rows to draw then reach up to it.
+void TStringGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+  TControl<QTableWidget>::dataChanged(topLeft, bottomRight, roles);
+  if (FLayoutChange == TLayoutChange::RowsAppended && topLeft.isValid())
+    FFirstRowToDraw = std::min(FFirstRowToDraw, topLeft.row());
+}
+
+void TStringGrid::doItemsLayout() {
+  const TLayoutChange change = std::exchange(FLayoutChange, TLayoutChange::None);
+  const int firstRow = FFirstRowToDraw;
+  if (change != TLayoutChange::RowsAppended) {
+    TControl<QTableWidget>::doItemsLayout();
+    return;
+  }
+  const int across = horizontalScrollBar()->value(), down = verticalScrollBar()->value();
+  updateGeometries();
+  if (horizontalScrollBar()->value() != across || verticalScrollBar()->value() != down) {
+    TControl<QTableWidget>::doItemsLayout();  // the view moved: it is drawn whole
+    return;
+  }
+  QWidget* cellArea = viewport();
+  const int top = std::max(0, rowViewportPosition(firstRow));
+  if (top < cellArea->height()) cellArea->update(0, top, cellArea->width(), cellArea->height() - top);
 }
 
 QString TStringGrid::Cells(int col, int row) const {
@@ -677,16 +732,18 @@ QString TStringGrid::Cells(int col, int row) const {
 
 void TStringGrid::SetCells(int col, int row, const QString& text) {
   if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount()) return;
-  QTableWidgetItem* cell = item(row, col);
-  if (!cell) {
-    cell = new QTableWidgetItem;
-    if (row < FFixedRows || col < FFixedCols) {
-      cell->setFlags(Qt::ItemIsEnabled);
-      cell->setBackground(palette().button());
-    }
-    setItem(row, col, cell);
+  if (QTableWidgetItem* cell = item(row, col)) {
+    cell->setText(text);
+    return;
   }
-  cell->setText(text);
+  // A new cell is made whole before it goes into the grid, which then
+  // reports one change.
+  auto cell = std::make_unique<QTableWidgetItem>(text);
+  if (row < FFixedRows || col < FFixedCols) {
+    cell->setFlags(Qt::ItemIsEnabled);
+    cell->setBackground(palette().button());
+  }
+  setItem(row, col, cell.release());  // the grid owns its cells
 }
 
 void TStringGrid::StyleFixedCells(int fromRow, int fromCol) {

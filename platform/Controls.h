@@ -415,6 +415,7 @@ class TStringGrid : public TControl<QTableWidget> {
   Q_OBJECT
  public:
   TStringGrid(QWidget* parent, const QString& name);
+  ~TStringGrid() override;
   QString Cells(int col, int row) const;
   void SetCells(int col, int row, const QString& text);
   int ColCount() const { return columnCount(); }
@@ -455,10 +456,23 @@ class TStringGrid : public TControl<QTableWidget> {
   // before the press moves the current cell.
   std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)> OnMouseDown;
 
+  // After rows were added at the end, and nothing else changed the grid's
+  // make-up, only the rows from the first new or changed one down are drawn
+  // anew: a grid that grows below what it shows draws none of its rows again.
+  void doItemsLayout() override;
+
  protected:
   bool viewportEvent(QEvent* e) override;
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
  private:
+  // What changed the grid's make-up since its items were last laid out.
+  enum class TLayoutChange { None, RowsAppended, Other };
+  TLayoutChange FLayoutChange = TLayoutChange::None;
+  int FFirstRowToDraw = 0;  // with RowsAppended: the rows from here down are drawn anew
+  std::vector<QMetaObject::Connection> FLayoutWatch;
   void MoveTo(int col, int row);
   void CurrentMoved(int row, int col, int previousRow, int previousCol);
   // Styles the cells of the rows from fromRow and of the columns from fromCol

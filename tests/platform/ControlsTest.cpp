@@ -4,6 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -451,6 +455,77 @@ TEST_F(Controls, GridGrowsRowByRowAndStylesOnlyItsNewFixedCells) {
   }
   EXPECT_EQ(grid.Cells(1, 1), QStringLiteral("kept"));
   EXPECT_EQ(grid.item(49, 1), nullptr);  // a cell that is not fixed is made when it gets a text
+}
+
+// A grid drawn only where rows came into view or changed shows on screen
+// what a drawing of the whole grid shows, whether it grows within its view
+// or below it, scrolls to its new rows or not, or loses rows.
+TEST_F(Controls, AGrowingGridShowsWhatAWholeDrawingShows) {
+  TStringGrid grid(&Form, QStringLiteral("Phone_Book_Grid"));
+  grid.SetColCount(3);
+  grid.SetFixedCols(0);
+  grid.SetFixedRows(1);
+  grid.SetRowSelect(true);
+  for (int col = 0; col < 3; ++col) grid.SetColWidths(col, 60 + 20 * col);
+  grid.setGeometry(0, 0, 260, 250);
+  grid.SetRowCount(2);
+  Form.resize(300, 300);
+  Form.Show();
+  ASSERT_TRUE(plat::WaitUntil([this] { return Form.windowHandle() && Form.windowHandle()->isExposed(); }, 200000));
+  int texts = 0;
+  // Puts texts into rows from..to-1 of a grid of `to` rows and more.
+  const auto fill = [&](int from, int to) {
+    for (int row = from; row < to; ++row)
+      for (int col = 0; col < 3; ++col) grid.SetCells(col, row, QStringLiteral("r%1 c%2 %3").arg(row).arg(col).arg(++texts));
+  };
+  // Appends rows below the bottom row and fills the old bottom row and the new ones.
+  const auto grow = [&](int rows, bool follow) {
+    const int bottom = grid.RowCount() - 1;
+    grid.SetRowCount(bottom + 1 + rows);
+    fill(bottom, bottom + rows);
+    grid.setAutoScroll(follow);
+    grid.SetRow(grid.RowCount() - 1);
+    grid.setAutoScroll(true);
+  };
+  // What the screen shows of the grid, once the pending layout and drawing are done.
+  const auto onScreen = [&] {
+    grid.indexAt(QPoint());  // lays the items out, as the event loop would next
+    QCoreApplication::sendPostedEvents(&Form, QEvent::UpdateRequest);
+    const QPoint at = grid.viewport()->mapTo(&Form, QPoint());
+    return Form.screen()
+        ->grabWindow(Form.winId(), at.x(), at.y(), grid.viewport()->width(), grid.viewport()->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const auto whole = [&] { return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"three rows within the view", [&] { grow(3, false); }},
+      {"rows beyond the view's bottom", [&] { grow(12, false); }},
+      {"rows below the view", [&] { grow(40, false); }},
+      {"a text above the new rows", [&] {
+         grid.SetRowCount(grid.RowCount() + 5);
+         grid.SetCells(1, 2, QStringLiteral("changed"));
+       }},
+      {"rows scrolled to", [&] { grow(30, true); }},
+      {"rows gone, then rows added", [&] {
+         grid.SetRowCount(grid.RowCount() - 20);
+         grow(2, true);
+       }},
+      {"rows added, then rows gone", [&] {
+         grow(6, true);
+         grid.SetRowCount(grid.RowCount() - 4);
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const QImage shown = onScreen();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown == whole());
+  }
 }
 
 // A list grid asks for a row's cells only when it shows or reads them: a
