@@ -4,18 +4,22 @@
 // a thread of its own so the GUI thread's CPU time is the program's alone; it
 // answers each unit after the answer delay (ms, default 0; a real controller
 // takes about 20). Run by hand:
-//   bench_link_requests [count [baud [answer delay]]]
+//   bench_link_requests [count [baud [answer delay [rounds]]]]
 // With a baud rate the emulator paces the line (19200: 1920 bytes/s) and the
 // wall time is set against the protocol's floor (bench::LineFloorMs): every
 // byte each way at the line rate plus the 2 x 5 ms enquiry delays of each
 // request, of which the 10 17 00 that the PC writes at the start of one
 // costs nothing. The same exchanges played with nothing but system calls
-// (bench::BareClient) follow in the same run, against the same emulator.
+// (bench::BareClient) follow in the same run, against the same emulator:
+// the requests are split into rounds (default 10), each a round of the
+// program's followed by one of the bare client's, so that both sides see
+// the same load of the machine.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -33,11 +37,14 @@ namespace {
 
 // One exchange-code read, byte for byte and delay for delay what the link
 // writes, with nothing but system calls; false when an answer is not the
-// emulator's standard one.
-bool BareRequest(bench::BareClient& pc, const QByteArray& request) {
+// emulator's standard one. Like the link, it reads the end of the exchange
+// before (10 17 00) in the request that follows it (none before a round's
+// first request).
+bool BareRequest(bench::BareClient& pc, const QByteArray& request, bool afterRequest) {
   const auto answered = [&pc](const QByteArray& unit, const char* answer, int size) {
     return pc.Write(unit) && pc.Take(size) == QByteArray(answer, size);
   };
+  if (afterRequest && pc.Take(3) != QByteArray("\x10\x17\x00", 3)) return false;
   pc.DelayFromLastRead(EnqTimerInterval);
   if (!answered(QByteArray("\x05\x31", 2), "\x15\x03", 2) || !answered(QByteArray("\x05\x32", 2), "\x06", 1) ||
       !answered(request, "\x00\x06", 2) || !pc.Write(QByteArray("\x10\x17\x00", 3)))
@@ -48,7 +55,7 @@ bool BareRequest(bench::BareClient& pc, const QByteArray& request) {
   if (reply.size() < 4) return false;
   reply += pc.Take(static_cast<std::uint8_t>(reply[3]) + 7 - static_cast<int>(reply.size()));
   const char ack[2] = {reply[0], 0x06};
-  return answered(QByteArray(ack, 2), "\x10\x17\x00", 3);
+  return pc.Write(QByteArray(ack, 2));
 }
 
 }  // namespace
@@ -58,46 +65,54 @@ int main(int argc, char** argv) {
   const int count = bench::IntArg(argc, argv, 1, 1000, 1);
   const int baud = bench::IntArg(argc, argv, 2, 0, 0);
   const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 3);
+  const int rounds = std::min(count, bench::IntArg(argc, argv, 4, 10, 1));
 
   bench::EmulatorThread controller;
   controller.SetLineRate(baud);
   controller.SetAnswerDelayMs(answerDelayMs);
   controller.start();
-  OpenLink(controller.WaitForPath());
-  CheckTimer->SetEnabled(true);
-  SendEnq();  // start the polling at once rather than at the first keep-alive tick
-
-  std::array<std::uint8_t, 257> reply{};
-  int failures = 0;
-  std::atomic<int> requests{0};
-  const bench::Figures f = bench::Measure(requests, [&] {
-    for (int i = 0; i < count; ++i) {
-      TCommandGuard guard;
-      BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
-      if (!WaitReply(reply.data(), static_cast<int>(reply.size()))) ++failures;
-      ++requests;
-    }
-  });
-  const QString path = TVaComm::MapDeviceName(VACom->DeviceName);
-  CloseLink();
+  const QString portName = controller.WaitForPath();
 
   TMsg request;
   BuildReadExchangeCode(request, 0);
-  bench::BareClient bare(path);
-  QThread::msleep(static_cast<unsigned long>(answerDelayMs) + 100);  // the answers to the program's last units
-  bare.Flush();
+  const QByteArray requestBytes(reinterpret_cast<const char*>(request.FFrame.data()), request.FLength);
+
+  std::array<std::uint8_t, 257> reply{};
+  int failures = 0;
   int bareFailures = 0;
-  const bench::Figures b = bench::Measure(requests, [&] {
-    for (int i = 0; i < count && bareFailures == 0; ++i) {
-      if (!BareRequest(bare, QByteArray(reinterpret_cast<const char*>(request.FFrame.data()), request.FLength)))
-        ++bareFailures;
-      ++requests;
-    }
-  });
+  std::atomic<int> requests{0};
+  bench::Figures f, b;
+  for (int round = 0; round < rounds && bareFailures == 0; ++round) {
+    const int share = count / rounds + (round < count % rounds ? 1 : 0);
+    OpenLink(portName);
+    CheckTimer->SetEnabled(true);
+    SendEnq();  // start the polling at once rather than at the first keep-alive tick
+    f.Add(bench::Measure(requests, [&] {
+      for (int i = 0; i < share; ++i) {
+        TCommandGuard guard;
+        BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
+        if (!WaitReply(reply.data(), static_cast<int>(reply.size()))) ++failures;
+        ++requests;
+      }
+    }));
+    const QString path = TVaComm::MapDeviceName(VACom->DeviceName);
+    CloseLink();
+
+    bench::BareClient bare(path);
+    QThread::msleep(static_cast<unsigned long>(answerDelayMs) + 100);  // the answers to the program's last units
+    bare.Flush();
+    b.Add(bench::Measure(requests, [&] {
+      for (int i = 0; i < share && bareFailures == 0; ++i) {
+        if (!BareRequest(bare, requestBytes, i > 0)) ++bareFailures;
+        ++requests;
+      }
+    }));
+    if (bareFailures == 0 && bare.Take(3) != QByteArray("\x10\x17\x00", 3)) ++bareFailures;
+  }
   controller.quit();
   controller.wait();
 
-  std::printf("%d requests at %s, answer delay %d ms, %d failed\n", count,
+  std::printf("%d requests in %d rounds at %s, answer delay %d ms, %d failed\n", count, rounds,
               baud > 0 ? qPrintable(QStringLiteral("%1 baud").arg(baud)) : "no line rate", answerDelayMs, failures);
   bench::PrintFigures("exchange-code reads", f, controller.FloorMs(f));
   bench::PrintExcess(f, controller.ExcessMs(f));
