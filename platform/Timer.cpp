@@ -1,12 +1,11 @@
 #include "platform/Timer.h"
 
-#include <QTimerEvent>
-
 #include "platform/Exception.h"
 #include "platform/Pump.h"
 
 TTimer::TTimer(QObject* parent, int interval, bool enabled)
     : QObject(parent), FInterval(interval), FEnabled(enabled) {
+  connect(&FTimer, &QTimer::timeout, this, &TTimer::Tick);
   Apply();
 }
 
@@ -30,15 +29,8 @@ void TTimer::Apply() {
   if (!FEnabled || FInterval <= 0) return;
   const int ms = plat::ScaledMs(FInterval);
   // Coarse timers may fire up to 5 % early; no tick comes before its interval.
-  FTimer.start(ms, Qt::PreciseTimer, this);
-}
-
-void TTimer::timerEvent(QTimerEvent* event) {
-  if (event->timerId() != FTimer.timerId()) {
-    QObject::timerEvent(event);
-    return;
-  }
-  Tick();
+  FTimer.setTimerType(Qt::PreciseTimer);
+  FTimer.start(ms);
 }
 
 void TTimer::Tick() {

@@ -3,8 +3,8 @@
 // does not restart it; changing the interval of a running timer restarts it.
 // Ticks keep running under modal dialogs and nested waits. An exception
 // thrown by the tick handler is shown like every unhandled exception.
-#include <QBasicTimer>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 
 class TTimer : public QObject {
@@ -20,15 +20,10 @@ class TTimer : public QObject {
 
   std::function<void()> OnTimer;
 
- protected:
-  void timerEvent(QTimerEvent* event) override;
-
  private:
   void Tick();
   void Apply();
-  // The tick comes to timerEvent straight from the event loop, with no
-  // signal in between.
-  QBasicTimer FTimer;
+  QTimer FTimer;
   int FInterval;
   bool FEnabled;
 };
