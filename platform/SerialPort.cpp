@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include <grp.h>
@@ -118,10 +117,7 @@ struct TVaComm::Impl {
   std::vector<TVaComm::TDtrChange> DtrChanges;
   bool Rts = false;
   bool Carrier = false;
-  // Received and not yet read by the handler: what a real port has read
-  // from the device stays in the port's own buffer; Held keeps the chunks
-  // injected in fake mode.
-  QByteArray Held;
+  QByteArray Held;     // received, not yet read by the handler
   QByteArray Written;  // fake mode: everything written, until taken
   QTimer CarrierPoll;
   QTimer HangupPoll;
@@ -130,65 +126,43 @@ struct TVaComm::Impl {
   // Delivery state: the handler is never re-entered.
   bool InHandler = false;
   bool DeliveryQueued = false;
+  quint64 TotalArrived = 0;
   quint64 TotalRead = 0;
-  quint64 TotalPurged = 0;
 
   bool Active() const { return Fake || (Port && Port->isOpen()); }
 
-  void Hold(const QByteArray& bytes) { Held.append(bytes); }
-
-  // Bytes received and not yet read. The port goes on reading from the
-  // device while the handler runs (it only does not signal then), so this
-  // also counts what came in meanwhile.
-  qint64 Unread() const {
-    const qint64 port = Port && Port->isOpen() ? Port->bytesAvailable() : 0;
-    return Held.size() + port;
+  void Hold(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    Held.append(bytes);
+    TotalArrived += static_cast<quint64>(bytes.size());
   }
 
-  // Every byte received so far: read, purged or still unread.
-  quint64 Arrived() const { return TotalRead + TotalPurged + static_cast<quint64>(Unread()); }
+  // Moves what the port has read from the device into the held bytes. The
+  // port goes on reading while the handler runs (it only does not signal
+  // then), so this also runs whenever the held bytes are asked for.
+  void DrainPort() {
+    if (Port && Port->isOpen() && Port->bytesAvailable() > 0) Hold(Port->readAll());
+  }
 
-  // Calls the handler with the unread bytes unless it is already running.
+  // Calls the handler with the held bytes unless it is already running.
   // After it returns, remaining bytes are offered again through the event
   // loop, but only when the handler read something or new bytes came in,
   // so a handler that leaves its bytes unread is not called in a loop.
   void Deliver() {
-    if (InHandler || !Owner.OnRxChar) return;
-    const qint64 unread = Unread();
-    if (unread <= 0) return;
-    const quint64 arrivedBefore = TotalRead + TotalPurged + static_cast<quint64>(unread);
+    DrainPort();
+    if (InHandler) return;
+    if (Held.isEmpty() || !Owner.OnRxChar) return;
+    const quint64 arrivedBefore = TotalArrived;
     const quint64 readBefore = TotalRead;
     QPointer<TVaComm> alive(&Owner);
     InHandler = true;
     const auto handler = Owner.OnRxChar;
-    plat::Guarded([&] { handler(static_cast<int>(std::min<qint64>(unread, INT_MAX))); });
+    plat::Guarded([&] { handler(static_cast<int>(Held.size())); });
     if (!alive) return;
     InHandler = false;
-    const bool progress = Arrived() != arrivedBefore || TotalRead != readBefore;
-    if (Unread() > 0 && progress) ScheduleDelivery();
-  }
-
-  // Up to max unread bytes into data, the injected ones first; how many.
-  int Read(char* data, int max) {
-    int n = static_cast<int>(std::min<qsizetype>(max, Held.size()));
-    if (n > 0) {
-      std::memcpy(data, Held.constData(), static_cast<size_t>(n));
-      Held.remove(0, n);
-    }
-    if (n < max && Port && Port->isOpen() && Port->bytesAvailable() > 0)
-      n += static_cast<int>(std::max<qint64>(0, Port->read(data + n, max - n)));
-    TotalRead += static_cast<quint64>(n);
-    return n;
-  }
-
-  // Drops the unread bytes.
-  void Purge() {
-    if (Port && Port->isOpen()) {
-      TotalPurged += static_cast<quint64>(Port->bytesAvailable());
-      Port->clear(QSerialPort::AllDirections);
-    }
-    TotalPurged += static_cast<quint64>(Held.size());
-    Held.clear();
+    DrainPort();
+    const bool progress = TotalArrived != arrivedBefore || TotalRead != readBefore;
+    if (!Held.isEmpty() && progress) ScheduleDelivery();
   }
 
   void ScheduleDelivery() {
@@ -354,7 +328,10 @@ bool TVaComm::Active() const { return FImpl->Active(); }
 
 bool TVaComm::IsFake() const { return FImpl->Fake; }
 
-void TVaComm::PurgeReadWrite() { FImpl->Purge(); }
+void TVaComm::PurgeReadWrite() {
+  if (FImpl->Port && FImpl->Port->isOpen()) FImpl->Port->clear(QSerialPort::AllDirections);
+  FImpl->Held.clear();
+}
 
 int TVaComm::WriteBuf(const void* data, int count) {
   Impl& d = *FImpl;
@@ -409,11 +386,21 @@ bool TVaComm::QueueWrite(QSerialPort& port, const char* bytes, int count) {
 }
 
 int TVaComm::ReadBuf(void* data, int max) {
+  Impl& d = *FImpl;
   if (max <= 0 || !data) return 0;
-  return FImpl->Read(static_cast<char*>(data), max);
+  d.DrainPort();
+  const int n = static_cast<int>(std::min<qsizetype>(max, d.Held.size()));
+  if (n == 0) return 0;
+  std::memcpy(data, d.Held.constData(), static_cast<size_t>(n));
+  d.Held.remove(0, n);
+  d.TotalRead += static_cast<quint64>(n);
+  return n;
 }
 
-int TVaComm::ReadBufUsed() const { return static_cast<int>(std::min<qint64>(FImpl->Unread(), INT_MAX)); }
+int TVaComm::ReadBufUsed() const {
+  FImpl->DrainPort();
+  return static_cast<int>(FImpl->Held.size());
+}
 
 std::vector<TVaComm::TDtrChange> TVaComm::TakeDtrChanges() { return std::exchange(FImpl->DtrChanges, {}); }
 

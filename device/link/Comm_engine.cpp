@@ -745,17 +745,20 @@ void WatchHead() {
 
 void HandleUnread();
 
-// The bytes of E.Raw from `from` on have just been read.
-void Intake(std::size_t from) {
-  // Kept in order for when a box holding the link is closed; a wait that
-  // ends meanwhile does not drop them.
-  if (E.Held) return;
+void Intake(const std::uint8_t* chunk, int n) {
+  if (E.Held) {
+    // Kept in order for when the box is closed; a wait that ends meanwhile
+    // does not drop them.
+    E.Raw.insert(E.Raw.end(), chunk, chunk + n);
+    return;
+  }
   // Someone emptied the buffer (a wait's end, a form): an unfinished unit goes.
   if (Link.RcvCount != E.RcvMirror) {
-    E.Raw.erase(E.Raw.begin(), E.Raw.begin() + static_cast<std::ptrdiff_t>(from));
+    E.Raw.clear();
     E.Committed = std::clamp(Link.RcvCount, 0, RcvBufSize);
   }
   Link.RcvCount = E.Committed;
+  E.Raw.insert(E.Raw.end(), chunk, chunk + n);
   HandleUnread();
 }
 
@@ -827,14 +830,11 @@ void VAComRxChar(int Count) {
     E.Poll = false;
     Link.DataReceived = true;
 
-    // Read straight behind the unread bytes.
+    std::array<std::uint8_t, ChunkBufSize> chunk;  // filled by the read
     const int want = Count > 0 ? std::min(Count, ChunkBufSize) : ChunkBufSize;
-    const std::size_t from = E.Raw.size();
-    E.Raw.resize(from + static_cast<std::size_t>(want));
-    const int n = std::max(0, VACom->ReadBuf(E.Raw.data() + from, want));
-    E.Raw.resize(from + static_cast<std::size_t>(n));
+    const int n = std::max(0, VACom->ReadBuf(chunk.data(), want));
 
-    Intake(from);
+    Intake(chunk.data(), n);
     FinishRead();
   }
   // Every unit of the read is handled; now a failed log write may be shown.
