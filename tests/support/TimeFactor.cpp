@@ -53,7 +53,8 @@ bool ReadSchedStat(double& run, double& wait) {
 // How much longer than its CPU time a busy thread takes here now: spins for
 // 40 ms and compares its time on a core with the time it waited for one. A
 // quiet machine gives 1; a core shared with n other busy threads about n + 1.
-// Bounded to 1..3, so that one busy moment cannot stretch a run without end.
+// Bounded to 1..1.5: a load that comes and goes is met by the cores' share
+// below, this only adds for a machine busy from the start.
 double Contention() {
   double run0 = 0, wait0 = 0;
   if (!ReadSchedStat(run0, wait0)) return 1.0;
@@ -63,13 +64,16 @@ double Contention() {
   double run1 = 0, wait1 = 0;
   if (!ReadSchedStat(run1, wait1) || run1 <= run0) return 1.0;
   const double ratio = ((run1 - run0) + (wait1 - wait0)) / (run1 - run0);
-  return std::clamp(ratio, 1.0, 3.0);
+  return std::clamp(ratio, 1.0, 1.5);
 }
 
 double FromMachine() {
   double factor = 1.0;
   if (Sanitized()) factor *= 2.0;     // every case runs about twice as long
-  if (UsableCores() <= 2) factor *= 1.5;  // the run's other tests share fewer cores
+  // The run's other tests, and whatever else the machine runs meanwhile,
+  // share the cores: with two or fewer a program under test may get half a
+  // core or less for long stretches.
+  factor *= UsableCores() <= 2 ? 3.0 : 1.5;
   return factor * Contention();       // and other work on the machine takes its share
 }
 
