@@ -436,8 +436,16 @@ TEST_F(CommandModeWindowTest, StoppedDownloadLeavesRawModeWithoutEndSequence) {
     // Polling resumes; the program goes on.
     EXPECT_TRUE(CheckTimer->Enabled()) << c.name;
     EXPECT_FALSE(plat::Terminated()) << c.name;
-    Sio->Hide();
+    // The controller is power-cycled out of its block mode, and the user
+    // leaves the terminal by Default mode: the window closes and the link
+    // polls again, so the next case starts from the main window as a user's
+    // next download would.
     Emu->Reset();
+    Dialogs().ClearRecords();
+    Sio->Button9->Click();
+    EXPECT_TRUE(Dialogs().Records().empty()) << c.name << ": " << MessageTexts().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_FALSE(Sio->Visible()) << c.name;
+    ASSERT_TRUE(Form1->Visible()) << c.name;
   }
 }
 
