@@ -9,11 +9,14 @@
 // wall time is set against the protocol's floor (bench::LineFloorMs): every
 // byte each way at the line rate plus the 2 x 5 ms enquiry delays of each
 // request, of which the 10 17 00 that the PC writes at the start of one
-// costs nothing. The same exchanges played with nothing but system calls
-// (bench::BareClient) follow in the same run, against the same emulator:
-// the requests are split into rounds (default 10), each a round of the
-// program's followed by one of the bare client's, so that both sides see
-// the same load of the machine.
+// costs nothing. The same exchanges follow in the same run, against the
+// same emulator, played with nothing but system calls (bench::BareClient)
+// and played on Qt's event loop with nothing of the program (bench::QtClient:
+// a socket notifier, the loop's wait, a precise timer: the least a program
+// on that loop can spend). The requests are split into
+// rounds (default 10), each a round of the program's followed by one of the
+// bare client's and one of the Qt client's, so that all three sides see the
+// same load of the machine.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -28,6 +31,7 @@
 
 #include "bench/BareClient.h"
 #include "bench/BenchSupport.h"
+#include "bench/QtClient.h"
 #include "device/link/Comm_unit.h"
 #include "device/protocol/STD_Protocol_impl.h"
 #include "emulator/Emulator.h"
@@ -36,11 +40,12 @@
 namespace {
 
 // One exchange-code read, byte for byte and delay for delay what the link
-// writes, with nothing but system calls; false when an answer is not the
-// emulator's standard one. Like the link, it reads the end of the exchange
-// before (10 17 00) in the request that follows it (none before a round's
-// first request).
-bool BareRequest(bench::BareClient& pc, const QByteArray& request, bool afterRequest) {
+// writes, by a client of the benchmark's own (bench::BareClient or
+// bench::QtClient); false when an answer is not the emulator's standard
+// one. Like the link, it reads the end of the exchange before (10 17 00) in
+// the request that follows it (none before a round's first request).
+template <typename Client>
+bool PlayRequest(Client& pc, const QByteArray& request, bool afterRequest) {
   const auto answered = [&pc](const QByteArray& unit, const char* answer, int size) {
     return pc.Write(unit) && pc.Take(size) == QByteArray(answer, size);
   };
@@ -80,9 +85,10 @@ int main(int argc, char** argv) {
   std::array<std::uint8_t, 257> reply{};
   int failures = 0;
   int bareFailures = 0;
+  int qtFailures = 0;
   std::atomic<int> requests{0};
-  bench::Figures f, b;
-  for (int round = 0; round < rounds && bareFailures == 0; ++round) {
+  bench::Figures f, b, q;
+  for (int round = 0; round < rounds && bareFailures == 0 && qtFailures == 0; ++round) {
     const int share = count / rounds + (round < count % rounds ? 1 : 0);
     OpenLink(portName);
     CheckTimer->SetEnabled(true);
@@ -98,16 +104,27 @@ int main(int argc, char** argv) {
     const QString path = TVaComm::MapDeviceName(VACom->DeviceName);
     CloseLink();
 
-    bench::BareClient bare(path);
-    QThread::msleep(static_cast<unsigned long>(answerDelayMs) + 100);  // the answers to the program's last units
-    bare.Flush();
-    b.Add(bench::Measure(requests, [&] {
-      for (int i = 0; i < share && bareFailures == 0; ++i) {
-        if (!BareRequest(bare, requestBytes, i > 0)) ++bareFailures;
-        ++requests;
-      }
-    }));
-    if (bareFailures == 0 && bare.Take(3) != QByteArray("\x10\x17\x00", 3)) ++bareFailures;
+    // A client's round: the answers to the last units before it settle
+    // first, and it reads the end of its own last exchange.
+    const auto play = [&](auto& client, bench::Figures& figures, int& clientFailures) {
+      QThread::msleep(static_cast<unsigned long>(answerDelayMs) + 100);
+      client.Flush();
+      figures.Add(bench::Measure(requests, [&] {
+        for (int i = 0; i < share && clientFailures == 0; ++i) {
+          if (!PlayRequest(client, requestBytes, i > 0)) ++clientFailures;
+          ++requests;
+        }
+      }));
+      if (clientFailures == 0 && client.Take(3) != QByteArray("\x10\x17\x00", 3)) ++clientFailures;
+    };
+    {
+      bench::BareClient bare(path);
+      play(bare, b, bareFailures);
+    }
+    if (bareFailures == 0) {
+      bench::QtClient qt(path);
+      play(qt, q, qtFailures);
+    }
   }
   controller.quit();
   controller.wait();
@@ -118,9 +135,17 @@ int main(int argc, char** argv) {
   bench::PrintExcess(f, controller.ExcessMs(f));
   bench::PrintFigures("bare system calls", b, controller.FloorMs(b));
   bench::PrintExcess(b, controller.ExcessMs(b));
+  bench::PrintFigures("Qt event loop", q, controller.FloorMs(q));
+  bench::PrintExcess(q, controller.ExcessMs(q));
   if (b.requests > 0 && b.wallMs > 0 && b.cpuMs > 0)
     std::printf("program / bare: wall per request %.3f, CPU per request %.3f (target: CPU at most 1.2)\n",
                 f.PerRequest() / b.PerRequest(), f.CpuPerRequest() / b.CpuPerRequest());
+  if (b.requests > 0 && q.requests > 0 && b.wallMs > 0 && b.cpuMs > 0 && q.cpuMs > 0)
+    std::printf("Qt event loop / bare: wall per request %.3f, CPU per request %.3f; program / Qt event loop: CPU per "
+                "request %.3f\n",
+                q.PerRequest() / b.PerRequest(), q.CpuPerRequest() / b.CpuPerRequest(),
+                f.CpuPerRequest() / q.CpuPerRequest());
   if (bareFailures) std::printf("the bare exchange stopped: an answer was not the expected one\n");
-  return failures == 0 && bareFailures == 0 ? 0 : 1;
+  if (qtFailures) std::printf("the Qt event loop's exchange stopped: an answer was not the expected one\n");
+  return failures == 0 && bareFailures == 0 && qtFailures == 0 ? 0 : 1;
 }
