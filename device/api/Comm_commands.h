@@ -6,10 +6,19 @@
 // made while another one waits returns its no-reply result at once and
 // changes nothing), builds its request in LinkMsg, waits for the controller
 // and decodes the reply. A missing, refused, short or malformed reply gives
-// the call's no-reply result (-1, an empty text, ' ', 0 or an unchanged text);
-// the API shows no message. Decoders read only the data bytes that the reply's
-// L gives, and texts end at their 00. The one exception raised is
+// the call's no-reply result (-1, an empty text, ' ', 0 or an unchanged text)
+// and shows no message. Decoders read only the data bytes that the reply's L
+// gives, and texts end at their 00. The one exception raised is
 // ENumberConvertingError from ReadDateTime for a byte that is not BCD.
+//
+// Two messages belong to building the request, before anything is written,
+// and the API shows them itself (through Events()): a request that does not
+// fit one frame after DLE doubling is refused with FrameTooLongText (the call
+// then gives its no-reply result, which a caller cannot tell from a silent
+// controller), and a user request at the controller's length limit shows
+// MaxReachedText and is sent all the same (MaxReached, the request builders'
+// notice). Every call that builds a request shows them the same way, so they
+// are shown here once instead of by each of the calls' callers.
 //
 // Card and line numbers travel as codes (CardLineCode of STD_Protocol_impl):
 // n <= 7 as '0' + n, n >= 8 as n + 128. The smaller model's card is card 48.

@@ -7,8 +7,9 @@
 // The calls follow the rules of Comm_commands.h: synchronous, one at a time,
 // decoders read only the data bytes that the reply's L gives. A reply too
 // short for the fixed fields a call needs counts as no reply (and is traced).
-// The only messages shown are the ISDN/VoIP error flags (ShowIwuErrors) and
-// the edit and delete success texts.
+// Besides the two messages of building a request (Comm_commands.h), the only
+// messages shown are the ISDN/VoIP error flags (ShowIwuErrors) and the edit
+// and delete success texts.
 #include <QString>
 #include <array>
 #include <cstdint>
