@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "device/protocol/Protocol.h"
+#include "device/protocol/STD_Protocol_impl.h"
 #include "platform/Files.h"
 
 namespace {
@@ -19,12 +20,6 @@ std::array<std::uint8_t, 6> HeaderBytes(std::uint16_t Length, std::uint32_t Addr
   return {static_cast<std::uint8_t>(Length), static_cast<std::uint8_t>(Length >> 8),
           static_cast<std::uint8_t>(Address), static_cast<std::uint8_t>(Address >> 8),
           static_cast<std::uint8_t>(Address >> 16), static_cast<std::uint8_t>(Address >> 24)};
-}
-
-int DoubledCount(std::span<const std::uint8_t> Bytes) {
-  int n = 0;
-  for (std::uint8_t b : Bytes) n += b == DLE ? 2 : 1;
-  return n;
 }
 
 }  // namespace
@@ -71,7 +66,8 @@ bool TQzm::SaveToFile(const QString& FileName) const { return plat::WriteFileAto
 
 int FramedSize(const TQzmRecord& Record) {
   const auto header = HeaderBytes(Record.FLength, Record.FAddress);
-  return DoubledCount(header) + DoubledCount(Record.FData) + 2 + (Record.FChecksum == DLE ? 2 : 1);
+  // Header and data, DLE RS, the checksum: all but the trailer's DLE doubled.
+  return DleDoubledSize(header) + DleDoubledSize(Record.FData) + 2 + DleDoubledSize(std::span(&Record.FChecksum, 1));
 }
 
 void TBlock::Clear() {

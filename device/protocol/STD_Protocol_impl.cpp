@@ -25,13 +25,12 @@ void Wipe(std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) p[i] = 0;
 }
 
-// Length of bytes[0 .. n) after DLE doubling; the trailer's DLE (index n - 3)
-// stays single.
+// Length of the frame bytes[0 .. n) after DLE doubling; the trailer's DLE
+// (index n - 3) stays single.
 int DoubledLength(const std::uint8_t* bytes, int n) {
-  int length = n;
-  for (int i = 0; i < n; ++i)
-    if (bytes[i] == kDle && i != n - 3) ++length;
-  return length;
+  const std::span<const std::uint8_t> frame(bytes, static_cast<std::size_t>(n));
+  const bool trailerDle = n >= 3 && frame[static_cast<std::size_t>(n - 3)] == kDle;
+  return DleDoubledSize(frame) - (trailerDle ? 1 : 0);
 }
 
 int Refuse(TMsg& Msg) {
@@ -185,6 +184,10 @@ std::uint8_t FrameSum(std::span<const std::uint8_t> Bytes) {
   unsigned sum = 0;
   for (std::uint8_t b : Bytes) sum += b;
   return static_cast<std::uint8_t>(sum & 0xFF);
+}
+
+int DleDoubledSize(std::span<const std::uint8_t> Bytes) {
+  return static_cast<int>(Bytes.size() + static_cast<std::size_t>(std::count(Bytes.begin(), Bytes.end(), kDle)));
 }
 
 int DoubleDle(TMsg& Msg) {

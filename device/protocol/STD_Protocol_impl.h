@@ -39,6 +39,9 @@ std::uint8_t CardLineCode(int n);
 // data bytes, before DLE doubling.
 std::uint8_t FrameSum(std::span<const std::uint8_t> Bytes);
 
+// The number of the bytes once every 10 among them is doubled.
+int DleDoubledSize(std::span<const std::uint8_t> Bytes);
+
 // Doubles every 10 of Msg.FFrame[0 .. FLength) except the trailer's DLE (the
 // byte three before the end) and returns the new FLength. When the doubled
 // frame would not fit FFrame, the frame is wiped, FLength := 0 and -1 returned.
