@@ -10,6 +10,7 @@
 
 #include "device/flows/Func_Layer.h"
 #include "device/link/Comm_unit.h"
+#include "device/util/Timing.h"
 #include "frame/Dialer.h"
 #include "frame/DialogSupport.h"
 #include "frame/DialogsUnit.h"
@@ -86,14 +87,6 @@ void ConnectMainWindow() {
 }
 
 }  // namespace
-
-void PumpDelay(int ms) {
-  const std::uint32_t start = plat::GetTickCount();
-  const std::uint32_t wanted = ms > 0 ? static_cast<std::uint32_t>(plat::ScaledMs(ms)) : 0;
-  auto passed = [&] { return plat::GetTickCount() - start >= wanted; };  // modulo 2^32
-  while (!passed() && !plat::Terminated()) plat::WaitUntil(passed, ms + 1);
-  plat::ProcessMessages();
-}
 
 TForm3::TForm3()
     : TForm("Form3"),
@@ -239,7 +232,7 @@ void TForm3::Timer1Timer() {
 
   const double elapsed = MsSince(t0);
   if (elapsed < SplashMinimumMs - PortOpenLeadMs)
-    PumpDelay(static_cast<int>(SplashMinimumMs - PortOpenLeadMs - elapsed));
+    TickDelay(static_cast<int>(SplashMinimumMs - PortOpenLeadMs - elapsed));
   if (plat::Terminated()) return;
 
   FWelcomeFrom = t0;

@@ -78,6 +78,3 @@ extern std::function<void(const QString& fileName)> TranslateOtherWindows;
 // Shows the main window and gives its Welcome page the focus, which runs the
 // connect loop before this returns.
 void ShowMainWindowConnecting();
-
-// Waits until ms milliseconds have passed, letting pending messages run.
-void PumpDelay(int ms);
