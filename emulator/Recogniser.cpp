@@ -8,7 +8,7 @@ namespace {
 constexpr int kMaxFrameBody = 1024;    // longer than any request, even doubled
 constexpr int kMaxBlockBody = 20000;   // a framed transfer block fits 9216 bytes
 constexpr int kMaxLine = 4096;
-constexpr std::uint8_t kDle = 0x10;
+constexpr auto kDle = static_cast<std::uint8_t>(ctl::DLE);
 }  // namespace
 
 const char* UnitKindName(UnitKind kind) {
