@@ -289,8 +289,25 @@ TEST_P(PollInsideExchange, NoPollInsideAnExchangeAfterTimeOuts) {
 // the pty is closed. The port notices the hang-up, every wait ends with the
 // port lost, and afterwards the program is quiet. The figures (time from the
 // close to the end of the wait, CPU time in the second after) are printed.
-class DeadPort : public PtyLinkBase {
- protected:
+class DeadPort;
+
+struct TDeadPortCase {
+  const char* name;  // the case's name in the test's name and its figures
+  // The controller's and the link's state before the wait.
+  void (*arrange)(DeadPort&);
+  // The wait, which must end when the controller goes away.
+  void (*wait)();
+  // Polled before the close: the wait is where it should be. Without it the
+  // controller goes 200 ms into the wait.
+  bool (*ready)(DeadPort&) = nullptr;
+  // The wait tells that it ended with the port lost (TWaitEnd::PortLost).
+  bool endsPortLost = true;
+  // Further checks afterwards.
+  void (*after)(DeadPort&) = nullptr;
+};
+
+class DeadPort : public PtyLinkBase, public ::testing::WithParamInterface<TDeadPortCase> {
+ public:
   void SetUp() override {
     Scale = 1.0;  // real time: the 10 s reply time must not be what ends the wait
     PtyLinkBase::SetUp();
@@ -302,29 +319,29 @@ class DeadPort : public PtyLinkBase {
     FEmu.reset();
     PtyLinkBase::TearDown();
   }
-  // Runs wait() while the emulator closes its end after 200 ms, or once
-  // ready() says the wait is where it should be.
-  void CloseDuring(const char* name, const std::function<void()>& wait, const std::function<bool()>& ready = {}) {
+  // Runs the case's wait while the emulator closes its end after 200 ms, or
+  // once the case's ready() says the wait is where it should be.
+  void CloseDuring(const TDeadPortCase& c) {
     QElapsedTimer clock;
     qint64 closedAt = -1;
     QTimer close;
     QObject::connect(&close, &QTimer::timeout, [&] {
-      if (closedAt >= 0 || (ready && !ready())) return;
+      if (closedAt >= 0 || (c.ready && !c.ready(*this))) return;
       closedAt = clock.elapsed();
       FEmu->ClosePty();
     });
-    close.start(ready ? 1 : 200);
+    close.start(c.ready ? 1 : 200);
     clock.start();
-    wait();
+    c.wait();
     close.stop();
     const qint64 endedAt = clock.elapsed();
-    ASSERT_GE(closedAt, 0) << name << ": the wait ended before the controller went away";
-    EXPECT_TRUE(Link.PortLost) << name;
+    ASSERT_GE(closedAt, 0) << "the wait ended before the controller went away";
+    EXPECT_TRUE(Link.PortLost);
     EXPECT_TRUE(PortLostText().startsWith(QStringLiteral("The connection to the controller on ") + FEmu->SlavePath() +
                                           QStringLiteral(" was lost: ")))
         << PortLostText().toStdString();
     const double cpu = testsupport::CpuInTheSecondAfter();
-    std::printf("[ figures  ] %s: wait ended %lld ms after the close; %.3f s CPU in the second after\n", name,
+    std::printf("[ figures  ] %s: wait ended %lld ms after the close; %.3f s CPU in the second after\n", c.name,
                 static_cast<long long>(endedAt - closedAt), cpu);
   }
   // The controller answers no request.
@@ -345,83 +362,86 @@ class DeadPort : public PtyLinkBase {
     EXPECT_FALSE(WaitReply(buf.data(), static_cast<int>(buf.size())));
   }
   std::unique_ptr<zemu::Emulator> FEmu;
+  testsupport::TTestScene& Scene() { return *FScene; }
 };
 
-TEST_F(DeadPort, AReplyWaitEndsWithThePortLost) {
-  SilenceRequests();
-  CheckTimer->SetEnabled(true);
-  CloseDuring("reply wait", ReadExchangeCode);
-  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
+const TDeadPortCase DeadPortCases[] = {
+    {"AReplyWait",
+     [](DeadPort& t) {
+       t.SilenceRequests();
+       CheckTimer->SetEnabled(true);
+     },
+     DeadPort::ReadExchangeCode},
+    {"ARawBlockWait",
+     [](DeadPort& t) {
+       t.FEmu->SetRawBlockHandler([](const zemu::Unit&) { return std::optional<bool>(); });  // never answered
+       CheckTimer->SetEnabled(true);
+       SendEnq();
+       ASSERT_EQ(RequestFlashDownload(), 0);
+       CheckTimer->SetEnabled(false);  // as the transfer does
+     },
+     [] {
+       const std::uint8_t block[] = {0x01, 0x02, 0x10, 0x1E, 0x03};
+       EXPECT_EQ(SendBlockWaitAck(block, 5), BlockTimedOut);
+     }},
+    {"TheCommandModeWait", [](DeadPort& t) { t.EnterMuteCommandMode(); },
+     [] {
+       Link.DataReceived = false;
+       SendLine(QStringLiteral("V"));
+       EXPECT_FALSE(plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, 10000) && !Link.PortLost);
+     },
+     nullptr, false},
+    // The enquiry for a go-ahead (05 32) is out and the controller says nothing.
+    {"AGoAheadWait",
+     [](DeadPort& t) {
+       t.FEmu->WithholdGoAhead(true);
+       CheckTimer->SetEnabled(true);
+     },
+     DeadPort::ReadExchangeCode, [](DeadPort& t) { return t.FEmu->Received().contains(zemu::FromHex("05 32")); }},
+    {"AnAcceptanceWait", [](DeadPort& t) { t.SilenceRequests(); },
+     [] {
+       std::array<std::uint8_t, 1> none{};
+       TCommandGuard guard;
+       BuildSetStatusLevel(Link.LinkMsg, Link.TxSeq, 3);
+       EXPECT_FALSE(WaitCmdAck(none.data(), 1));
+     }},
+    {"AStreamWait", [](DeadPort& t) { t.SilenceRequests(); },
+     [] {
+       std::array<std::uint8_t, 257> buf{};
+       TCommandGuard guard;
+       BuildReadStatistics(Link.LinkMsg, Link.TxSeq, 0);
+       EXPECT_EQ(WaitBulkRead(buf.data(), static_cast<int>(buf.size())), 0);
+     }},
+    {"ACommandLineWait", [](DeadPort& t) { t.EnterMuteCommandMode(); },
+     [] { EXPECT_EQ(SendCommandLine(QStringLiteral("V"), 10000), TCommandModeResult::TimedOut); }, nullptr, false},
+    // The way back from command mode: the default-mode text is not answered;
+    // the port's loss is not followed by a poll.
+    {"TheDefaultModeWait",
+     [](DeadPort& t) {
+       t.EnterMuteCommandMode();
+       t.FEmu->SetSilent(true);
+       t.Scene().Dialogs().ClearRecords();
+     },
+     [] { EXPECT_FALSE(ReturnToDefaultMode()); }, nullptr, false,
+     [](DeadPort& t) {
+       EXPECT_FALSE(Link.CommandMode);
+       EXPECT_TRUE(t.Scene().MessageTexts().isEmpty())
+           << t.Scene().MessageTexts().join(QStringLiteral(" | ")).toStdString();
+     }},
+};
+
+TEST_P(DeadPort, EndsWithThePortLost) {
+  const TDeadPortCase& c = GetParam();
+  c.arrange(*this);
+  ASSERT_FALSE(HasFatalFailure());
+  CloseDuring(c);
+  if (HasFatalFailure()) return;
+  if (c.endsPortLost) EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
+  if (c.after) c.after(*this);
 }
 
-TEST_F(DeadPort, ARawBlockWaitEndsWithThePortLost) {
-  FEmu->SetRawBlockHandler([](const zemu::Unit&) { return std::optional<bool>(); });  // never answered
-  CheckTimer->SetEnabled(true);
-  SendEnq();
-  ASSERT_EQ(RequestFlashDownload(), 0);
-  CheckTimer->SetEnabled(false);  // as the transfer does
-  CloseDuring("raw block wait", [] {
-    const std::uint8_t block[] = {0x01, 0x02, 0x10, 0x1E, 0x03};
-    EXPECT_EQ(SendBlockWaitAck(block, 5), BlockTimedOut);
-  });
-  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
-}
-
-TEST_F(DeadPort, TheCommandModeWaitEndsWithThePortLost) {
-  EnterMuteCommandMode();
-  CloseDuring("command-mode wait", [] {
-    Link.DataReceived = false;
-    SendLine(QStringLiteral("V"));
-    EXPECT_FALSE(plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, 10000) && !Link.PortLost);
-  });
-}
-
-// The enquiry for a go-ahead (05 32) is out and the controller says nothing.
-TEST_F(DeadPort, AGoAheadWaitEndsWithThePortLost) {
-  FEmu->WithholdGoAhead(true);
-  CheckTimer->SetEnabled(true);
-  CloseDuring("go-ahead wait", ReadExchangeCode,
-              [this] { return FEmu->Received().contains(zemu::FromHex("05 32")); });
-  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
-}
-
-TEST_F(DeadPort, AnAcceptanceWaitEndsWithThePortLost) {
-  SilenceRequests();
-  CloseDuring("acceptance wait", [] {
-    std::array<std::uint8_t, 1> none{};
-    TCommandGuard guard;
-    BuildSetStatusLevel(Link.LinkMsg, Link.TxSeq, 3);
-    EXPECT_FALSE(WaitCmdAck(none.data(), 1));
-  });
-  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
-}
-
-TEST_F(DeadPort, AStreamWaitEndsWithThePortLost) {
-  SilenceRequests();
-  CloseDuring("stream wait", [] {
-    std::array<std::uint8_t, 257> buf{};
-    TCommandGuard guard;
-    BuildReadStatistics(Link.LinkMsg, Link.TxSeq, 0);
-    EXPECT_EQ(WaitBulkRead(buf.data(), static_cast<int>(buf.size())), 0);
-  });
-  EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
-}
-
-TEST_F(DeadPort, ACommandLineWaitEndsWithThePortLost) {
-  EnterMuteCommandMode();
-  CloseDuring("command line wait", [] { EXPECT_EQ(SendCommandLine(QStringLiteral("V"), 10000), TCommandModeResult::TimedOut); });
-}
-
-// The way back from command mode: the default-mode text is not answered; the
-// port's loss is not followed by a poll.
-TEST_F(DeadPort, TheDefaultModeWaitEndsWithThePortLost) {
-  EnterMuteCommandMode();
-  FEmu->SetSilent(true);
-  FScene->Dialogs().ClearRecords();
-  CloseDuring("default-mode wait", [] { EXPECT_FALSE(ReturnToDefaultMode()); });
-  EXPECT_FALSE(Link.CommandMode);
-  EXPECT_TRUE(FScene->MessageTexts().isEmpty()) << FScene->MessageTexts().join(QStringLiteral(" | ")).toStdString();
-}
+INSTANTIATE_TEST_SUITE_P(Waits, DeadPort, ::testing::ValuesIn(DeadPortCases),
+                         [](const ::testing::TestParamInfo<TDeadPortCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Chunking, PollInsideExchange, test::AllChunkings, test::ChunkingName);
 
