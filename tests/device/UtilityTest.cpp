@@ -285,10 +285,12 @@ class Delays : public ::testing::Test {
 };
 
 TEST_F(Delays, DelayProcessMessagesOfZeroReturnsAtOnce) {
+  // One program millisecond takes seconds here: a delay that waited at all shows.
+  plat::SetTimeScale(testsupport::Stretched(1000.0));
   const auto start = std::chrono::steady_clock::now();
   DelayProcessMessages(0);
   DelayProcessMessages(-5);
-  EXPECT_LT(Ms(std::chrono::steady_clock::now() - start), 5.0);
+  EXPECT_LT(Ms(std::chrono::steady_clock::now() - start), plat::ScaledMs(1));
 }
 
 TEST_F(Delays, TickDelayWaitsAtLeastItsTimeWithoutSpinning) {
