@@ -1,6 +1,8 @@
 // Reading one large INI section: a program definition of one section with
 // N keys (default 100,000); prints the wall time of ReadSection and
-// ReadSectionValues. Run by hand:
+// ReadSectionValues and fails when either is slower than linear (more than
+// 5 s for 40,000 keys, where a quadratic read takes about half a minute).
+// Run by hand:
 //   bench_ini_section [keys]
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,5 +34,8 @@ int main(int argc, char** argv) {
   std::printf("%d keys (%lld bytes): ReadSection %lld ms (%lld keys), ReadSectionValues %lld ms (%lld lines)\n", keys,
               static_cast<long long>(text.size()), static_cast<long long>(sectionMs), static_cast<long long>(names),
               static_cast<long long>(valuesMs), static_cast<long long>(lines));
-  return names == keys && lines == keys ? 0 : 1;
+  const double linearBoundMs = 5000.0 * keys / 40000;
+  const bool linear = sectionMs <= linearBoundMs && valuesMs <= linearBoundMs;
+  if (!linear) std::printf("slower than linear: more than %.0f ms\n", linearBoundMs);
+  return names == keys && lines == keys && linear ? 0 : 1;
 }

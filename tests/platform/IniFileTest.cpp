@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <climits>
 #include <functional>
 #include <vector>
@@ -114,19 +113,16 @@ TEST_F(IniFile, ReadsIntegersAtTheEdgesOfThirtyTwoBits) {
   for (const auto& [key, expected] : cases) EXPECT_EQ(ini.ReadInteger("N", key, 5), expected) << key;
 }
 
-// A section of many keys reads in time linear in its size (the first
-// spelling and value of each key).
-TEST_F(IniFile, ReadsALargeSectionInLinearTime) {
+// A section of many keys reads whole, with the first spelling and value of
+// each key (bench_ini_section holds that the time is linear in its size).
+TEST_F(IniFile, ReadsALargeSectionWithTheFirstSpellingOfEachKey) {
   QByteArray text = "[S]\r\n";
   constexpr int Keys = 40000;
   for (int i = 0; i < Keys; ++i) text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
   text += "KEY0=later\r\n";
   WriteRaw(Path, text);
   const TIniFile ini(Path);
-  QElapsedTimer t;
-  t.start();
   const QStringList values = ini.ReadSectionValues("s");
-  EXPECT_LT(t.elapsed(), 5000) << "a quadratic read takes about half a minute here";
   ASSERT_EQ(values.size(), Keys);
   EXPECT_EQ(values.first(), "Key0=0");
   EXPECT_EQ(ini.ReadSection("S").size(), Keys);
