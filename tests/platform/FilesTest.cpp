@@ -106,6 +106,34 @@ TEST_F(Files, AFileOverSixteenMegabytesIsRefusedWithItsName) {
   EXPECT_EQ(out.size(), plat::MaxWholeFileSize);
 }
 
+// What cannot be read whole (a folder, over 16 MB, no permission, a FIFO with
+// no writer, a device) is refused at once with the reason and its name; a
+// write over what is no regular file is refused and leaves it as it is.
+TEST_F(Files, WhatCannotBeReadIsRefusedAtOnceAndNotWrittenOver) {
+  const QString path = Path("settings.ini");
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, "[USER]\r\n")) {
+    SCOPED_TRACE(c.name);
+    if (!c.make()) continue;
+    QByteArray out = "keep";
+    QString error;
+    EXPECT_FALSE(plat::ReadWholeFile(path, out, &error));
+    EXPECT_TRUE(error.contains(c.telling, Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(out, "keep");
+    error.clear();
+    EXPECT_FALSE(plat::ReadFileIfPresent(path, out, &error));
+    EXPECT_TRUE(error.contains(c.telling, Qt::CaseInsensitive)) << error.toStdString();
+    const mode_t kind = testfiles::KindAt(path);
+    if (kind == S_IFREG) continue;  // a regular file is written over as always
+    error.clear();
+    EXPECT_FALSE(plat::WriteFileAtomic(path, "new", &error));
+    EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+    EXPECT_EQ(testfiles::KindAt(path), kind);
+    EXPECT_EQ(Entries().filter(".~zolt"), QStringList());
+  }
+  testfiles::Clear(path);
+}
+
 // Temporary files carry the writer's process in their names; the sweep
 // removes those of processes that are gone and nothing else.
 TEST_F(Files, SweepRemovesOnlyTheStaleTemporaryFilesOfTheProgram) {
