@@ -91,17 +91,10 @@ TEST(NoRegularFileAtStart, TheProgramSaysSoStaysSmallAndGoesOn) {
   };
   for (const TStartCase& c : cases) {
     SCOPED_TRACE(c.name);
-    zemu::Emulator emu;
-    zemu::DeviceModel model;
-    zemu::ApplyKind(model, zemu::DeviceKind::Solo);
-    zemu::FillUsers(model, 0, 1);
-    model.Attach(emu);
-    zemu::ControllerFront front(emu, model);
-
+    const testsupport::TEmulatedController controller(zemu::DeviceKind::Solo, 1);
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    ASSERT_TRUE(testsupport::CopyProgramFolder(testsupport::ShippedProgramFolder(), folder.path()));
-    ASSERT_TRUE(c.make(QDir(folder.path()), emu.SlavePath()));
+    ASSERT_TRUE(testsupport::CopyShippedProgram(folder));
+    ASSERT_TRUE(c.make(QDir(folder.path()), controller.emu.SlavePath()));
 
     QProcess program;
     ASSERT_TRUE(testsupport::StartProgramIn(program, folder.path())) << program.errorString().toStdString();
@@ -118,8 +111,8 @@ TEST(NoRegularFileAtStart, TheProgramSaysSoStaysSmallAndGoesOn) {
 
     if (!box.isEmpty() && c.connects) {
       XDoTool({"windowactivate", "--sync", QString::fromLatin1(box), "key", "--clearmodifiers", "Return"});
-      plat::WaitUntil([&] { return testsupport::AskedForUsers(model) || program.state() == QProcess::NotRunning; }, Deadline());
-      EXPECT_TRUE(testsupport::AskedForUsers(model)) << "the program did not go on to connect";
+      plat::WaitUntil([&] { return testsupport::AskedForUsers(controller.model) || program.state() == QProcess::NotRunning; }, Deadline());
+      EXPECT_TRUE(testsupport::AskedForUsers(controller.model)) << "the program did not go on to connect";
     }
 
     // A program waiting in open() does not end on SIGTERM.

@@ -7,9 +7,14 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <optional>
 #include <string>
 
+#include "emulator/DeviceKinds.h"
 #include "emulator/DeviceModel.h"
+#include "emulator/Emulator.h"
+#include "tests/desktop/ProgramFolder.h"
 
 namespace testsupport {
 
@@ -17,6 +22,26 @@ namespace testsupport {
 inline QString ShippedProgramFolder() { return QStringLiteral(ZOLT_SHIPPED_PROGRAM_DIR); }
 
 inline bool ShippedProgramBuilt() { return QFileInfo(QDir(ShippedProgramFolder()).filePath("zolt-admin")).isExecutable(); }
+
+// A controller of the kind on the emulator's pty, with `users` users on its
+// first card.
+struct TEmulatedController {
+  TEmulatedController(zemu::DeviceKind kind, int users) {
+    zemu::ApplyKind(model, kind);
+    zemu::FillUsers(model, 0, users);
+    model.Attach(emu);
+    front.emplace(emu, model);
+  }
+  zemu::Emulator emu;
+  zemu::DeviceModel model;
+  std::optional<zemu::ControllerFront> front;
+};
+
+// Fills the scratch folder with a copy of the shipped program folder; false
+// when it could not be made.
+inline bool CopyShippedProgram(const QTemporaryDir& folder) {
+  return folder.isValid() && CopyProgramFolder(ShippedProgramFolder(), folder.path());
+}
 
 // Starts the program of the folder on the desktop (its DISPLAY is inherited);
 // false (see errorString()) when it did not start.

@@ -31,16 +31,12 @@ TEST(ShippedProgram, StartsConnectsAndEndsCleanly) {
   const QString shipped = testsupport::ShippedProgramFolder();
   ASSERT_TRUE(testsupport::ShippedProgramBuilt()) << shipped.toStdString();
 
-  zemu::Emulator emu;
-  zemu::DeviceModel model;
-  zemu::ApplyKind(model, zemu::DeviceKind::MasterSlave);
-  zemu::FillUsers(model, 0, 3);
-  model.Attach(emu);
-  zemu::ControllerFront front(emu, model);
+  testsupport::TEmulatedController controller(zemu::DeviceKind::MasterSlave, 3);
+  const zemu::Emulator& emu = controller.emu;
+  const zemu::DeviceModel& model = controller.model;
 
   QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  ASSERT_TRUE(testsupport::CopyProgramFolder(shipped, folder.path()));
+  ASSERT_TRUE(testsupport::CopyShippedProgram(folder));
   QFile settings(folder.filePath("ZOLT_Adm.ini"));
   ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
   settings.write("[USER]\r\nPort=" + emu.SlavePath().toLocal8Bit() + "\r\nMode=DIRECT\r\nLanguage=\r\n");
