@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "TestFiles.h"
@@ -104,6 +105,10 @@ TEST_F(Files, AFileOverSixteenMegabytesIsRefusedWithItsName) {
   MakeSparseFile(Path("edge.ini"), plat::MaxWholeFileSize);
   EXPECT_TRUE(plat::ReadWholeFile(Path("edge.ini"), out, &error));
   EXPECT_EQ(out.size(), plat::MaxWholeFileSize);
+  // A regular file whose size says 0 is read to its end.
+  ASSERT_EQ(QFileInfo("/proc/self/status").size(), 0);
+  EXPECT_TRUE(plat::ReadWholeFile("/proc/self/status", out, &error)) << error.toStdString();
+  EXPECT_TRUE(out.contains("VmRSS:")) << out.toStdString();
 }
 
 // What cannot be read whole (a folder, over 16 MB, no permission, a FIFO with
