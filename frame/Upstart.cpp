@@ -1,11 +1,14 @@
 #include "frame/Upstart.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QMetaObject>
+#include <QPixmap>
+#include <algorithm>
 #include <exception>
 
 #include "device/flows/Func_Layer.h"
@@ -21,6 +24,7 @@
 #include "mainwin/GUI.h"
 #include "platform/Application.h"
 #include "platform/DialogsTranslation.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Pump.h"
@@ -121,19 +125,27 @@ TForm3::TForm3()
 
 void TForm3::LoadSplash() {
   const QString path = plat::ProgramFile(QStringLiteral("System\\startup.bmp"));
-  if (Image1->Tag() == 1 || !FileExists(path)) return;
-  // A picture that cannot be read is skipped like a missing one.
-  if (!Image1->LoadFromFile(path)) return;
+  // A picture that is missing or cannot be read is skipped.
+  if (Image1->Tag() == 1 || !Image1->LoadFromFile(path)) return;
   Image1->SetTag(1);
   Image1->SetVisible(true);
 }
 
 void TForm3::LoadIcon() {
   const QString path = plat::ProgramFile(QStringLiteral("system\\Zelk.Ico"));
-  if (!FileExists(path)) return;
-  QImageReader reader(path);
-  if (!reader.canRead()) return;
-  const QIcon icon(path);
+  // Read as every file is (a FIFO or a device is refused, not waited on); an
+  // icon that is missing or cannot be read is skipped. Every picture of the
+  // file is a size of the icon.
+  QByteArray bytes;
+  if (!plat::ReadWholeFile(path, bytes)) return;
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  QIcon icon;
+  const int pictures = std::max(1, reader.imageCount());
+  for (int i = 0; i < pictures && (i == 0 || reader.jumpToNextImage()); ++i) {
+    QImage image;
+    if (reader.read(&image)) icon.addPixmap(QPixmap::fromImage(image));
+  }
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
 }
 

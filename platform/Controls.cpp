@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/Files.h"
 #include "platform/Forms.h"
 
 namespace plat {
@@ -1161,8 +1162,10 @@ void TMenuItem::AddAction(QAction* action) {
 TImage::TImage(QWidget* parent, const QString& name) : TControl<QLabel>(parent) { setObjectName(name); }
 
 bool TImage::LoadFromFile(const QString& path) {
+  // Read as every file is (a FIFO or a device is refused, not waited on).
+  QByteArray bytes;
   QPixmap picture;
-  if (!picture.load(path)) return false;
+  if (!plat::ReadWholeFile(path, bytes) || !picture.loadFromData(bytes)) return false;
   setPixmap(picture);
   return true;
 }

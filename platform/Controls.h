@@ -687,7 +687,7 @@ class TImage : public TControl<QLabel> {
  public:
   TImage(QWidget* parent, const QString& name);
   // Loads the picture; false (and the picture unchanged) when the file is
-  // missing or no picture.
+  // missing, cannot be read (see plat::ReadWholeFile) or is no picture.
   bool LoadFromFile(const QString& path);
   void SetStretch(bool on) { setScaledContents(on); }
 };

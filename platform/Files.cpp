@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -37,6 +38,52 @@ bool ProcessRuns(qint64 pid) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+// What a path names when it is no regular file, for the reason shown.
+QString KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return QStringLiteral("a directory");
+  if (S_ISFIFO(mode)) return QStringLiteral("a FIFO");
+  if (S_ISCHR(mode)) return QStringLiteral("a character device");
+  if (S_ISBLK(mode)) return QStringLiteral("a block device");
+  if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+  return QStringLiteral("no file");
+}
+
+bool ReportNotRegular(QString* error, const QString& path, mode_t mode) {
+  return Report(error, QStringLiteral("%1 is not a regular file (%2).").arg(QFileInfo(path).absoluteFilePath(), KindOf(mode)));
+}
+
+bool ReportSystemError(QString* error, const QString& what, const QString& path, int code) {
+  return Report(error, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code))));
+}
+
+bool ReportTooLarge(QString* error, const QString& path, const QString& size) {
+  return Report(error, QStringLiteral("The file %1 is too large (%2); files over %3 MB are not read.")
+                           .arg(QFileInfo(path).absoluteFilePath(), size)
+                           .arg(MaxWholeFileSize / (1024 * 1024)));
+}
+
+// A descriptor closed with its owner.
+class TDescriptor {
+ public:
+  explicit TDescriptor(int fd) : FFd(fd) {}
+  ~TDescriptor() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  int Get() const { return FFd; }
+
+ private:
+  int FFd;
+};
+
+int OpenForReading(const QByteArray& name) {
+  int fd;
+  do fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 // Written on the system calls rather than QSaveFile, which commits a file
@@ -45,6 +92,12 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, QString* error
   // A link is followed, so the file it names is replaced and the link stays.
   const QFileInfo info(path);
   const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+  // What is there and no regular file is not replaced: through a link that
+  // would be a device of the system (/dev/null), and a FIFO or a folder is
+  // no file of ours.
+  struct stat st {};
+  if (::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    return ReportNotRegular(error, path, st.st_mode);
   TAtomicFile file;
   if (file.Open(target) && file.Write(data) && file.Commit()) return true;
   return Report(error, file.LastError());
@@ -56,17 +109,35 @@ bool IsSymLink(const QString& path) {
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& out, QString* error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return Report(error, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-  if (file.size() > MaxWholeFileSize)
-    return Report(error, QStringLiteral("The file %1 is too large (%2 bytes); files over %3 MB are not read.")
-                             .arg(QFileInfo(path).absoluteFilePath())
-                             .arg(file.size())
-                             .arg(MaxWholeFileSize / (1024 * 1024)));
-  QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    return Report(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+  const QByteArray name = QFile::encodeName(path);
+  // A name that is no regular file is not even opened where that can be seen
+  // first: opening a device can act on it (a serial line's modem lines).
+  struct stat st {};
+  if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return ReportNotRegular(error, path, st.st_mode);
+  // Never blocks in open(): a FIFO without a writer opens at once with
+  // O_NONBLOCK. What was opened is judged by its descriptor, so a name
+  // replaced between the look above and the open changes nothing.
+  // O_NONBLOCK changes nothing in a regular file's reads.
+  const TDescriptor file(OpenForReading(name));
+  if (file.Get() < 0) return ReportSystemError(error, QStringLiteral("Cannot open"), path, errno);
+  if (::fstat(file.Get(), &st) != 0) return ReportSystemError(error, QStringLiteral("Cannot read"), path, errno);
+  if (!S_ISREG(st.st_mode)) return ReportNotRegular(error, path, st.st_mode);
+  if (st.st_size > MaxWholeFileSize) return ReportTooLarge(error, path, QStringLiteral("%1 bytes").arg(st.st_size));
+  // At most one byte over the limit is read, whatever the size said (a file
+  // that grows while it is read).
+  QByteArray data;
+  data.resize(std::clamp<qint64>(st.st_size + 1, 4096, MaxWholeFileSize + 1));
+  qint64 done = 0;
+  while (done <= MaxWholeFileSize) {
+    if (done == data.size()) data.resize(std::min<qint64>(2 * data.size(), MaxWholeFileSize + 1));
+    const ssize_t n = ::read(file.Get(), data.data() + done, static_cast<size_t>(data.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ReportSystemError(error, QStringLiteral("Cannot read"), path, errno);
+    if (n == 0) break;
+    done += n;
+  }
+  if (done > MaxWholeFileSize) return ReportTooLarge(error, path, QStringLiteral("more than %1 bytes").arg(MaxWholeFileSize));
+  data.truncate(done);
   out = std::move(data);
   return true;
 }

@@ -10,12 +10,17 @@ namespace plat {
 
 // Replaces the file's contents; false (with a readable reason in *error) when
 // the file could not be written, in which case the old file is unchanged.
+// What stands at the name (after following links) and is no regular file (a
+// FIFO, a device, a folder) is refused and left as it is.
 bool WriteFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
 // Whether the path names a symbolic link (dangling or not).
 bool IsSymLink(const QString& path);
 // Reads the whole file; false (with a readable reason) when it cannot be read.
-// Files larger than MaxWholeFileSize are refused (named in the reason) rather
-// than read into memory.
+// Only a regular file (after following links) is read: a FIFO, a device, a
+// socket or a folder is refused ("... is not a regular file") without waiting
+// for a writer. Files larger than MaxWholeFileSize are refused (named in the
+// reason) rather than read into memory; no more than one byte over the limit
+// is read, whatever size the file reports.
 bool ReadWholeFile(const QString& path, QByteArray& out, QString* error = nullptr);
 inline constexpr qint64 MaxWholeFileSize = 16 * 1024 * 1024;
 // As ReadWholeFile, but a name with no file behind it (nothing there at all,

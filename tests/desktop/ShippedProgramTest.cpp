@@ -18,52 +18,32 @@
 #include "platform/Pump.h"
 #include "tests/desktop/Desktop.h"
 #include "tests/desktop/ProgramFolder.h"
+#include "tests/desktop/ShippedProgram.h"
 #include "tests/support/TimeFactor.h"
 
 namespace {
 
-bool AskedForUsers(const zemu::DeviceModel& model) {
-  for (const zemu::Unit& u : model.Requests())
-    if (u.cls == 0x22 && u.cmd == 0x22) return true;
-  return false;
-}
-
-// The requests the controller answered, as "class command" in hex.
-std::string Requests(const zemu::DeviceModel& model) {
-  QStringList out;
-  for (const zemu::Unit& u : model.Requests())
-    out << QString::asprintf("%02X %02X", u.cls, u.cmd);
-  return out.join(", ").toStdString();
-}
+using testsupport::AskedForUsers;
+using testsupport::Requests;
 
 TEST(ShippedProgram, StartsConnectsAndEndsCleanly) {
   ASSERT_TRUE(testsupport::DesktopSkipReason().isEmpty()) << testsupport::DesktopSkipReason().toStdString();
-  const QString shipped = QStringLiteral(ZOLT_SHIPPED_PROGRAM_DIR);
-  ASSERT_TRUE(QFileInfo(QDir(shipped).filePath("zolt-admin")).isExecutable()) << shipped.toStdString();
+  const QString shipped = testsupport::ShippedProgramFolder();
+  ASSERT_TRUE(testsupport::ShippedProgramBuilt()) << shipped.toStdString();
 
-  zemu::Emulator emu;
-  zemu::DeviceModel model;
-  zemu::ApplyKind(model, zemu::DeviceKind::MasterSlave);
-  zemu::FillUsers(model, 0, 3);
-  model.Attach(emu);
-  zemu::ControllerFront front(emu, model);
+  testsupport::TEmulatedController controller(zemu::DeviceKind::MasterSlave, 3);
+  const zemu::Emulator& emu = controller.emu;
+  const zemu::DeviceModel& model = controller.model;
 
   QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  ASSERT_TRUE(testsupport::CopyProgramFolder(shipped, folder.path()));
+  ASSERT_TRUE(testsupport::CopyShippedProgram(folder));
   QFile settings(folder.filePath("ZOLT_Adm.ini"));
   ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
   settings.write("[USER]\r\nPort=" + emu.SlavePath().toLocal8Bit() + "\r\nMode=DIRECT\r\nLanguage=\r\n");
   settings.close();
 
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");  // the desktop's DISPLAY is inherited
-  program.setProcessEnvironment(env);
-  program.setWorkingDirectory(folder.path());
-  program.setProcessChannelMode(QProcess::MergedChannels);
-  program.start(folder.filePath("zolt-admin"), {});
-  ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+  ASSERT_TRUE(testsupport::StartProgramIn(program, folder.path())) << program.errorString().toStdString();
 
   // The welcome window stays up for 3 s before the connect begins.
   const int deadline = static_cast<int>(60000 * testsupport::SuiteTimeFactor());

@@ -288,31 +288,34 @@ TEST_F(DialerTest, TheFirstAddCreatesAMissingSiteFile) {
 // A site file that is there and cannot be read says so and why, and is
 // never written over by an Add, a change or a removal.
 TEST_F(DialerTest, ASiteFileThatCannotBeReadSaysWhyAndIsNeverWrittenOver) {
-  QDir().mkpath(FScene->FilePath("system/Ph_book.Dat"));
-  ShowDialer();
-  QStringList texts = MessageTexts();
-  ASSERT_EQ(texts.size(), 1);
-  EXPECT_TRUE(texts[0].startsWith("Error opening File: ")) << texts[0].toStdString();
-  EXPECT_TRUE(texts[0].contains("directory")) << texts[0].toStdString();
-  QDir().rmdir(FScene->FilePath("system/Ph_book.Dat"));
-
-  FreshWindows();
-  PhoneBookLoaded = false;
-  const QByteArray big = "Home=1=2=3\r\n" + QByteArray(17 * 1024 * 1024, 'x');
-  WriteSites(big);
-  Dialogs().ClearRecords();
-  ShowDialer();
-  texts = MessageTexts();
-  ASSERT_EQ(texts.size(), 1);
-  EXPECT_TRUE(texts[0].contains("16 MB")) << texts[0].toStdString();
-  Form8->Button3Click();
-  Form8->Edit4->SetText("First");
-  Form8->edit2->SetText("123");
-  Form8->Button5Click();
-  EXPECT_EQ(MessageTexts().size(), 2);
-  EXPECT_TRUE(MessageTexts().last().contains("16 MB"));
-  EXPECT_TRUE(Sites() == big);
-  EXPECT_EQ(Form8->ComboBox1->Items().Count(), 0);
+  const QString path = FScene->FilePath("system/Ph_book.Dat");
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, "Home=1=2=3\r\n")) {
+    SCOPED_TRACE(c.name);
+    FreshWindows();
+    PhoneBookLoaded = false;
+    if (!c.make()) continue;
+    const bool file = QFileInfo(path).isFile();
+    const QByteArray before = file ? Sites() : QByteArray();
+    Dialogs().ClearRecords();
+    ShowDialer();
+    const QStringList texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith("Error opening File: ")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+    Form8->Button3Click();
+    Form8->Edit4->SetText("First");
+    Form8->edit2->SetText("123");
+    Form8->Button5Click();
+    ASSERT_EQ(MessageTexts().size(), 2);
+    EXPECT_TRUE(MessageTexts().last().contains(c.telling, Qt::CaseInsensitive)) << MessageTexts().last().toStdString();
+    EXPECT_EQ(QFileInfo(path).isFile(), file);
+    if (file) {
+      EXPECT_TRUE(Sites() == before);
+    }
+    EXPECT_EQ(Form8->ComboBox1->Items().Count(), 0);
+    Form8->Hide();
+  }
+  testfiles::Clear(path);
 }
 
 // A program definition file that is there and cannot be read says why when
@@ -333,8 +336,7 @@ TEST_F(DialerTest, AProgramDefinitionFileThatCannotBeReadSaysWhyOnce) {
     EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
     EXPECT_EQ(Form8->ModemTone, "Unknown");
     Form8->Hide();
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QDir().rmdir(path);
+    testfiles::Clear(path);
     WritePrgdef(Modem);
   }
 }

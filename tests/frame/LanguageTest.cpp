@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <map>
 #include <optional>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "platform/DialogsTranslation.h"
 #include "platform/IniFile.h"
 #include "tests/frame/FrameFixture.h"
+#include "tests/platform/TestFiles.h"
 
 namespace {
 
@@ -401,18 +403,35 @@ TEST_F(LanguageTest, TextsAndPathsTheFileCannotHoldAreRefusedWithTheReason) {
   EXPECT_FALSE(TIniFile(settings).ValueExists("USER", "Language"));
 }
 
-// A language file that is there and cannot be read says so at start; no
-// language file, or one named and gone, says nothing.
-TEST_F(LanguageTest, ALanguageFileThatCannotBeReadSaysWhyAtStart) {
+// A language file that is there and cannot be read says so at start, and a
+// Save into it says so and leaves it; no language file, or one named and
+// gone, says nothing.
+TEST_F(LanguageTest, ALanguageFileThatCannotBeReadSaysWhyAtStartAndOnSave) {
   ApplyLanguageFile(QString(), false);
   ApplyLanguageFile(FScene->FilePath("gone.lng"), false);
   EXPECT_EQ(MessageTexts(), QStringList{});
-  QDir().mkpath(FScene->FilePath("folder.lng"));
-  ApplyLanguageFile(FScene->FilePath("folder.lng"), false);
-  const QStringList texts = MessageTexts();
-  ASSERT_EQ(texts.size(), 1);
-  EXPECT_TRUE(texts[0].startsWith(Form14->lblLanguageReadFailed->Caption() + " ")) << texts[0].toStdString();
-  EXPECT_TRUE(texts[0].contains("directory")) << texts[0].toStdString();
+  const QString path = FScene->FilePath("unreadable.lng");
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, "[Form1]\r\n")) {
+    SCOPED_TRACE(c.name);
+    if (!c.make()) continue;
+    Dialogs().ClearRecords();
+    ApplyLanguageFile(path, false);
+    const QStringList texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(Form14->lblLanguageReadFailed->Caption() + " ")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+
+    const bool file = QFileInfo(path).isFile();
+    LoadAndCopy("Form");
+    Dialogs().ClearRecords();
+    SaveTo(path);
+    const QStringList saved = MessageTexts();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(saved[0].startsWith(Form14->lblLanguageReadFailed->Caption() + " ")) << saved[0].toStdString();
+    EXPECT_TRUE(saved[0].contains(c.telling, Qt::CaseInsensitive)) << saved[0].toStdString();
+    EXPECT_EQ(QFileInfo(path).isFile(), file);
+  }
+  testfiles::Clear(path);
 }
 
 // An ident repeated many times is one key of the INI file: it is applied once,

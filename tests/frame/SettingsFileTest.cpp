@@ -138,8 +138,7 @@ TEST_F(SettingsFileTest, TheStartNamesAFileItCannotReadWithItsLabelOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FreeForms();
-    QDir().rmdir(SettingsFileName());
-    QFile::remove(SettingsFileName());
+    testfiles::Clear(SettingsFileName());
     if (!c.make()) continue;
     Dialogs().ClearRecords();
     CreateWelcomeForm();  // what the program block makes before the show
@@ -154,9 +153,7 @@ TEST_F(SettingsFileTest, TheStartNamesAFileItCannotReadWithItsLabelOnce) {
     EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
     CloseLink();
     Form3->Hide();
-    for (const QString& path : {SettingsFileName(), language})
-      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QDir().rmdir(SettingsFileName());
+    for (const QString& path : {SettingsFileName(), language}) testfiles::Clear(path);
   }
   FreshWindows();
 }

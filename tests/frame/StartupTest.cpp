@@ -17,6 +17,7 @@
 #include "frame/myDebug.h"
 #include "platform/DialogsTranslation.h"
 #include "tests/frame/FrameFixture.h"
+#include "tests/platform/TestFiles.h"
 
 namespace {
 
@@ -223,6 +224,23 @@ TEST_F(StartupTest, AMissingOrUnreadablePictureIsSkipped) {
   EXPECT_FALSE(Form3->Image1->Visible());
   EXPECT_TRUE(MessageTexts().isEmpty());
   EXPECT_TRUE(Form1->Visible());  // the settings were read and the road taken
+  Form3->Hide();
+
+  // Nor is a picture that cannot be read waited on (a FIFO) or read without end.
+  const QString picture = FScene->FilePath("SYSTEM/startup.bmp"), icon = FScene->FilePath("SYSTEM/Zelk.Ico");
+  const std::vector<testfiles::TUnreadableFile> pictures = testfiles::UnreadableFiles(picture, "BM");
+  const std::vector<testfiles::TUnreadableFile> icons = testfiles::UnreadableFiles(icon, QByteArray("\0\0\1\0", 4));
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    SCOPED_TRACE(pictures[i].name);
+    if (!pictures[i].make() || !icons[i].make()) continue;
+    Dialogs().ClearRecords();
+    Form3->Show();
+    EXPECT_EQ(Form3->Image1->Tag(), 0);
+    EXPECT_FALSE(Form3->Image1->Visible());
+    EXPECT_TRUE(MessageTexts().isEmpty());
+    Form3->Hide();
+  }
+  for (const QString& path : {picture, icon}) testfiles::Clear(path);
 }
 
 TEST_F(StartupTest, APortThatWillNotOpenKeepsTheWelcomeWindowUntilComSettingsOpensOne) {

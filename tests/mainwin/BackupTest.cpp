@@ -269,35 +269,7 @@ TEST_F(BackupTest, IsdnVoipSaveAndOpenRoundTripByteForByte) {
 // written over: Save says why and the file stays as it was, whatever holds
 // beside the backup's own sections.
 TEST_F(BackupTest, SaveOverAFileItCannotReadIsRefusedAndLeavesTheFile) {
-  struct Case {
-    const char* name;
-    std::function<QString(const QString& path)> make;  // the reason's telling part
-  };
-  const std::vector<Case> cases = {
-      {"over 16 MB",
-       [](const QString& path) {
-         QFile f(path);
-         f.open(QIODevice::WriteOnly);
-         f.write("[Mine]\r\nA=1\r\n");
-         f.write(QByteArray(17 * 1024 * 1024, 'x'));
-         return QStringLiteral("16 MB");
-       }},
-      {"a folder", [](const QString& path) { QDir().mkpath(path); return QStringLiteral("directory"); }},
-      {"no text",
-       [](const QString& path) {
-         QFile f(path);
-         f.open(QIODevice::WriteOnly);
-         f.write(QByteArray("[Mine]\r\nA=1\r\n\0\x01\x02", 17));
-         return QStringLiteral("holds no text");
-       }},
-      // Root reads a file without read permission: the case is skipped (no
-      // telling part) when running as root.
-      {"unreadable",
-       [](const QString& path) {
-         return testfiles::WriteUnreadable(path, "[Mine]\r\nA=1\r\n") ? QStringLiteral("Permission denied")
-                                                                          : QString();
-       }},
-  };
+  const QByteArray mine = "[Mine]\r\nA=1\r\n";
   for (const bool nic : {false, true}) {
     if (nic) {
       zemu::ApplyKind(Model, zemu::DeviceKind::IsdnVoip);
@@ -307,24 +279,34 @@ TEST_F(BackupTest, SaveOverAFileItCannotReadIsRefusedAndLeavesTheFile) {
     } else {
       Connect(zemu::DeviceKind::Small);
     }
-    for (const Case& c : cases) {
+    const QString path = File(nic ? "nic.dat" : "classic.dat");
+    std::vector<testfiles::TUnreadableFile> cases = testfiles::UnreadableFiles(path, mine);
+    cases.push_back({"no text",
+                     [&] {
+                       testfiles::Clear(path);
+                       testfiles::WriteRaw(path, mine + QByteArray("\0\x01\x02", 3));
+                       return true;
+                     },
+                     "holds no text"});
+    for (const testfiles::TUnreadableFile& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (nic ? " (ISDN/VoIP)" : " (classic)"));
-      const QString path = File(nic ? "nic-" : "classic-") + QLatin1String(c.name);
-      const QString telling = c.make(path);
-      if (telling.isEmpty()) continue;
-      const QByteArray before = QFileInfo(path).isFile() ? Bytes(path) : QByteArray();
+      if (!c.make()) continue;
+      const bool file = QFileInfo(path).isFile();
+      const QByteArray before = file ? Bytes(path) : QByteArray();
       Dialogs().ClearRecords();
       Dialogs().AnswerFile(path);
       Form1->SaveAs2->Click();
       const QStringList texts = Messages();
       ASSERT_EQ(texts.size(), 1);
       EXPECT_TRUE(texts[0].startsWith(Form1->lblSaveFailed->Caption())) << texts[0].toStdString();
-      EXPECT_TRUE(texts[0].contains(telling, Qt::CaseInsensitive)) << texts[0].toStdString();
-      if (QFileInfo(path).isFile()) {
+      EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+      EXPECT_EQ(QFileInfo(path).isFile(), file);
+      if (file) {
         EXPECT_TRUE(Bytes(path) == before);
       }
       EXPECT_TRUE(QDir(Folder()).entryList({"*.~zolt*"}, QDir::Files | QDir::Hidden).isEmpty());
     }
+    testfiles::Clear(path);
   }
 }
 
@@ -352,15 +334,10 @@ TEST_F(BackupTest, SaveKeepsEveryLineItDoesNotOwnByteForByte) {
 // File > Open of a file that is there and cannot be read says so and why.
 TEST_F(BackupTest, OpenOfAFileItCannotReadSaysWhy) {
   Connect(zemu::DeviceKind::Solo);
-  const QString folder = File("folder.dat"), large = File("large.dat");
-  QDir().mkpath(folder);
-  {
-    QFile f(large);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Users]\n0 0=0;0;A;1;;;1;;\n");
-    f.write(QByteArray(17 * 1024 * 1024, ' '));
-  }
-  for (const QString& path : {folder, large}) {
+  const QString path = File("backup.dat");
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, "[Users]\n0 0=0;0;A;1;;;1;;\n")) {
+    SCOPED_TRACE(c.name);
+    if (!c.make()) continue;
     Model.ClearRequests();
     Dialogs().ClearRecords();
     Dialogs().AnswerFile(path);
@@ -370,7 +347,9 @@ TEST_F(BackupTest, OpenOfAFileItCannotReadSaysWhy) {
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith(Form1->lblBackupReadFailed->Caption() + " ")) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains(QFileInfo(path).fileName())) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
   }
+  testfiles::Clear(path);
 }
 
 }  // namespace

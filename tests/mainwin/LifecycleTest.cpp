@@ -205,10 +205,8 @@ TEST_F(LifecycleTest, AnAboutTextThatCannotBeReadIsNamedWithTheReason) {
     EXPECT_TRUE(Texts().last().startsWith(Form1->lblAboutReadFailed->Caption() + " ")) << Texts().last().toStdString();
     EXPECT_TRUE(Texts().last().contains(c.telling, Qt::CaseInsensitive)) << Texts().last().toStdString();
     EXPECT_FALSE(Form17->Visible());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
-  QDir().rmdir(path);
-  QFile::remove(path);
+  testfiles::Clear(path);
 }
 
 TEST_F(LifecycleTest, HiddenWindowDoesNotReconnect) {

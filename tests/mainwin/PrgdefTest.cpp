@@ -91,6 +91,22 @@ TEST_F(HugeDefinition, IsRefusedWithAMessageNamingIt) {
   EXPECT_TRUE(named) << texts.join('|').toStdString();
 }
 
+// A program definition that is there and cannot be read (a FIFO with no
+// writer, a device) is named with its label and the reason, at once.
+TEST_F(HugeDefinition, AnyThatCannotBeReadIsNamedWithTheReason) {
+  const QString path = ProgramDefinitionPath();
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, "[System]\n")) {
+    SCOPED_TRACE(c.name);
+    if (!c.make()) continue;
+    Dialogs().ClearRecords();
+    ApplyProgramDefinition();
+    const QStringList texts = MessageTexts().filter(Form1->lblPrgdefReadFailed->Caption());
+    ASSERT_EQ(texts.size(), 1) << MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+  }
+  testfiles::Clear(path);
+}
+
 // The link text that is there and cannot be read is named with its label at
 // the connect.
 class UnreadableLinkText : public mainwintest::MainWindowFixture {};
@@ -106,7 +122,6 @@ TEST_F(UnreadableLinkText, IsNamedWithTheReason) {
     ASSERT_EQ(texts.size(), 1) << MessageTexts().join('|').toStdString();
     EXPECT_TRUE(texts[0].startsWith(Form1->lblLinkTextReadFailed->Caption() + " ")) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
-  QDir().rmdir(path);
+  testfiles::Clear(path);
 }

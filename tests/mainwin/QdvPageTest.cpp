@@ -384,14 +384,21 @@ TEST_F(QdvPageTest, ADatabaseThatCannotBeReadSaysWhyAndAnAbsentOneIsEmpty) {
   EXPECT_TRUE(Messages().filter(Form1->lblQdvReadFailed->Caption()).isEmpty());
   Form1->QDVExit();
 
-  QDir().mkpath(standard);  // a folder in the database's place
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(standard, "[SHORT MESSAGE]\r\nHi=x~1\r\n")) {
+    SCOPED_TRACE(c.name);
+    if (!c.make()) continue;
+    QdvDbLoaded = false;
+    Dialogs().ClearRecords();
+    Enter();
+    const QStringList texts = Messages().filter(Form1->lblQdvReadFailed->Caption());
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains("standard.qdv")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
+    Form1->QDVExit();
+  }
+  testfiles::Clear(standard);
   QdvDbLoaded = false;
-  Dialogs().ClearRecords();
   Enter();
-  QStringList texts = Messages().filter(Form1->lblQdvReadFailed->Caption());
-  ASSERT_EQ(texts.size(), 1);
-  EXPECT_TRUE(texts[0].contains("standard.qdv")) << texts[0].toStdString();
-  QDir().rmdir(standard);
 
   const QString large = Path("large.qdv");
   {
@@ -403,7 +410,7 @@ TEST_F(QdvPageTest, ADatabaseThatCannotBeReadSaysWhyAndAnAbsentOneIsEmpty) {
   Dialogs().ClearRecords();
   Dialogs().AnswerFile(large);
   Form1->OPen1Click();
-  texts = Messages();
+  const QStringList texts = Messages();
   ASSERT_EQ(texts.size(), 1);
   EXPECT_TRUE(texts[0].startsWith(Form1->lblQdvReadFailed->Caption() + " ")) << texts[0].toStdString();
   EXPECT_TRUE(texts[0].contains("16 MB")) << texts[0].toStdString();
@@ -425,8 +432,7 @@ TEST_F(QdvPageTest, RemoveFromADatabaseThatCannotBeReadOrWrittenSaysWhyAndKeepsT
                    "Cannot write"});
   for (const testfiles::TUnreadableFile& c : cases) {
     SCOPED_TRACE(c.name);
-    QDir().rmdir(standard);
-    QFile::remove(standard);
+    testfiles::Clear(standard);
     testfiles::WriteRaw(standard, content);
     QdvDbLoaded = false;
     Form1->RadioButton1->SetChecked(true);
@@ -447,11 +453,9 @@ TEST_F(QdvPageTest, RemoveFromADatabaseThatCannotBeReadOrWrittenSaysWhyAndKeepsT
     if (QFileInfo(standard).isFile()) {
       EXPECT_TRUE(testfiles::ReadRaw(standard) == before);
     }
-    QFile::setPermissions(standard, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     Form1->QDVExit();
   }
-  QDir().rmdir(standard);
-  QFile::remove(standard);
+  testfiles::Clear(standard);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "TestFiles.h"
@@ -104,6 +105,38 @@ TEST_F(Files, AFileOverSixteenMegabytesIsRefusedWithItsName) {
   MakeSparseFile(Path("edge.ini"), plat::MaxWholeFileSize);
   EXPECT_TRUE(plat::ReadWholeFile(Path("edge.ini"), out, &error));
   EXPECT_EQ(out.size(), plat::MaxWholeFileSize);
+  // A regular file whose size says 0 is read to its end.
+  ASSERT_EQ(QFileInfo("/proc/self/status").size(), 0);
+  EXPECT_TRUE(plat::ReadWholeFile("/proc/self/status", out, &error)) << error.toStdString();
+  EXPECT_TRUE(out.contains("VmRSS:")) << out.toStdString();
+}
+
+// What cannot be read whole (a folder, over 16 MB, no permission, a FIFO with
+// no writer, a device) is refused at once with the reason and its name; a
+// write over what is no regular file is refused and leaves it as it is.
+TEST_F(Files, WhatCannotBeReadIsRefusedAtOnceAndNotWrittenOver) {
+  const QString path = Path("settings.ini");
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, "[USER]\r\n")) {
+    SCOPED_TRACE(c.name);
+    if (!c.make()) continue;
+    QByteArray out = "keep";
+    QString error;
+    EXPECT_FALSE(plat::ReadWholeFile(path, out, &error));
+    EXPECT_TRUE(error.contains(c.telling, Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(out, "keep");
+    error.clear();
+    EXPECT_FALSE(plat::ReadFileIfPresent(path, out, &error));
+    EXPECT_TRUE(error.contains(c.telling, Qt::CaseInsensitive)) << error.toStdString();
+    const mode_t kind = testfiles::KindAt(path);
+    if (kind == S_IFREG) continue;  // a regular file is written over as always
+    error.clear();
+    EXPECT_FALSE(plat::WriteFileAtomic(path, "new", &error));
+    EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+    EXPECT_EQ(testfiles::KindAt(path), kind);
+    EXPECT_EQ(Entries().filter(".~zolt"), QStringList());
+  }
+  testfiles::Clear(path);
 }
 
 // Temporary files carry the writer's process in their names; the sweep

@@ -329,6 +329,25 @@ TEST_F(IniFile, AFailedUpdateLeavesTheOldFile) {
   EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
 }
 
+// A settings file that is no regular file (a FIFO with no writer, a device)
+// reads as empty at once, says why, and no write replaces it.
+TEST_F(IniFile, AFileThatIsNoRegularFileIsRefused) {
+  for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(Path, "[USER]\r\nPort=COM3\r\n")) {
+    SCOPED_TRACE(c.name);
+    if (!c.make()) continue;
+    const mode_t kind = testfiles::KindAt(Path);
+    TIniFile ini(Path);
+    EXPECT_EQ(ini.ReadString("USER", "Port", "COM1"), "COM1");
+    EXPECT_TRUE(ini.ReadError().contains(c.telling, Qt::CaseInsensitive)) << ini.ReadError().toStdString();
+    EXPECT_FALSE(ini.WriteString("USER", "Port", "COM2"));
+    EXPECT_TRUE(ini.LastError().contains(Path)) << ini.LastError().toStdString();
+    EXPECT_FALSE(ini.BeginUpdate());
+    EXPECT_FALSE(ini.CommitUpdate());
+    EXPECT_EQ(testfiles::KindAt(Path), kind);
+  }
+  testfiles::Clear(Path);
+}
+
 // A file over 16 MB is not read: it reads as empty, says why, and no write
 // replaces it.
 TEST_F(IniFile, AFileOverSixteenMegabytesIsRefused) {

@@ -2,6 +2,7 @@
 // Small helpers for the file tests: raw bytes on disk and a file-size limit
 // that makes writes fail (also for root, who ignores permissions).
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -52,20 +53,51 @@ struct TUnreadableFile {
   const char* telling;         // the part of the reason that names the case
 };
 
+// Removes what stands at the path (a file, an empty folder, a FIFO, a link:
+// never what a link names).
+inline void Clear(const QString& path) {
+  QDir().rmdir(path);
+  QFile::remove(path);
+}
+
+// The kind of what stands at the path itself (S_IFREG, S_IFIFO, S_IFLNK, ...;
+// 0 when nothing): a refused write leaves it.
+inline mode_t KindAt(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// Gives a file of the table its read and write permission back, so it can be
+// looked at; a link is left alone (its permissions would be the device's).
+inline void MakeReadable(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode))
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 // The ways the file at `path` can be there and not be read: a folder, a file
 // over the 16 MB whole-file limit and one without read permission, the two
-// files beginning with `content`. Each `make` first clears what stands at the
-// path. Root reads a file without read permission: that case is skipped when
-// running as root.
+// files beginning with `content`, a FIFO with no writer (its open waits for
+// one) and links to /dev/zero (endless) and /dev/null (empty). Each `make`
+// first clears what stands at the path; a case that leaves a FIFO or a link
+// there is left by Clear(), never by writing to or changing the permissions
+// of the path (that would wait for a reader, or reach the device). Root reads
+// a file without read permission: that case is skipped when running as root.
 inline std::vector<TUnreadableFile> UnreadableFiles(const QString& path, const QByteArray& content) {
-  const auto clear = [path] {
-    QDir().rmdir(path);
-    QFile::remove(path);
+  const auto link = [path](const char* device) {
+    return [path, device] {
+      Clear(path);
+      return QFile::link(QString::fromLatin1(device), path);
+    };
   };
   return {
-      {"a folder", [=] { clear(); return QDir().mkpath(path); }, "directory"},
-      {"over 16 MB", [=] { clear(); WriteOversized(path, content); return true; }, "16 MB"},
-      {"unreadable", [=] { clear(); return WriteUnreadable(path, content); }, "Permission denied"},
+      {"a folder", [=] { Clear(path); return QDir().mkpath(path); }, "directory"},
+      {"over 16 MB", [=] { Clear(path); WriteOversized(path, content); return true; }, "16 MB"},
+      {"unreadable", [=] { Clear(path); return WriteUnreadable(path, content); }, "Permission denied"},
+      {"a FIFO", [=] { Clear(path); return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+       "is not a regular file"},
+      {"a link to /dev/zero", link("/dev/zero"), "is not a regular file"},
+      {"a link to /dev/null", link("/dev/null"), "is not a regular file"},
   };
 }
 

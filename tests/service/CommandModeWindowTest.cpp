@@ -345,8 +345,7 @@ TEST_F(CommandModeWindowTest, BadFlashFileOrRepeatedRequestPutNothingMoreOnTheWi
     cases.push_back({file.name, file.make, cannotRead, file.telling});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QDir().rmdir(FlashPath());
-    QFile::remove(FlashPath());
+    testfiles::Clear(FlashPath());
     if (!c.make()) continue;
     Emu->ClearLog();
     Dialogs().ClearRecords();
@@ -368,8 +367,7 @@ TEST_F(CommandModeWindowTest, BadFlashFileOrRepeatedRequestPutNothingMoreOnTheWi
     EXPECT_FALSE(Sio->Label1->Visible());
     EXPECT_TRUE(Link.CommandMode);
   }
-  QFile::setPermissions(FlashPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  QFile::remove(FlashPath());
+  testfiles::Clear(FlashPath());
 
   // A good file: a request repeated during the wait and during the pause starts nothing more.
   TQzm qzm;

@@ -214,9 +214,8 @@ TEST_F(EepromClearTest, ASettingsFileThatCannotBeReadSaysWhyAndSendsNothing) {
     EXPECT_TRUE(texts[0].startsWith("The settings file cannot be read: ")) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
     EXPECT_TRUE(CheckTimer->Enabled());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
-  QDir().rmdir(path);
+  testfiles::Clear(path);
   SetEraseCode(QStringLiteral("EraseCode=4711\n"));
 }
 

@@ -391,6 +391,7 @@ TEST_F(IwuCodesTest, ADatabaseThatCannotBeReadSaysWhy) {
     EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
     EXPECT_FALSE(IwuDatabaseLoaded);
   }
+  testfiles::Clear(path);
 }
 
 // Add, Save and Remove over a database that became unreadable after the
@@ -412,7 +413,7 @@ TEST_F(IwuCodesTest, AddSaveAndRemoveOverADatabaseThatCannotBeReadSayWhy) {
   for (const testfiles::TUnreadableFile& source : sources)
     for (const Action& action : actions) {
       SCOPED_TRACE(std::string(action.name) + " over " + source.name);
-      QDir().rmdir(path);
+      testfiles::Clear(path);
       WriteDatabase(original);
       IwuDatabaseLoaded = false;
       bool made = true;
@@ -427,13 +428,13 @@ TEST_F(IwuCodesTest, AddSaveAndRemoveOverADatabaseThatCannotBeReadSayWhy) {
         EXPECT_TRUE(texts[0].startsWith("Error Opening File: ")) << texts[0].toStdString();
         EXPECT_TRUE(texts[0].contains(source.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
       });
-      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      testfiles::MakeReadable(path);
       if (made && QFileInfo(path).isFile()) {
         EXPECT_EQ(testfiles::ReadRaw(path).left(original.size()), original);
       }
       EXPECT_FALSE(TemporaryLeft());
     }
-  QDir().rmdir(path);
+  testfiles::Clear(path);
   WriteDatabase(original);
 }
 

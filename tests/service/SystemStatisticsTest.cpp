@@ -11,6 +11,7 @@
 #include "device/link/Comm_unit.h"
 #include "emulator/Wire.h"
 #include "platform/Pump.h"
+#include "tests/platform/TestFiles.h"
 #include "tests/service/LogPagesFixture.h"
 
 using namespace logpagestest;
@@ -415,19 +416,16 @@ TEST_F(SystemStatistics, UnreadableLogAndUncreatableExportShowTheFileErrorAndCha
   });
 }
 
-// A log that is there and cannot be read (a folder, over 16 MB) says why.
+// A log that is there and cannot be read (a folder, over 16 MB, a FIFO, a
+// device) says why.
 TEST_F(SystemStatistics, ALogThatIsThereAndCannotBeReadSaysWhy) {
   Connect();
-  const QString folder = File("folder.log"), large = File("large.log");
-  QDir().mkpath(folder);
-  {
-    QFile f(large);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(17 * 1024 * 1024, '\0'));
-  }
+  const QString path = File("unreadable.log");
   OnPage(Form2->TabSheet5, [&] {
     Form2->GroupBox4->SetCaption("before");
-    for (const auto& [path, telling] : {std::pair{folder, "directory"}, std::pair{large, "16 MB"}})
+    for (const testfiles::TUnreadableFile& c : testfiles::UnreadableFiles(path, QByteArray(64, '\0'))) {
+      SCOPED_TRACE(c.name);
+      if (!c.make()) continue;
       for (TButton* viewer : {Form2->Button12, Form2->Button13, Form2->Button16}) {
         Dialogs().ClearRecords();
         Dialogs().AnswerFile(path);
@@ -435,10 +433,12 @@ TEST_F(SystemStatistics, ALogThatIsThereAndCannotBeReadSaysWhy) {
         const QStringList texts = MessageTexts();
         ASSERT_EQ(texts.size(), 1);
         EXPECT_TRUE(texts[0].startsWith("Error opening file !! ")) << texts[0].toStdString();
-        EXPECT_TRUE(texts[0].contains(telling)) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(c.telling, Qt::CaseInsensitive)) << texts[0].toStdString();
       }
+    }
     EXPECT_EQ(Form2->GroupBox4->Caption(), "before");
   });
+  testfiles::Clear(path);
 }
 
 }  // namespace
