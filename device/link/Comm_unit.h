@@ -486,7 +486,10 @@ class TDiagLogFile {
   // False when the file is not open or the write failed.
   bool Write(const std::uint8_t* Data, int Count);
   bool Failed() const { return FFailed; }
+  // "Cannot write /full/path: reason"
   QString LastError() const { return FError; }
+  // The failure without its verb: "/full/path: reason".
+  QString LastReason() const { return FReason; }
   TDiagLogFile();
   ~TDiagLogFile();
   TDiagLogFile(const TDiagLogFile&) = delete;
@@ -494,11 +497,14 @@ class TDiagLogFile {
 
  private:
   struct Impl;
-  // "Cannot write /full/path: reason"
-  QString FileError(const QString& what) const;
+  // Keeps the file's failure: what failed (Cannot write), the path and the
+  // system's reason.
+  void FileFailed(const QString& what);
+  void Fail(const QString& reason);
   std::unique_ptr<Impl> FImpl;
   bool FFailed = false;
   QString FError;
+  QString FReason;
 };
 // The diagnostic log's PC files.
 struct TDiagLogFiles {
