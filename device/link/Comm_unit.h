@@ -358,6 +358,9 @@ QString PortLostText();
 // The same text for a window that reports the loss itself: the link's own
 // poll does not report it a second time.
 QString TakePortLostText();
+// A port that did not open, in the windows' words: its device and why, and
+// for a permission error the remedy that fits the device.
+QString PortOpenFailureText(const plat::TPortOpenFailure& Failure);
 // The system took the port away (a hang-up, an end of file, a failed read, a
 // vanished device): Link.PortLost and the port closed itself. A write that
 // failed on a port still open is no such loss.
