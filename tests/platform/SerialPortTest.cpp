@@ -399,10 +399,8 @@ TEST_F(SerialPortPty, ADeviceInUseIsReportedAsBusy) {
 // write the device, is not root, and whose rights apply to the user (an
 // owner's own rights come first).
 TEST_F(SerialPortPty, PermissionDeniedNamesAGroupOnlyWhenJoiningItHelps) {
-  const QByteArray path = pty.SlavePath().toLocal8Bit();
   port.Close();
-  struct stat before {};
-  ASSERT_EQ(::stat(path.constData(), &before), 0);
+  const testsupport::DeviceRights device(pty.SlavePath());
   const struct group* joinable = ::getgrnam("dialout");
   if (!joinable) joinable = ::getgrnam("tty");
   ASSERT_NE(joinable, nullptr) << "no group dialout or tty";
@@ -420,14 +418,12 @@ TEST_F(SerialPortPty, PermissionDeniedNamesAGroupOnlyWhenJoiningItHelps) {
       {"group root", Nobody, 0, 0060, plat::TPortFault::NoRight},
       {"a group that may only write", Nobody, group, 0020, plat::TPortFault::NoRight},
       {"the user's own device", ::geteuid(), group, 0060, plat::TPortFault::NoRight},
-      {"nobody may", ::geteuid(), before.st_gid, 0000, plat::TPortFault::NoRight},
+      {"nobody may", ::geteuid(), device.OwnGroup(), 0000, plat::TPortFault::NoRight},
   };
   int run = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // Another owner or group than the user's own needs root.
-    if (::chown(path.constData(), c.owner, c.group) != 0) continue;
-    ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+    if (!device.Give(c.owner, c.group, c.mode)) continue;
     ++run;
     testsupport::FileRightsCheck rights;
     ASSERT_TRUE(rights.On());
@@ -444,7 +440,5 @@ TEST_F(SerialPortPty, PermissionDeniedNamesAGroupOnlyWhenJoiningItHelps) {
     }
     EXPECT_FALSE(refused.Active());
   }
-  ::chown(path.constData(), before.st_uid, before.st_gid);
-  ::chmod(path.constData(), before.st_mode & 07777);
   EXPECT_GE(run, 1);
 }

@@ -123,7 +123,7 @@ TEST_F(TranslatedMessages, ADeviceLogThatCannotBeWrittenIsNotAvailableAndSaysWhy
 // group only where joining it gives the right.
 TEST_F(TranslatedMessages, APortTheUserMayNotOpenGivesTheAdviceThatFitsTheDevice) {
   test::Pty device;
-  const QByteArray path = device.SlavePath().toLocal8Bit();
+  const testsupport::DeviceRights rights(device.SlavePath());
   const struct group* dialout = ::getgrnam("dialout");
   ASSERT_NE(dialout, nullptr);
   const gid_t group = dialout->gr_gid;
@@ -138,20 +138,18 @@ TEST_F(TranslatedMessages, APortTheUserMayNotOpenGivesTheAdviceThatFitsTheDevice
        QStringLiteral("Kein Zugriff auf %1: treten Sie der Gruppe \"dialout\" bei.").arg(device.SlavePath())},
       {"group root", 65534, 0, 0060,
        QStringLiteral("Kein Recht, %1 zu oeffnen: Gruppe dialout oder udev-Regel.").arg(device.SlavePath())},
-      {"nobody may", ::geteuid(), ::getegid(), 0000,
+      {"nobody may", ::geteuid(), rights.OwnGroup(), 0000,
        QStringLiteral("Kein Recht, %1 zu oeffnen: Gruppe dialout oder udev-Regel.").arg(device.SlavePath())},
   };
   int run = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // Another owner or group than the user's own needs root.
-    if (::chown(path.constData(), c.owner, c.group) != 0) continue;
-    ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+    if (!rights.Give(c.owner, c.group, c.mode)) continue;
     ++run;
     Dialogs().ClearRecords();
     {
-      testsupport::FileRightsCheck rights;
-      ASSERT_TRUE(rights.On());
+      testsupport::FileRightsCheck check;
+      ASSERT_TRUE(check.On());
       Form6->ComboBox1->SetText(device.SlavePath());
       Form6->Button1Click();
     }

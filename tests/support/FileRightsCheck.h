@@ -1,12 +1,15 @@
 #pragma once
-// While it lives, the calling thread opens files with the rights their modes
+// FileRightsCheck: while it lives, the calling thread opens files with the rights their modes
 // give a user in no group, also as root: root's overrides of a file's
 // permissions (read, write, search) are out of its effective rights, and its
 // groups are "nogroup" alone; both come back after. A user who holds no such
 // rights keeps its own groups. Only this thread changes (the raw system
 // calls, not the C library's, which would change every thread).
+#include <QByteArray>
+#include <QString>
 #include <grp.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -51,6 +54,32 @@ class FileRightsCheck {
   gid_t FGid = 0;
   bool FRegrouped = false;
   bool FOn = false;
+};
+
+// A device given the owner, group and mode of each case in turn; its own
+// come back when this goes.
+class DeviceRights {
+ public:
+  explicit DeviceRights(const QString& path) : FPath(path.toLocal8Bit()) { FKept = ::stat(FPath.constData(), &FOwn) == 0; }
+  ~DeviceRights() {
+    if (!FKept) return;
+    (void)::chown(FPath.constData(), FOwn.st_uid, FOwn.st_gid);
+    (void)::chmod(FPath.constData(), FOwn.st_mode & 07777);
+  }
+  DeviceRights(const DeviceRights&) = delete;
+  DeviceRights& operator=(const DeviceRights&) = delete;
+
+  // False when this user may not give them: another owner, or a group the
+  // user is not in, needs root.
+  bool Give(uid_t owner, gid_t group, mode_t mode) const {
+    return FKept && ::chown(FPath.constData(), owner, group) == 0 && ::chmod(FPath.constData(), mode) == 0;
+  }
+  gid_t OwnGroup() const { return FOwn.st_gid; }
+
+ private:
+  QByteArray FPath;
+  struct stat FOwn {};
+  bool FKept = false;
 };
 
 }  // namespace testsupport
