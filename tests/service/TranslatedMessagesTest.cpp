@@ -48,7 +48,7 @@ class TranslatedMessages : public LogPagesFixture {
     f.write(plat::ToCp1252(text));
     f.close();
     ApplyLanguageFile(path, false);
-    Dialogs().ClearRecords();
+    ASSERT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join('|').toStdString();
   }
   void TearDown() override {
     LogPagesFixture::TearDown();
@@ -110,7 +110,7 @@ TEST_F(TranslatedMessages, ADeviceLogThatCannotBeWrittenIsNotAvailableAndSaysWhy
     Form2->ComboBox2->SetItemIndex(0);
     Dialogs().AnswerFile(path);
     Form2->Button9->Click();
-    plat::WaitUntil([this] { return MessageTexts().size() == 2; }, 3000);
+    plat::WaitUntil([this] { return MessageTexts().size() == 2; }, int(3000 / Scale));
   });
   ASSERT_GE(MessageTexts().size(), 2) << MessageTexts().join('|').toStdString();
   EXPECT_EQ(MessageTexts()[0], QStringLiteral("The log has started to record"));
