@@ -221,6 +221,8 @@ void ForEachTextLabel(F&& take) {
   ZOLT_TEXT_OF(Form14, lblRestartTimedOut)
   ZOLT_TEXT_OF(Form14, lblPortLost)
   ZOLT_TEXT_OF(Form14, lblCaptureWriteFailed)
+  ZOLT_TEXT_OF(Form14, lblPortOpenFailed) ZOLT_TEXT_OF(Form14, lblPortNotFound) ZOLT_TEXT_OF(Form14, lblPortInUse)
+  ZOLT_TEXT_OF(Form14, lblPortJoinGroup) ZOLT_TEXT_OF(Form14, lblPortNoRight)
   ZOLT_TEXT_OF(Form14, lblQzmCannotRead)
   ZOLT_TEXT_OF(Form14, lblQzmNoRecords)
   ZOLT_TEXT_OF(Form14, lblQzmTruncated)

@@ -108,6 +108,11 @@ class TForm14 : public TForm {
   TLabel* lblRestartTimedOut;
   TLabel* lblPortLost;
   TLabel* lblCaptureWriteFailed;
+  TLabel* lblPortOpenFailed;
+  TLabel* lblPortNotFound;
+  TLabel* lblPortInUse;
+  TLabel* lblPortJoinGroup;
+  TLabel* lblPortNoRight;
   TLabel* lblQzmCannotRead;
   TLabel* lblQzmNoRecords;
   TLabel* lblQzmTruncated;

@@ -1,13 +1,16 @@
 #include "platform/MessageDialog.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
+#include <algorithm>
 
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -27,6 +30,21 @@ QStyle::StandardPixmap IconPixmap(MessageIcon icon) {
     case MessageIcon::None: break;
   }
   return QStyle::SP_CustomBase;
+}
+
+// The widest a box's text runs before its lines wrap at word boundaries:
+// five eighths of the screen the box opens on.
+int TextWidthLimit(const QWidget* owner) {
+  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry().width() * 5 / 8 : 640;
+}
+
+// The width of the text's longest line.
+int LongestLine(const QLabel& label) {
+  int widest = 0;
+  for (const QString& line : label.text().split(QLatin1Char('\n')))
+    widest = std::max(widest, label.fontMetrics().horizontalAdvance(line));
+  return widest;
 }
 
 }  // namespace
@@ -50,6 +68,11 @@ MessageDialog::MessageDialog(const MessageBoxRequest& request, QWidget* parent)
   message->setObjectName(QStringLiteral("Message"));
   message->setTextFormat(Qt::PlainText);
   message->setText(DisplayText(request.text));
+  const int limit = TextWidthLimit(parent);
+  if (LongestLine(*message) > limit) {
+    message->setWordWrap(true);
+    message->setFixedWidth(limit);
+  }
   grid->addWidget(message, 0, 1);
 
   auto* row = new QHBoxLayout;

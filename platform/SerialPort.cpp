@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -36,28 +37,25 @@ bool HungUp(int fd) {
 }
 constexpr int kWriteWaitMs = 1000;
 
-// The group that owns the device, or "dialout" when it cannot be told.
-QString OwningGroup(const QString& path) {
-  struct stat info {};
-  if (::stat(path.toLocal8Bit().constData(), &info) == 0)
-    if (const struct group* g = ::getgrgid(info.st_gid); g && g->gr_name) return QString::fromLocal8Bit(g->gr_name);
-  return QStringLiteral("dialout");
+plat::ESerialError Failure(plat::TPortFault fault, const QString& path, const QString& reason) {
+  return plat::ESerialError({fault, path, QString(), reason});
 }
 
-QString OpenFailureText(const QString& path, const QSerialPort& port) {
+plat::ESerialError Unsupported(const QString& path, const QString& reason) {
+  return Failure(plat::TPortFault::Other, path, reason);
+}
+
+plat::ESerialError OpenFailure(const QString& path, const QSerialPort& port) {
   if (port.error() == QSerialPort::PermissionError) {
-    // Read and write access granted, yet refused: another program holds it.
-    if (::access(path.toLocal8Bit().constData(), R_OK | W_OK) == 0)
-      return QStringLiteral("Cannot open serial port %1: it is in use by another program. Close that program, "
-                            "then try again.")
-          .arg(path);
-    return QStringLiteral("Cannot open serial port %1: permission denied. Add your user to the group \"%2\" "
-                          "that owns the device (sudo usermod -aG %2 $USER), then log in again.")
-        .arg(path, OwningGroup(path));
+    // Read and write access granted (to the rights the open runs with), yet
+    // refused: another program holds it.
+    if (::faccessat(AT_FDCWD, path.toLocal8Bit().constData(), R_OK | W_OK, AT_EACCESS) == 0)
+      return Failure(plat::TPortFault::InUse, path, QStringLiteral("it is in use by another program"));
+    return plat::ESerialError(plat::RefusedDevice(path));
   }
   if (port.error() == QSerialPort::DeviceNotFoundError)
-    return QStringLiteral("Cannot open serial port %1: the device does not exist.").arg(path);
-  return QStringLiteral("Cannot open serial port %1: %2").arg(path, port.errorString());
+    return Failure(plat::TPortFault::NotFound, path, QStringLiteral("the device does not exist"));
+  return Unsupported(path, port.errorString());
 }
 
 QSerialPort::DataBits ToDataBits(int bits, const QString& path) {
@@ -67,8 +65,7 @@ QSerialPort::DataBits ToDataBits(int bits, const QString& path) {
     case 7: return QSerialPort::Data7;
     case 8: return QSerialPort::Data8;
   }
-  throw plat::ESerialError(QStringLiteral("Cannot open serial port %1: %2 data bits are not supported")
-                               .arg(path).arg(bits));
+  throw Unsupported(path, QStringLiteral("%1 data bits are not supported").arg(bits));
 }
 
 QSerialPort::StopBits ToStopBits(int bits, const QString& path) {
@@ -76,8 +73,7 @@ QSerialPort::StopBits ToStopBits(int bits, const QString& path) {
     case 1: return QSerialPort::OneStop;
     case 2: return QSerialPort::TwoStop;
   }
-  throw plat::ESerialError(QStringLiteral("Cannot open serial port %1: %2 stop bits are not supported")
-                               .arg(path).arg(bits));
+  throw Unsupported(path, QStringLiteral("%1 stop bits are not supported").arg(bits));
 }
 
 QSerialPort::Parity ToParity(char parity, const QString& path) {
@@ -88,8 +84,7 @@ QSerialPort::Parity ToParity(char parity, const QString& path) {
     case 'M': case 'm': return QSerialPort::MarkParity;
     case 'S': case 's': return QSerialPort::SpaceParity;
   }
-  throw plat::ESerialError(QStringLiteral("Cannot open serial port %1: parity '%2' is not supported")
-                               .arg(path, QString(QChar::fromLatin1(parity))));
+  throw Unsupported(path, QStringLiteral("parity '%1' is not supported").arg(QChar::fromLatin1(parity)));
 }
 
 // A pty answers tcgetattr but has no modem lines: TIOCMGET fails on it.
@@ -98,7 +93,34 @@ bool HasModemLines(QSerialPort& port) {
   return ::ioctl(static_cast<int>(port.handle()), TIOCMGET, &bits) == 0;
 }
 
+QString FailureMessage(const plat::TPortOpenFailure& failure) {
+  if (failure.Path.isEmpty()) return QStringLiteral("Cannot open serial port: %1").arg(failure.Reason);
+  return QStringLiteral("Cannot open serial port %1: %2").arg(failure.Path, failure.Reason);
+}
+
 }  // namespace
+
+namespace plat {
+
+ESerialError::ESerialError(const TPortOpenFailure& Failure) : ESerialError(FailureMessage(Failure), Failure) {}
+
+ESerialError::ESerialError(const QString& Message, const TPortOpenFailure& Failure)
+    : Exception(Message), FFailure(Failure) {}
+
+TPortOpenFailure RefusedDevice(const QString& Path) {
+  TPortOpenFailure failure{TPortFault::NoRight, Path, QString(), QStringLiteral("permission denied")};
+  struct stat info {};
+  if (::stat(Path.toLocal8Bit().constData(), &info) != 0) return failure;
+  const bool groupMayUse = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+  if (!groupMayUse || info.st_gid == 0 || info.st_uid == ::geteuid()) return failure;
+  const struct group* g = ::getgrgid(info.st_gid);
+  if (!g || !g->gr_name) return failure;
+  failure.Fault = TPortFault::JoinGroup;
+  failure.Group = QString::fromLocal8Bit(g->gr_name);
+  return failure;
+}
+
+}  // namespace plat
 
 struct TVaComm::Impl {
   explicit Impl(TVaComm& owner) : Owner(owner), CarrierPoll(&owner), HangupPoll(&owner) {
@@ -278,25 +300,24 @@ QString TVaComm::MapDeviceName(const QString& name) {
 void TVaComm::Open() {
   Close();
   const QString path = MapDeviceName(DeviceName);
-  if (path.isEmpty()) throw plat::ESerialError(QStringLiteral("Cannot open serial port: no device name"));
+  if (path.isEmpty()) throw Unsupported(path, QStringLiteral("no device name"));
 
   auto port = std::make_unique<QSerialPort>();
   port->setPortName(path);
   if (!port->setBaudRate(BaudRate))
-    throw plat::ESerialError(QStringLiteral("Cannot open serial port %1: %2 baud is not supported")
-                                 .arg(path).arg(BaudRate));
+    throw Unsupported(path, QStringLiteral("%1 baud is not supported").arg(BaudRate));
   port->setDataBits(ToDataBits(DataBits, path));
   port->setStopBits(ToStopBits(StopBits, path));
   port->setParity(ToParity(Parity, path));
   port->setFlowControl(QSerialPort::NoFlowControl);
-  if (!port->open(QIODevice::ReadWrite)) throw plat::ESerialError(OpenFailureText(path, *port));
+  if (!port->open(QIODevice::ReadWrite)) throw OpenFailure(path, *port);
 
   Impl& d = *FImpl;
   d.ModemLines = HasModemLines(*port);
   if (d.ModemLines && CtsFlowControl && !port->setFlowControl(QSerialPort::HardwareControl)) {
-    const QString text = OpenFailureText(path, *port);
+    const plat::ESerialError failure = OpenFailure(path, *port);
     port->close();
-    throw plat::ESerialError(text);
+    throw failure;
   }
   port->clearError();
   // Delivered at once, in the event-loop turn that read the bytes; bytes

@@ -20,10 +20,39 @@
 
 namespace plat {
 
+// Why a serial device did not open, for the caller's own words.
+enum class TPortFault {
+  Other,      // Reason says why (the system's text, a setting the device does not take)
+  NotFound,   // the device does not exist
+  InUse,      // the user may open it, yet another program holds it
+  JoinGroup,  // no right; membership of Group, which may read and write it, gives one
+  NoRight,    // no right, and no group whose membership would give one
+};
+
+struct TPortOpenFailure {
+  TPortFault Fault = TPortFault::Other;
+  QString Path;    // the device path
+  QString Group;   // JoinGroup: the group that owns the device
+  QString Reason;  // the system's or the setting's reason
+};
+
+// Message(): "Cannot open serial port <path>: <reason>".
 class ESerialError : public Exception {
  public:
-  using Exception::Exception;
+  explicit ESerialError(const TPortOpenFailure& Failure);
+  // The same failure in the caller's words.
+  ESerialError(const QString& Message, const TPortOpenFailure& Failure);
+  const TPortOpenFailure& Failure() const { return FFailure; }
+
+ private:
+  TPortOpenFailure FFailure;
 };
+
+// The fault of a device the system refused to open for lack of rights: the
+// group is named only when joining it would give the user the right (the
+// group may read and write the device, is not root, and the user is not its
+// owner, whose own rights come first).
+TPortOpenFailure RefusedDevice(const QString& Path);
 
 }  // namespace plat
 
@@ -47,9 +76,8 @@ class TVaComm : public QObject {
 
   static QString MapDeviceName(const QString& name);
 
-  // Throws plat::ESerialError naming the device path and the system's reason
-  // (for a permission error also the usual fix: membership of the group that
-  // owns the device, often "dialout").
+  // Throws plat::ESerialError naming the device path and why (its fault
+  // tells a permission error apart, and whose group would give the right).
   void Open();
   void Close();
   bool Active() const;

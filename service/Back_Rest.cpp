@@ -57,7 +57,13 @@ TForm7::TForm7()
       FlashCancelled3(
           plat::HiddenLabel(this, "FlashCancelled3", "The program is shutting down, Start and load a new flash !")),
       Usercancelled(plat::HiddenLabel(this, "Usercancelled", "Procedure cancelled by user")),
-      lblRestoreRefused(plat::HiddenLabel(this, "lblRestoreRefused", "The ZOLT refused the restore; nothing was sent.")) {
+      lblRestoreRefused(plat::HiddenLabel(this, "lblRestoreRefused", "The ZOLT refused the restore; nothing was sent.")),
+      lblRecordNotAnswered(plat::HiddenLabel(this, "lblRecordNotAnswered",
+                                             "The ZOLT did not answer record %1 of %2; the transfer stopped there.")),
+      lblFlashIncomplete(plat::HiddenLabel(this, "lblFlashIncomplete",
+                                           "The flash image on the ZOLT is incomplete: download it again.")),
+      lblEepromIncomplete(plat::HiddenLabel(this, "lblEepromIncomplete",
+                                            "The EEPROM data on the ZOLT are incomplete: restore them again.")) {
   SetCaption("Transferring data");
   SetPosition(TPosition::poScreenCenter);
   resize(359, 200);
@@ -106,12 +112,18 @@ void TForm7::Run() {
   if (!flash && !restore) return;
   FRunning = true;
   FClosable = false;
-  if (flash)
-    FlashDownload();
-  else
-    EepromRestore();
+  ClearProgress();
+  const bool more = flash ? FlashDownload() : EepromRestore();
   FRunning = false;
   FClosable = true;
+  // A refused file, a cancelled choice or a stopped transfer has been told:
+  // the user is back on the window that opened the form.
+  if (!more && Visible()) Close();
+}
+
+void TForm7::ClearProgress() {
+  for (TLabel* line : {Label1, Label3, Label2}) line->SetCaption(QString());
+  Gauge1->SetProgress(0);
 }
 
 bool TForm7::ChooseFile(QString& FileName, TQzmFile& File) {
@@ -154,10 +166,7 @@ void TForm7::ShowTransferStopped(TRawTransferResult Result, int Record, int Coun
     return;
   }
   if (Result == TRawTransferResult::TimedOut && Record > 0) {
-    TranslatedShowMessage(QStringLiteral("The ZOLT did not answer record %1 of %2; the transfer stopped there. %3")
-                              .arg(Record)
-                              .arg(Count)
-                              .arg(What));
+    TranslatedShowMessage(lblRecordNotAnswered->Caption().arg(Record).arg(Count) + QLatin1Char(' ') + What);
     return;
   }
   if (IsStrangeVerdict(Result)) TranslatedShowMessage(QStringLiteral("Somethings fishy"));
@@ -173,9 +182,7 @@ bool TForm7::SendRecords(const TQzmFile& File, bool Flash) {
   FLastStop = result;
   if (result == TRawTransferResult::Acked) return true;
   AbortRawTransfer();
-  const QString what = Flash ? QStringLiteral("The flash image on the ZOLT is incomplete: download it again.")
-                                 : QStringLiteral("The EEPROM data on the ZOLT are incomplete: restore them again.");
-  ShowTransferStopped(result, acked + 1, count, what);
+  ShowTransferStopped(result, acked + 1, count, (Flash ? lblFlashIncomplete : lblEepromIncomplete)->Caption());
   return false;
 }
 
@@ -184,20 +191,20 @@ void TForm7::ShowStopped() {
   Label3->SetCaption(FlashCancelled2->Caption());
 }
 
-void TForm7::FlashDownload() {
+bool TForm7::FlashDownload() {
   QString fileName;
   TQzmFile file;
-  if (!ChooseFile(fileName, file)) return;
+  if (!ChooseFile(fileName, file)) return false;
   if (RequestFlashDownload() != 0) {
     if (Link.PortLost) {
       ShowTransferStopped(TRawTransferResult::PortLost);
-      return;
+      return false;
     }
     ShowStopped();
     Label2->SetCaption(FlashCancelled3->Caption());
     Pause(RefusedFlashPause);
     plat::Terminate();
-    return;
+    return true;
   }
   BeginRawTransfer();
   ShowFileStart(FlashLabel1->Caption(), fileName, TotalNo->Caption(), file.BlockCount);
@@ -217,18 +224,21 @@ void TForm7::FlashDownload() {
     Label2->SetCaption(FlashCancelled3->Caption());
     Pause(RefusedFlashPause);
     plat::Terminate();
+    return true;
   }
+  // A download sent whole waits for the restart, which closes the form.
+  return sent;
 }
 
-void TForm7::EepromRestore() {
+bool TForm7::EepromRestore() {
   OpenDialog1DefaultExt = QStringLiteral("qzm");
   QString fileName;
   TQzmFile file;
-  if (!ChooseFile(fileName, file)) return;
+  if (!ChooseFile(fileName, file)) return false;
   const bool accepted = RequestEepromRestore() == 0;
   if (!accepted && Link.PortLost) {
     ShowTransferStopped(TRawTransferResult::PortLost);
-    return;
+    return false;
   }
   if (accepted) {
     FRestoreHasRun = true;
@@ -236,7 +246,7 @@ void TForm7::EepromRestore() {
     ShowFileStart(Restorelabel1->Caption(), fileName, TotalNo->Caption(), file.BlockCount);
     TBusyCursor busy;
     Pause(RestorePause);
-    if (!SendRecords(file, false)) return;  // stopped: back to the Preferences form
+    if (!SendRecords(file, false)) return false;  // stopped: back to the Preferences form
   }
   // A refused restore still ends with the sequence, but no restart follows.
   WriteEepromRestoreEnd(accepted && !SmallSystem);
@@ -244,8 +254,7 @@ void TForm7::EepromRestore() {
   if (!accepted) {
     TranslatedMessageDlg(lblRestoreRefused->Caption(), mtError, mbOK);
     AbortRawTransfer();
-    Close();
-    return;
+    return false;
   }
   if (SmallSystem) {
     // The smaller model takes the image at its next power-up.
@@ -253,4 +262,6 @@ void TForm7::EepromRestore() {
     TranslatedMessageDlg(Form2 ? Form2->lblRemovePowerToReset->Caption() : QString(), mtInformation, mbOK);
     plat::Terminate();
   }
+  // The opener hides the form for the restart wait.
+  return true;
 }

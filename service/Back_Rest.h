@@ -34,9 +34,15 @@ class TForm7 : public TForm {
   TLabel* FlashCancelled3;
   TLabel* Usercancelled;
   TLabel* lblRestoreRefused;
+  // A transfer the ZOLT stopped answering: the record ("%1 of %2") and what
+  // that leaves on the ZOLT.
+  TLabel* lblRecordNotAnswered;
+  TLabel* lblFlashIncomplete;
+  TLabel* lblEepromIncomplete;
 
   // Runs the procedure of the mode set (nothing when none is set or one is
-  // already running).
+  // already running) from empty lines and an empty gauge; the form closes
+  // when the procedure leaves nothing to wait for.
   void Run();
   void Timer1Timer();
   bool Running() const { return FRunning; }
@@ -49,8 +55,8 @@ class TForm7 : public TForm {
   // A transfer whose blocks were not taken, and the stop on the form's lines:
   // a lost port gives the lost-connection text and closes the form; no
   // answer names the record (Record of Count) that got none and what it
-  // means for the image (What); another verdict than ACK or NAK gives
-  // "Somethings fishy".
+  // means for the image (What, a sentence); another verdict than ACK or NAK
+  // gives "Somethings fishy".
   void ShowTransferStopped(TRawTransferResult Result, int Record = 0, int Count = 0, const QString& What = {});
 
  protected:
@@ -58,8 +64,11 @@ class TForm7 : public TForm {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  void FlashDownload();
-  void EepromRestore();
+  // The procedures; true while the form has more to show (the controller's
+  // restart or the program's end follows), false when it is done.
+  bool FlashDownload();
+  bool EepromRestore();
+  void ClearProgress();  // empty lines, empty gauge
   // Runs the open dialog and reads and checks the chosen file; false (with
   // the reason shown) when the user cancelled or the file is refused.
   bool ChooseFile(QString& FileName, TQzmFile& File);

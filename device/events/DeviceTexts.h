@@ -86,6 +86,14 @@
   X(lblRestartTimedOut, "The controller did not announce its restart within 60 seconds; the link resumes.") \
   X(lblPortLost, "The connection to the controller on %1 was lost: %2.") \
   X(lblCaptureWriteFailed, "The capture file \"%1\" could not be written: %2") \
+  X(lblPortOpenFailed, "Cannot open serial port %1: %2") \
+  X(lblPortNotFound, "Cannot open serial port %1: the device does not exist.") \
+  X(lblPortInUse, "Cannot open serial port %1: it is in use by another program. Close that program, then try again.") \
+  X(lblPortJoinGroup, "Cannot open serial port %1: permission denied. Add your user to the group \"%2\" that owns " \
+                      "the device (sudo usermod -aG %2 $USER), then log in again.") \
+  X(lblPortNoRight, "Cannot open serial port %1: you have no right to open the device. Serial devices are usually " \
+                    "opened through membership of the group \"dialout\" (sudo usermod -aG dialout $USER, then log " \
+                    "in again); a udev rule can give this device to that group.") \
   X(lblQzmCannotRead, "Cannot read %1.") \
   X(lblQzmNoRecords, "%1 holds no records.") \
   X(lblQzmTruncated, "%1 ends inside record %2; nothing was sent.") \

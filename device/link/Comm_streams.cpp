@@ -53,13 +53,13 @@ bool TDiagLogFile::Open(const QString& Path) {
   Close();
   FFailed = false;
   FError.clear();
+  FReason.clear();
   FImpl->device = &FImpl->file;
   FImpl->file.setFileName(Path);
   plat::RemoveStaleTempFilesBeside(Path);
   // Unbuffered: a block that cannot be written fails at once, not some blocks later.
   if (FImpl->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return true;
-  FError = FileError(QStringLiteral("Cannot create"));
-  FFailed = true;
+  FileFailed(QStringLiteral("Cannot create"));
   return false;
 }
 
@@ -67,6 +67,7 @@ void TDiagLogFile::OpenInMemory() {
   Close();
   FFailed = false;
   FError.clear();
+  FReason.clear();
   FImpl->device = &FImpl->buffer;
   FImpl->buffer.setData(QByteArray());
   FImpl->buffer.open(QIODevice::WriteOnly);
@@ -80,10 +81,7 @@ void TDiagLogFile::Close() {
     FImpl->buffer.close();
     return;
   }
-  if (!FImpl->file.flush()) {
-    FError = FileError(QStringLiteral("Cannot write"));
-    FFailed = true;
-  }
+  if (!FImpl->file.flush()) FileFailed(QStringLiteral("Cannot write"));
   FImpl->file.close();
 }
 
@@ -91,20 +89,27 @@ bool TDiagLogFile::IsOpen() const { return FImpl->device->isOpen(); }
 
 bool TDiagLogFile::Write(const std::uint8_t* Data, int Count) {
   if (!IsOpen()) {
-    FError = QStringLiteral("the file is not open");
-    FFailed = true;
+    Fail(QStringLiteral("the file is not open"));
     return false;
   }
   if (Count <= 0) return true;
   if (FImpl->device->write(reinterpret_cast<const char*>(Data), Count) == Count) return true;
-  FError = FImpl->device == &FImpl->file ? FileError(QStringLiteral("Cannot write")) : FImpl->device->errorString();
-  FFailed = true;
+  if (FImpl->device == &FImpl->file)
+    FileFailed(QStringLiteral("Cannot write"));
+  else
+    Fail(FImpl->device->errorString());
   return false;
 }
 
-QString TDiagLogFile::FileError(const QString& what) const {
-  return QStringLiteral("%1 %2: %3").arg(what, QFileInfo(FImpl->file.fileName()).absoluteFilePath(),
-                                         FImpl->file.errorString());
+void TDiagLogFile::FileFailed(const QString& what) {
+  Fail(QStringLiteral("%1: %2").arg(QFileInfo(FImpl->file.fileName()).absoluteFilePath(), FImpl->file.errorString()));
+  FError = what + QLatin1Char(' ') + FReason;
+}
+
+void TDiagLogFile::Fail(const QString& reason) {
+  FReason = reason;
+  FError = reason;
+  FFailed = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -295,8 +300,9 @@ void DiagLogBlock() {
       AckRxFrame();
       // A file that cannot be written is switched off until the next log
       // is started; the link goes on acknowledging the blocks.
+      const QString reason = file.LastReason();
       file.Close();
-      comm::FileWriteFailed(file.LastError() + QStringLiteral(". The device log is switched off."));
+      comm::FileWriteFailed(DeviceText(TDeviceText::CommText2) + QStringLiteral(": ") + reason);
       return;
     }
   }

@@ -299,6 +299,17 @@ QString TakePortLostText() {
   return PortLostText();
 }
 
+QString PortOpenFailureText(const plat::TPortOpenFailure& Failure) {
+  switch (Failure.Fault) {
+    case plat::TPortFault::NotFound: return DeviceText(TDeviceText::lblPortNotFound).arg(Failure.Path);
+    case plat::TPortFault::InUse: return DeviceText(TDeviceText::lblPortInUse).arg(Failure.Path);
+    case plat::TPortFault::JoinGroup: return DeviceText(TDeviceText::lblPortJoinGroup).arg(Failure.Path, Failure.Group);
+    case plat::TPortFault::NoRight: return DeviceText(TDeviceText::lblPortNoRight).arg(Failure.Path);
+    case plat::TPortFault::Other: break;
+  }
+  return DeviceText(TDeviceText::lblPortOpenFailed).arg(Failure.Path, Failure.Reason);
+}
+
 // ---------------------------------------------------------------------------
 // Opening and closing
 
@@ -339,10 +350,14 @@ bool OpenLink(const QString& PortName) {
   VACom->StopBits = 1;
   VACom->Parity = 'N';
 
-  if (LinkConsumers.PortOpener)
-    LinkConsumers.PortOpener(*VACom);
-  else
-    VACom->Open();
+  try {
+    if (LinkConsumers.PortOpener)
+      LinkConsumers.PortOpener(*VACom);
+    else
+      VACom->Open();
+  } catch (const plat::ESerialError& e) {
+    throw plat::ESerialError(PortOpenFailureText(e.Failure()), e.Failure());
+  }
   VACom->SetDTR(true);
   VACom->SetRTS(true);
   return VACom->CTS();

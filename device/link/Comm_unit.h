@@ -358,6 +358,9 @@ QString PortLostText();
 // The same text for a window that reports the loss itself: the link's own
 // poll does not report it a second time.
 QString TakePortLostText();
+// A port that did not open, in the windows' words: its device and why, and
+// for a permission error the remedy that fits the device.
+QString PortOpenFailureText(const plat::TPortOpenFailure& Failure);
 // The system took the port away (a hang-up, an end of file, a failed read, a
 // vanished device): Link.PortLost and the port closed itself. A write that
 // failed on a port still open is no such loss.
@@ -486,7 +489,10 @@ class TDiagLogFile {
   // False when the file is not open or the write failed.
   bool Write(const std::uint8_t* Data, int Count);
   bool Failed() const { return FFailed; }
+  // "Cannot write /full/path: reason"
   QString LastError() const { return FError; }
+  // The failure without its verb: "/full/path: reason".
+  QString LastReason() const { return FReason; }
   TDiagLogFile();
   ~TDiagLogFile();
   TDiagLogFile(const TDiagLogFile&) = delete;
@@ -494,11 +500,14 @@ class TDiagLogFile {
 
  private:
   struct Impl;
-  // "Cannot write /full/path: reason"
-  QString FileError(const QString& what) const;
+  // Keeps the file's failure: what failed (Cannot write), the path and the
+  // system's reason.
+  void FileFailed(const QString& what);
+  void Fail(const QString& reason);
   std::unique_ptr<Impl> FImpl;
   bool FFailed = false;
   QString FError;
+  QString FReason;
 };
 // The diagnostic log's PC files.
 struct TDiagLogFiles {

@@ -246,11 +246,14 @@ const StreamCase Cases[] = {
        EXPECT_TRUE(Link.DiagLogDone);
        EXPECT_EQ(LogRecords().toHex(' '), SoloLogRecords.toHex(' '));
      }},
-    {"a streamed log that cannot be written is reported once by its path and switched off; the link goes on",
+    {"a streamed log that cannot be written is reported once as not available, by its path and the reason, and "
+     "switched off; the link goes on",
      FullStreamedLog, LogBlock0 + LogBlock1 + StatFrame1 + LogBlock2, Hex("01 06 02 06 01 06 03 06"),
      [] {
        ASSERT_EQ(gSeen.messages.size(), 1) << gSeen.messages.join('|').toStdString();
-       EXPECT_TRUE(gSeen.messages[0].contains(QDir::current().absoluteFilePath("full.log"))) << gSeen.messages[0].toStdString();
+       EXPECT_TRUE(gSeen.messages[0].startsWith("File not available: " + QDir::current().absoluteFilePath("full.log") +
+                                                ": "))
+           << gSeen.messages[0].toStdString();
        EXPECT_FALSE(DiagStreamFile.IsOpen());
        EXPECT_TRUE(Streams.DiagLogFailed);
      }},

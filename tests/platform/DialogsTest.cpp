@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <stdexcept>
 
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/MessageDialog.h"
@@ -158,6 +159,40 @@ TEST(MessageBox, OpensCentredOverItsOwnerAndOnScreen) {
       EXPECT_LE((box.center() - owner.frameGeometry().center()).manhattanLength(), 1);
     }
     owner.Hide();
+  }
+}
+
+// A text wider than the screen allows wraps at word boundaries, so the box
+// stays on the screen with every word shown; a short text keeps its lines.
+TEST(MessageBox, ALongTextWrapsAndTheBoxStaysOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* name;
+    QString text;
+    bool wraps;
+  } cases[] = {{"long", QStringLiteral("Cannot open /dev/ttyUSB0: ").repeated(40).trimmed(), true},
+               {"short", QStringLiteral("Line one\rLine two"), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBoxRequest r = YesNoCancelHelp();
+    r.text = c.text;
+    QRect box;
+    bool wraps = false;
+    QString shown;
+    int lines = 0;
+    WhenBoxShown([&](plat::MessageDialog& up) {
+      box = up.frameGeometry();
+      const auto* message = up.findChild<QLabel*>(QStringLiteral("Message"));
+      wraps = message->wordWrap();
+      shown = message->text();
+      lines = message->height() / message->fontMetrics().lineSpacing();
+      up.reject();
+    });
+    plat::ShowMessageBox(r);
+    EXPECT_TRUE(screen.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+    EXPECT_EQ(wraps, c.wraps);
+    EXPECT_EQ(shown, plat::DisplayText(c.text));
+    EXPECT_GE(lines, 2);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
 #include "platform/SerialPort.h"
+#include "tests/support/FileRightsCheck.h"
 #include "tests/support/Pty.h"
 
 namespace {
@@ -94,6 +96,7 @@ TEST(SerialPortOpen, MissingDeviceThrowsNamingThePath) {
       FAIL() << "opened " << c.name;
     } catch (const plat::ESerialError& e) {
       EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.path))) << e.Message().toStdString();
+      EXPECT_EQ(e.Failure().Fault, plat::TPortFault::NotFound);
     }
     EXPECT_FALSE(port.Active());
     EXPECT_EQ(port.WriteText("x"), -1);
@@ -386,25 +389,56 @@ TEST_F(SerialPortPty, ADeviceInUseIsReportedAsBusy) {
   } catch (const plat::ESerialError& e) {
     EXPECT_TRUE(e.Message().contains(pty.SlavePath())) << e.Message().toStdString();
     EXPECT_TRUE(e.Message().contains("in use by another program")) << e.Message().toStdString();
+    EXPECT_EQ(e.Failure().Fault, plat::TPortFault::InUse);
   }
   EXPECT_FALSE(second.Active());
 }
 
-// Permission denied names the group that owns the device and the fix.
-TEST_F(SerialPortPty, PermissionDeniedNamesTheOwningGroup) {
-  if (::geteuid() == 0) GTEST_SKIP() << "runs as root, whom no device refuses";
-  const QByteArray path = pty.SlavePath().toLocal8Bit();
+// A device that refuses the user for lack of rights names the group whose
+// membership would give them, and only such a group: one that may read and
+// write the device, is not root, and whose rights apply to the user (an
+// owner's own rights come first).
+TEST_F(SerialPortPty, PermissionDeniedNamesAGroupOnlyWhenJoiningItHelps) {
   port.Close();
-  ASSERT_EQ(::chmod(path.constData(), 0), 0);
-  TVaComm refused;
-  refused.DeviceName = pty.SlavePath();
-  try {
-    refused.Open();
-    ADD_FAILURE() << "opened a device without access";
-  } catch (const plat::ESerialError& e) {
-    EXPECT_TRUE(e.Message().contains(pty.SlavePath())) << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains("permission denied")) << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains("usermod -aG")) << e.Message().toStdString();
+  const testsupport::DeviceRights device(pty.SlavePath());
+  const struct group* joinable = ::getgrnam("dialout");
+  if (!joinable) joinable = ::getgrnam("tty");
+  ASSERT_NE(joinable, nullptr) << "no group dialout or tty";
+  const gid_t group = joinable->gr_gid;
+  const QString groupName = QString::fromLocal8Bit(joinable->gr_name);
+  constexpr uid_t Nobody = 65534;
+  const struct {
+    const char* name;
+    uid_t owner;  // the test's own user: ::geteuid()
+    gid_t group;
+    mode_t mode;
+    plat::TPortFault fault;
+  } cases[] = {
+      {"a group that may read and write", Nobody, group, 0060, plat::TPortFault::JoinGroup},
+      {"group root", Nobody, 0, 0060, plat::TPortFault::NoRight},
+      {"a group that may only write", Nobody, group, 0020, plat::TPortFault::NoRight},
+      {"the user's own device", ::geteuid(), group, 0060, plat::TPortFault::NoRight},
+      {"nobody may", ::geteuid(), device.OwnGroup(), 0000, plat::TPortFault::NoRight},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!device.Give(c.owner, c.group, c.mode)) continue;
+    ++run;
+    testsupport::FileRightsCheck rights;
+    ASSERT_TRUE(rights.On());
+    TVaComm refused;
+    refused.DeviceName = pty.SlavePath();
+    try {
+      refused.Open();
+      ADD_FAILURE() << "opened a device without access";
+    } catch (const plat::ESerialError& e) {
+      EXPECT_EQ(e.Failure().Fault, c.fault);
+      EXPECT_EQ(e.Failure().Path, pty.SlavePath());
+      EXPECT_EQ(e.Failure().Group, c.fault == plat::TPortFault::JoinGroup ? groupName : QString());
+      EXPECT_TRUE(e.Message().contains(pty.SlavePath())) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(refused.Active());
   }
-  ::chmod(path.constData(), 0620);
+  EXPECT_GE(run, 1);
 }

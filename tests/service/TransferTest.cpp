@@ -81,6 +81,7 @@ class TransferTest : public MainWindowFixture {
         Dialogs().AnswerFile(path);
         Form7->Show();
         plat::WaitUntil([] { return !FlashMode && !Form7->Running(); }, 60000);
+        FUpAfterItsRun = Form7->Visible();
         plat::WaitUntil([] { return !Form7->Visible() || plat::Terminated(); }, 5000);
         return int(mrOk);
       });
@@ -96,6 +97,9 @@ class TransferTest : public MainWindowFixture {
   }
 
   QStringList Lines() const { return {Form7->Label1->Caption(), Form7->Label3->Caption(), Form7->Label2->Caption()}; }
+
+  // FlashFrom: the transfer form was still up when its procedure had ended.
+  bool FUpAfterItsRun = false;
 
   // A controller silent after two records: while record 3 waits for its
   // acknowledgement the event loop turns.
@@ -272,6 +276,7 @@ TEST_F(TransferTest, ControllerThatStopsAnsweringStopsTheDownloadWithoutEndSeque
   EXPECT_GT(paintsInWait, 0) << "the window repaints during the wait for an acknowledgement";
   EXPECT_EQ(Form7->Label1->Caption(), QStringLiteral("Procedure cancelled"));
   EXPECT_EQ(Form7->Label3->Caption(), QStringLiteral("Due to internal error"));
+  EXPECT_FALSE(FUpAfterItsRun) << "the stopped download was told: the form has nothing more to do";
   EXPECT_EQ(Emu->CountOf(zemu::UnitKind::EndOfTransfer), 0u);
   EXPECT_FALSE(Link.RawAckMode);
   EXPECT_TRUE(CheckTimer->Enabled());
@@ -331,7 +336,7 @@ void TransferTest::ExpectTheWindowsAliveInARecordWait(bool restore) {
   EXPECT_TRUE(MessageTexts()[0].startsWith(QStringLiteral("The ZOLT did not answer record 3 of 4;")))
       << MessageTexts()[0].toStdString();
   EXPECT_FALSE(plat::Terminated());
-  Form7->Close();
+  EXPECT_FALSE(restore ? Form7->Visible() : FUpAfterItsRun) << "the stopped transfer was told: the form has nothing more to do";
 }
 
 TEST_F(TransferTest, AFlashRecordsWaitForItsAcknowledgementKeepsTheWindowsAlive) {
@@ -363,6 +368,37 @@ TEST_F(TransferTest, ControllerThatGoesAwayMidDownloadIsReportedAndTheFormCloses
       << MessageTexts()[0].toStdString();
   EXPECT_FALSE(Form7->Visible());
   EXPECT_FALSE(plat::Terminated());
+}
+
+// Each job of the transfer form starts from empty lines and an empty gauge:
+// a file refused after a finished restore shows nothing of that restore.
+TEST_F(TransferTest, ARefusedFileAfterAFinishedRestoreShowsOnlyItsOwnLines) {
+  const QString four = WriteQzm("Four.qzm", QzmOfRecords(4));
+  const QString truncated = WriteQzm("Truncated.qzm", QzmOfRecords(1).chopped(1));
+  QStringList finished, refused;
+  int finishedGauge = -1, refusedGauge = -1;
+  bool upWithTheRefusal = false;
+  OnPreferences([&] {
+    Dialogs().AnswerFile(four);
+    Form2->Button3->Click();
+    finished = Lines();
+    finishedGauge = Form7->Gauge1->Progress();
+    Dialogs().AnswerFile(truncated);
+    Dialogs().AnswerRunning([&] {
+      refused = Lines();
+      refusedGauge = Form7->Gauge1->Progress();
+      upWithTheRefusal = Form7->Visible();
+    });
+    Form2->Button3->Click();
+    EXPECT_FALSE(Form7->Visible()) << "the refusal was told: the form leaves the Preferences form free";
+  });
+  EXPECT_EQ(finished, (QStringList{"Restoring system from file", four, "Packet No. 4 of 4"}));
+  EXPECT_EQ(finishedGauge, 4);
+  EXPECT_EQ(refused, (QStringList{"Procedure cancelled", "", ""}));
+  EXPECT_EQ(refusedGauge, 0);
+  EXPECT_TRUE(upWithTheRefusal);
+  ASSERT_EQ(MessageTexts().size(), 1);
+  EXPECT_TRUE(MessageTexts()[0].contains(QStringLiteral("Truncated.qzm"))) << MessageTexts()[0].toStdString();
 }
 
 TEST_F(TransferTest, BadFilesAndACancelledDialogSendNothing) {
@@ -404,11 +440,13 @@ TEST_F(TransferTest, BadFilesAndACancelledDialogSendNothing) {
             answerFile();
             Form7->Show();
             plat::WaitUntil([] { return !FlashMode && !Form7->Running(); }, 5000);
+            EXPECT_FALSE(Form7->Visible()) << c.name;
             return int(mrCancel);
           });
           Form2->Button4->Click();
         }
-        Form7->Close();
+        // Told, or cancelled by the user: the form leaves the Preferences form free.
+        EXPECT_FALSE(Form7->Visible()) << c.name << restore;
       });
       EXPECT_EQ(Form7->Label1->Caption(), QString::fromLatin1(c.label1)) << c.name << restore;
       EXPECT_TRUE(RequestCodes().isEmpty()) << c.name << restore;
