@@ -52,6 +52,8 @@ class TForm7 : public TForm {
   // means for the image (What); another verdict than ACK or NAK gives
   // "Somethings fishy".
   void ShowTransferStopped(TRawTransferResult Result, int Record = 0, int Count = 0, const QString& What = {});
+  // "Procedure cancelled" and "Due to internal error" on the form's lines.
+  void ShowStopped();
 
  protected:
   void FormShow() override;
@@ -65,7 +67,6 @@ class TForm7 : public TForm {
   bool ChooseFile(QString& FileName, TQzmFile& File);
   // The packet loop; false when the transfer stopped (the stop is shown).
   bool SendRecords(const TQzmFile& File, bool Flash);
-  void ShowStopped();
   void Pause(int Ms);
 
   bool FRunning = false;

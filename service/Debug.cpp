@@ -368,7 +368,12 @@ void TForm12::Button31Click() {
   setEnabled(true);
   switch (outcome.Result) {
     case TRfpCodeLoadResult::Stopped:
-      Form7->ShowTransferStopped(outcome.Stop);
+      if (outcome.ControllerAnswers || outcome.Stop == TRawTransferResult::PortLost) {
+        Form7->ShowTransferStopped(outcome.Stop);
+      } else {
+        Form7->ShowStopped();
+        TranslatedShowMessage(TakeControllerSilentText());
+      }
       return;
     case TRfpCodeLoadResult::Refused:
       if (Link.PortLost)

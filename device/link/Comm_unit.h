@@ -362,6 +362,13 @@ QString TakePortLostText();
 // vanished device): Link.PortLost and the port closed itself. A write that
 // failed on a port still open is no such loss.
 bool PortGone();
+// The loss was told to the user (TakePortLostText, or the link's own report
+// of a loss that came while no wait ran): a window does not tell it again.
+bool PortLostTold();
+// "The ZOLT does not answer. ..." (what to do) for a window that tells it
+// itself: the controller stayed silent after a stopped transfer. The link's
+// silence watch does not show it again until the controller is heard.
+QString TakeControllerSilentText();
 void VAComRlsd();             // carrier change
 
 // ---------------------------------------------------------------------------
