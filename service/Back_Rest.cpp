@@ -172,12 +172,11 @@ bool TForm7::SendRecords(const TQzmFile& File, bool Flash) {
   });
   FLastStop = result;
   if (result == TRawTransferResult::Acked) return true;
-  const bool answers =
-      EndStoppedTransfer(Flash ? TRawTransferKind::FlashDownload : TRawTransferKind::EepromRestore);
+  const bool silent = EndStoppedTransfer(Flash ? TRawTransferKind::FlashDownload : TRawTransferKind::EepromRestore);
   // A controller left silent cannot take the transfer again: the user is told what to do instead.
-  const QString what = !answers ? TakeControllerSilentText()
-                       : Flash  ? QStringLiteral("The flash image on the ZOLT is incomplete: download it again.")
-                                : QStringLiteral("The EEPROM data on the ZOLT are incomplete: restore them again.");
+  const QString what = silent  ? TakeControllerSilentText()
+                       : Flash ? QStringLiteral("The flash image on the ZOLT is incomplete: download it again.")
+                               : QStringLiteral("The EEPROM data on the ZOLT are incomplete: restore them again.");
   ShowTransferStopped(result, acked + 1, count, what);
   return false;
 }

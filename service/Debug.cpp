@@ -368,11 +368,11 @@ void TForm12::Button31Click() {
   setEnabled(true);
   switch (outcome.Result) {
     case TRfpCodeLoadResult::Stopped:
-      if (outcome.ControllerAnswers || outcome.Stop == TRawTransferResult::PortLost) {
-        Form7->ShowTransferStopped(outcome.Stop);
-      } else {
+      if (outcome.ControllerSilent) {
         Form7->ShowStopped();
         TranslatedShowMessage(TakeControllerSilentText());
+      } else {
+        Form7->ShowTransferStopped(outcome.Stop);
       }
       return;
     case TRfpCodeLoadResult::Refused:

@@ -260,7 +260,7 @@ void TSio::Timer1Timer() {
     case TAutoFlashResult::Stopped:
       if (outcome.Transfer == TRawTransferResult::PortLost)
         TranslatedShowMessage(TakePortLostText());
-      else if (!outcome.ControllerAnswers)
+      else if (outcome.ControllerSilent)
         TranslatedShowMessage(TakeControllerSilentText());
       else
         TranslatedShowMessage(IsStrangeVerdict(outcome.Transfer) ? QStringLiteral("Somethings fishy")

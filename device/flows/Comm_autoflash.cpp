@@ -48,7 +48,7 @@ TAutoFlashOutcome RunAutoFlashDownload(const QString& FileName, const TAutoFlash
       file, [&](int Packets) { if (Progress.OnBlocksLeft) Progress.OnBlocksLeft(count - Packets); }, AutoFlashPacing);
   if (outcome.Transfer != TRawTransferResult::Acked) {
     outcome.Result = TAutoFlashResult::Stopped;
-    outcome.ControllerAnswers = EndStoppedTransfer(TRawTransferKind::FlashDownload);
+    outcome.ControllerSilent = EndStoppedTransfer(TRawTransferKind::FlashDownload);
     return outcome;
   }
   if (!WriteFlashDownloadEnd()) {

@@ -32,9 +32,9 @@ struct TAutoFlashOutcome {
   TAutoFlashResult Result = TAutoFlashResult::Sent;
   TRawTransferResult Transfer = TRawTransferResult::Acked;
   QString FaultText;
-  // Stopped in its blocks: whether the controller answered after it was told
+  // Stopped in its blocks: the controller answered nothing after it was told
   // the end (EndStoppedTransfer).
-  bool ControllerAnswers = true;
+  bool ControllerSilent = false;
 };
 
 struct TAutoFlashProgress {

@@ -66,7 +66,7 @@ bool EndStoppedTransfer(TRawTransferKind Kind) {
   const bool told = Kind == TRawTransferKind::EepromRestore ? WriteEepromRestoreEnd(false) : WriteEndOfTransfer();
   Link.RcvCount = 0;
   AbortRawTransfer();
-  return told && ControllerAnswers(RcvTimerInterval);
+  return told && !ControllerAnswers(RcvTimerInterval) && !Link.PortLost;
 }
 
 bool WriteFlashDownloadEnd() {
@@ -160,8 +160,8 @@ TRfpCodeLoadOutcome LoadRfpCode(const TRfpMasks& Masks, const TQzmFile& BootImag
     if (index == 0 && Steps.Pause) Steps.Pause();
     const TRawTransferResult sent = SendQzmRecords(*files[index], Steps.OnPacket);
     if (sent != TRawTransferResult::Acked) {
-      const bool answers = EndStoppedTransfer(TRawTransferKind::RfpCodeLoad);
-      return {TRfpCodeLoadResult::Stopped, sent, answers};
+      const bool silent = EndStoppedTransfer(TRawTransferKind::RfpCodeLoad);
+      return {TRfpCodeLoadResult::Stopped, sent, silent};
     }
   }
   WriteRfpCodeLoadEnd();

@@ -45,10 +45,10 @@ enum class TRawTransferKind {
 // write): the controller is told that block mode is over by the kind's end
 // sequence, raw mode is left, the keep-alive poll comes on again and the
 // controller is polled; then its answer is awaited for the reply time at
-// most. True when it answered (a controller that restarts answers with its
-// announcement). False when it stayed silent (the caller then tells
-// TakeControllerSilentText) or the port went away (nothing is written; the
-// caller tells PortLostText).
+// most (a controller that restarts answers with its announcement). True
+// when the end went out and the controller stayed silent: the caller tells
+// TakeControllerSilentText in place of a retry. On a lost port nothing is
+// written (the caller tells PortLostText).
 bool EndStoppedTransfer(TRawTransferKind Kind);
 
 // The end of a flash download: RestartExpected, then DLE EOT 00 (10 04 00)
@@ -106,7 +106,7 @@ enum class TRfpCodeLoadResult {
 struct TRfpCodeLoadOutcome {
   TRfpCodeLoadResult Result = TRfpCodeLoadResult::Loaded;
   TRawTransferResult Stop = TRawTransferResult::Acked;  // for Stopped: how the packet loop ended
-  bool ControllerAnswers = true;  // for Stopped: what EndStoppedTransfer returned
+  bool ControllerSilent = false;  // for Stopped: what EndStoppedTransfer returned
 };
 
 // Asks the controller to load new code into the chosen RFPs (the keep-alive

@@ -197,8 +197,8 @@ TEST_F(Transfers, RefusedBlocksGoOutAgainIdenticallyAndTheEndFollowsTheLastAck) 
 }
 
 // The stopped transfer tells the controller its end, polls, and says
-// whether the controller answered within the reply time: one that restarts
-// on the end does, one that hangs in block mode does not.
+// whether the controller stayed silent for the reply time: one that
+// restarts on the end answers, one that hangs in block mode does not.
 TEST_F(Transfers, ControllerThatStopsAnsweringIsToldTheEndAndPollingResumes) {
   TQzm qzm;
   for (int i = 0; i < 5; ++i) qzm.Add(MakeQzmRecord(static_cast<std::uint32_t>(i), std::vector<std::uint8_t>{1}));
@@ -215,7 +215,7 @@ TEST_F(Transfers, ControllerThatStopsAnsweringIsToldTheEndAndPollingResumes) {
     EXPECT_TRUE(IsStrangeVerdict(r));
     EXPECT_EQ(packets, (std::vector<int>{1, 2}));
     Emu().ClearLog();
-    EXPECT_EQ(EndStoppedTransfer(TRawTransferKind::FlashDownload), !hung);
+    EXPECT_EQ(EndStoppedTransfer(TRawTransferKind::FlashDownload), hung);
     EXPECT_FALSE(Link.RawAckMode);
     EXPECT_TRUE(CheckTimer->Enabled());
     EXPECT_TRUE(Emu().Received().startsWith(Bytes({0x10, 0x04, 0x00, 0x05, 0x31}))) << zemu::Hex(Emu().Received()).toStdString();
