@@ -39,6 +39,7 @@ void SilenceWatchPassed() {
     gNotices.SilenceWatch->SetEnabled(true);
     return;
   }
+  comm::TraceLine(QStringLiteral("no answer to the polls for the reply time"));
   Events().ShowMessage(TakeControllerSilentText());
 }
 

@@ -355,8 +355,8 @@ bool CommandTextUnsettled();
 // "The connection to the controller on <device> was lost: <cause>" while
 // Link.PortLost; empty otherwise.
 QString PortLostText();
-// The same text for a window that reports the loss itself: the link's own
-// poll does not report it a second time.
+// The same text for a window that reports the loss itself: neither the
+// link's own report nor its poll tells it a second time.
 QString TakePortLostText();
 // The system took the port away (a hang-up, an end of file, a failed read, a
 // vanished device): Link.PortLost and the port closed itself. A write that
