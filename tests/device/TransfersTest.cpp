@@ -220,7 +220,9 @@ TEST_F(Transfers, ControllerThatStopsAnsweringIsToldTheEndAndPollingResumes) {
     EXPECT_TRUE(CheckTimer->Enabled());
     EXPECT_TRUE(Emu().Received().startsWith(Bytes({0x10, 0x04, 0x00, 0x05, 0x31}))) << zemu::Hex(Emu().Received()).toStdString();
     EXPECT_EQ(Emu().LinkMode(), hung ? zemu::Recogniser::Mode::RawBlocks : zemu::Recogniser::Mode::Framed);
-    if (!hung) EXPECT_TRUE(plat::WaitUntil([] { return Link.RestartSeen; }, 100000));
+    if (!hung) {
+      EXPECT_TRUE(plat::WaitUntil([] { return Link.RestartSeen; }, 100000));
+    }
     Emu().Reset();
     Link.RestartSeen = false;
   }
