@@ -161,6 +161,10 @@ class DeviceModel {
   std::vector<QByteArray> transferBlocks;  // acknowledged blocks (de-doubled bodies), in order
   std::map<int, int> nakBlock;           // block n (from 0) is refused this many times first
   int silentAfterBlocks = -1;            // no verdict any more once this many were acknowledged (RFP code load too)
+  // With silentAfterBlocks: once silent, the controller hangs in block mode;
+  // it takes no end sequence and answers no poll until it is power-cycled
+  // (Emulator::Reset).
+  bool hangInBlockMode = false;
   int blockVerdicts = 0;                 // verdicts given in this transfer (06 and 15)
   // In text command mode the controller asks the PC for a flash download
   // (LF DLE x, x not 0); after the PC's 06 it takes the blocks as a flash
@@ -311,7 +315,9 @@ class DeviceModel {
   std::vector<Frame> LogFrames(std::uint8_t kind, const std::vector<QByteArray>& blocks) const;
   void StreamLog(const std::vector<Frame>& frames);
   std::optional<bool> RawBlock(const Unit& block);
-  int EndOfTransfer();
+  std::optional<int> EndOfTransfer();
+  // A block got no verdict (silentAfterBlocks): the silence begins.
+  std::nullopt_t FallSilentInBlocks();
   double TimeScale() const { return FAttached.emulator ? FAttached.emulator->TimeScale() : 1.0; }
   std::vector<Frame> StatisticsStream(std::uint8_t type) const;
   QByteArray IdentityList() const;
@@ -341,6 +347,7 @@ class DeviceModel {
   AttachedTo FAttached;
   std::unique_ptr<QObject> FLogStream;        // the timers of a streamed log end with it
   bool FRfpLoading = false;                   // raw blocks now belong to an RFP code load
+  bool FHungInBlocks = false;                 // hangInBlockMode met its silence in this transfer
   std::unique_ptr<QObject> FRfpLoadLines;     // the status lines of a running RFP load end with it
   bool FMeasuring = false;         // a cable-delay measurement awaits the status level
   // Stores the measured delays of the RFPs whose bit is set (bit r of the

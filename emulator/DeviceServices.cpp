@@ -272,6 +272,7 @@ Answer DeviceModel::Rfps(const Unit& r) {
       for (int k = 0; k < 8; ++k) load.masks[k] = At(r.data, k);
       rfpCodeLoad = load;
       FRfpLoading = true;
+      FHungInBlocks = false;
       return Answer::AcceptOnly();
     }
     default: return Answer::AcceptOnly();
@@ -280,14 +281,16 @@ Answer DeviceModel::Rfps(const Unit& r) {
 
 std::optional<bool> DeviceModel::RawBlock(const Unit& block) {
   if (!FRfpLoading || !rfpCodeLoad) return true;
-  if (silentAfterBlocks >= 0 && static_cast<int>(rfpCodeLoad->blocks.size()) >= silentAfterBlocks) return std::nullopt;
+  if (silentAfterBlocks >= 0 && static_cast<int>(rfpCodeLoad->blocks.size()) >= silentAfterBlocks)
+    return FallSilentInBlocks();
   const int n = rfpCodeLoad->blocksRead++;
   if (std::find(refuseRfpBlocks.begin(), refuseRfpBlocks.end(), n) != refuseRfpBlocks.end()) return false;
   rfpCodeLoad->blocks.push_back(block.data);
   return true;
 }
 
-int DeviceModel::EndOfTransfer() {
+std::optional<int> DeviceModel::EndOfTransfer() {
+  if (FHungInBlocks) return std::nullopt;
   if (!FRfpLoading || !rfpCodeLoad) return 0;
   FRfpLoading = false;
   rfpCodeLoad->ended = true;

@@ -25,8 +25,14 @@ Answer DeviceModel::StartTransfer(const Unit& r) {
   FRfpLoading = false;
   transferBlocks.clear();
   blockVerdicts = 0;
+  FHungInBlocks = false;
   if (transfer == Transfer::Restore) eeprom.clear();
   return Answer::AcceptOnly();
+}
+
+std::nullopt_t DeviceModel::FallSilentInBlocks() {
+  FHungInBlocks = hangInBlockMode;
+  return std::nullopt;
 }
 
 void DeviceModel::RequestFlashDownload(std::uint8_t x) {
@@ -34,13 +40,14 @@ void DeviceModel::RequestFlashDownload(std::uint8_t x) {
   FRfpLoading = false;
   transferBlocks.clear();
   blockVerdicts = 0;
+  FHungInBlocks = false;
   if (FAttached.emulator) FAttached.emulator->SendRaw(QByteArray("\n\x10", 2) + static_cast<char>(x));
 }
 
 std::optional<bool> DeviceModel::TransferBlock(const Unit& block) {
   if (transfer == Transfer::None) return true;  // blocks of another kind (the RFP code load)
   const int n = static_cast<int>(transferBlocks.size());
-  if (silentAfterBlocks >= 0 && n >= silentAfterBlocks) return std::nullopt;
+  if (silentAfterBlocks >= 0 && n >= silentAfterBlocks) return FallSilentInBlocks();
   ++blockVerdicts;
   const QByteArray& body = block.data;
   const bool whole = body.size() >= 6 && static_cast<int>(Le(body, 0, 2)) == body.size() - 6;

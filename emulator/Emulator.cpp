@@ -550,11 +550,12 @@ void Emulator::OnEndOfTransfer() {
   if (m_rfpTransfer) m_pollBehindRequestOnce = true;
   m_rfpTransfer = false;
   if (LinkMode() == Recogniser::Mode::Framed) return;
+  const std::optional<int> restartMs = m_endOfTransferHandler ? m_endOfTransferHandler() : 0;
+  if (!restartMs) return;  // hung in block mode
   m_recogniser.SetMode(Recogniser::Mode::Framed);
   DropTransaction();
-  const int restartMs = m_endOfTransferHandler ? m_endOfTransferHandler() : 0;
-  if (restartMs > 0)
-    m_delayedRestart.start(Scaled(restartMs));
+  if (*restartMs > 0)
+    m_delayedRestart.start(Scaled(*restartMs));
   else
     ScheduleRestart();
 }

@@ -53,8 +53,9 @@ using RequestHandler = std::function<Answer(const Unit& request)>;
 // it (06), false refuses it (15), nothing leaves it unanswered.
 using RawBlockHandler = std::function<std::optional<bool>(const Unit& block)>;
 // The end of a raw transfer (10 04 00): how long until the controller
-// restarts; 0 or less restarts at once.
-using EndOfTransferHandler = std::function<int()>;
+// restarts; 0 or less restarts at once; nothing: the controller hangs in
+// block mode (it takes no end and answers no poll until Reset).
+using EndOfTransferHandler = std::function<std::optional<int>()>;
 // Command-mode text: the line typed (without CR); returns what to send back.
 using TextHandler = std::function<QByteArray(const QByteArray& line)>;
 

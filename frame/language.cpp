@@ -187,6 +187,7 @@ TForm14::TForm14()
       lblFrameTooLong(TextLabel(this, TDeviceText::lblFrameTooLong)),
       lblRestartTimedOut(TextLabel(this, TDeviceText::lblRestartTimedOut)),
       lblPortLost(TextLabel(this, TDeviceText::lblPortLost)),
+      lblZoltSilent(TextLabel(this, TDeviceText::lblZoltSilent)),
       lblCaptureWriteFailed(TextLabel(this, TDeviceText::lblCaptureWriteFailed)),
       lblPortOpenFailed(TextLabel(this, TDeviceText::lblPortOpenFailed)),
       lblPortNotFound(TextLabel(this, TDeviceText::lblPortNotFound)),

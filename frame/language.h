@@ -107,6 +107,7 @@ class TForm14 : public TForm {
   TLabel* lblFrameTooLong;
   TLabel* lblRestartTimedOut;
   TLabel* lblPortLost;
+  TLabel* lblZoltSilent;
   TLabel* lblCaptureWriteFailed;
   TLabel* lblPortOpenFailed;
   TLabel* lblPortNotFound;

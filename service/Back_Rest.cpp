@@ -181,8 +181,11 @@ bool TForm7::SendRecords(const TQzmFile& File, bool Flash) {
   });
   FLastStop = result;
   if (result == TRawTransferResult::Acked) return true;
-  AbortRawTransfer();
-  ShowTransferStopped(result, acked + 1, count, (Flash ? lblFlashIncomplete : lblEepromIncomplete)->Caption());
+  const bool silent = EndStoppedTransfer(Flash ? TRawTransferKind::FlashDownload : TRawTransferKind::EepromRestore);
+  // A controller left silent cannot take the transfer again: the user is told what to do instead.
+  const QString what = silent ? TakeControllerSilentText()
+                              : (Flash ? lblFlashIncomplete : lblEepromIncomplete)->Caption();
+  ShowTransferStopped(result, acked + 1, count, what);
   return false;
 }
 

@@ -58,6 +58,8 @@ class TForm7 : public TForm {
   // means for the image (What, a sentence); another verdict than ACK or NAK
   // gives "Somethings fishy".
   void ShowTransferStopped(TRawTransferResult Result, int Record = 0, int Count = 0, const QString& What = {});
+  // "Procedure cancelled" and "Due to internal error" on the form's lines.
+  void ShowStopped();
 
  protected:
   void FormShow() override;
@@ -74,7 +76,6 @@ class TForm7 : public TForm {
   bool ChooseFile(QString& FileName, TQzmFile& File);
   // The packet loop; false when the transfer stopped (the stop is shown).
   bool SendRecords(const TQzmFile& File, bool Flash);
-  void ShowStopped();
   void Pause(int Ms);
 
   bool FRunning = false;

@@ -368,7 +368,12 @@ void TForm12::Button31Click() {
   setEnabled(true);
   switch (outcome.Result) {
     case TRfpCodeLoadResult::Stopped:
-      Form7->ShowTransferStopped(outcome.Stop);
+      if (outcome.ControllerSilent) {
+        Form7->ShowStopped();
+        TranslatedShowMessage(TakeControllerSilentText());
+      } else {
+        Form7->ShowTransferStopped(outcome.Stop);
+      }
       return;
     case TRfpCodeLoadResult::Refused:
       if (Link.PortLost)

@@ -211,7 +211,8 @@ void TSio::Button9Click() {
   Close();
   SetHourglass(false);
   if (CheckTimer) CheckTimer->SetEnabled(true);
-  if (!answered) TranslatedShowMessage(Link.PortLost ? TakePortLostText() : NoDefaultAnswer->Caption());
+  if (!answered && !PortLostTold())
+    TranslatedShowMessage(Link.PortLost ? TakePortLostText() : NoDefaultAnswer->Caption());
   if (!Form1) return;
   Form1->activateWindow();
   if (reconnect) Form1->FocusWelcomePage();
@@ -259,6 +260,8 @@ void TSio::Timer1Timer() {
     case TAutoFlashResult::Stopped:
       if (outcome.Transfer == TRawTransferResult::PortLost)
         TranslatedShowMessage(TakePortLostText());
+      else if (outcome.ControllerSilent)
+        TranslatedShowMessage(TakeControllerSilentText());
       else
         TranslatedShowMessage(IsStrangeVerdict(outcome.Transfer) ? QStringLiteral("Somethings fishy")
                                                                   : FlashStopped->Caption());

@@ -85,6 +85,7 @@
   X(lblFrameTooLong, "The request is too long for one frame; shorten the texts.") \
   X(lblRestartTimedOut, "The controller did not announce its restart within 60 seconds; the link resumes.") \
   X(lblPortLost, "The connection to the controller on %1 was lost: %2.") \
+  X(lblZoltSilent, "The ZOLT does not answer. Switch the ZOLT off and on again.") \
   X(lblCaptureWriteFailed, "The capture file \"%1\" could not be written: %2") \
   X(lblPortOpenFailed, "Cannot open serial port %1: %2") \
   X(lblPortNotFound, "Cannot open serial port %1: the device does not exist.") \

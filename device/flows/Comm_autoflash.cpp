@@ -48,7 +48,7 @@ TAutoFlashOutcome RunAutoFlashDownload(const QString& FileName, const TAutoFlash
       file, [&](int Packets) { if (Progress.OnBlocksLeft) Progress.OnBlocksLeft(count - Packets); }, AutoFlashPacing);
   if (outcome.Transfer != TRawTransferResult::Acked) {
     outcome.Result = TAutoFlashResult::Stopped;
-    AbortRawTransfer();
+    outcome.ControllerSilent = EndStoppedTransfer(TRawTransferKind::FlashDownload);
     return outcome;
   }
   if (!WriteFlashDownloadEnd()) {

@@ -24,13 +24,17 @@ enum class TAutoFlashResult {
   FileMissing,  // there is no such file: nothing was written
   FileInvalid,  // the file cannot be read or failed the checks (FaultText says why): nothing was written
   Busy,         // another exchange held the link: nothing was written
-  Stopped,      // the ACK or the packet loop failed (Transfer says how): raw mode left, no end sequence
+  Stopped,      // the ACK or the packet loop failed (Transfer says how): raw mode left; the end
+                // sequence told a controller that was taking blocks (EndStoppedTransfer)
 };
 
 struct TAutoFlashOutcome {
   TAutoFlashResult Result = TAutoFlashResult::Sent;
   TRawTransferResult Transfer = TRawTransferResult::Acked;
   QString FaultText;
+  // Stopped in its blocks: the controller answered nothing after it was told
+  // the end (EndStoppedTransfer).
+  bool ControllerSilent = false;
 };
 
 struct TAutoFlashProgress {

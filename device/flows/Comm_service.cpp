@@ -14,9 +14,7 @@ bool WriteRaw(const std::uint8_t* Bytes, int Count) { return VACom && VACom->Wri
 
 // The controller sent something since DataReceived was last cleared.
 TCommandModeResult AwaitControllerText(int TimeoutMs) {
-  return plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, TimeoutMs) && !Link.PortLost
-             ? TCommandModeResult::Answered
-             : TCommandModeResult::TimedOut;
+  return ControllerAnswers(TimeoutMs) ? TCommandModeResult::Answered : TCommandModeResult::TimedOut;
 }
 
 // Runs one of the command-mode requests and says how it ended.
@@ -41,6 +39,12 @@ TCommandModeResult EnterWith(const std::function<int()>& enter, int TimeoutMs) {
 }
 
 }  // namespace
+
+bool ControllerAnswers(int TimeoutMs) {
+  // The link is held meanwhile: a port lost in the wait is the caller's to tell.
+  const TCommandGuard guard;
+  return plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, TimeoutMs) && !Link.PortLost;
+}
 
 TKeepAlivePause::TKeepAlivePause() {
   if (CheckTimer) CheckTimer->SetEnabled(false);
@@ -73,9 +77,7 @@ bool ReturnToDefaultMode(const std::function<void()>& Settle) {
   BuildDefaultModeText(text, Link.TxSeq);
   Link.DataReceived = false;
   const bool written = WriteRaw(text.FFrame.data(), text.FLength);
-  const bool answered =
-      written && plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, DefaultModeAnswerTimeout) &&
-      !Link.PortLost;
+  const bool answered = written && ControllerAnswers(DefaultModeAnswerTimeout);
   if (Settle && !Link.PortLost) Settle();
   Link.RcvCount = 0;
   Link.CommandMode = false;

@@ -20,6 +20,12 @@ class TKeepAlivePause {
   TKeepAlivePause& operator=(const TKeepAlivePause&) = delete;
 };
 
+// Pumps until the controller sends something (Link.DataReceived, which the
+// caller cleared) or TimeoutMs pass; true when it did and the port is still
+// there. Ends at once on a lost port, which the caller tells: the link is
+// held meanwhile.
+bool ControllerAnswers(int TimeoutMs);
+
 // ---------------------------------------------------------------------------
 // Text command mode
 

@@ -13,6 +13,9 @@ bool WriteRawBytes(std::initializer_list<std::uint8_t> Bytes) {
   return VACom && VACom->WriteBuf(std::data(Bytes), n) == n;
 }
 
+// DLE EOT 00: the end of a flash download or an RFP code load.
+bool WriteEndOfTransfer() { return WriteRawBytes({proto::DLE, proto::EOT, proto::NUL}); }
+
 }  // namespace
 
 TRawTransferResult SendQzmRecords(const TQzmFile& File, const std::function<void(int Packets)>& OnPacket,
@@ -54,9 +57,21 @@ void AbortRawTransfer() {
   if (!Link.PortLost) SendEnq();  // a lost port is reported by the transfer
 }
 
+bool EndStoppedTransfer(TRawTransferKind Kind) {
+  if (Link.PortLost) {
+    AbortRawTransfer();
+    return false;
+  }
+  Link.DataReceived = false;
+  const bool told = Kind == TRawTransferKind::EepromRestore ? WriteEepromRestoreEnd(false) : WriteEndOfTransfer();
+  Link.RcvCount = 0;
+  AbortRawTransfer();
+  return told && !ControllerAnswers(RcvTimerInterval) && !Link.PortLost;
+}
+
 bool WriteFlashDownloadEnd() {
   Link.RestartExpected = true;
-  return WriteRawBytes({proto::DLE, proto::EOT, proto::NUL});
+  return WriteEndOfTransfer();
 }
 
 bool WriteEepromRestoreEnd(bool ExpectRestart) {
@@ -121,7 +136,7 @@ namespace {
 // mode left, and the controller, back in its framed protocol, polled right
 // after the next frame.
 void WriteRfpCodeLoadEnd() {
-  WriteRawBytes({proto::DLE, proto::EOT, proto::NUL});
+  WriteEndOfTransfer();
   Link.RcvCount = 0;
   LeaveRawAckMode();
   Link.EnqAfterSend = true;
@@ -145,8 +160,8 @@ TRfpCodeLoadOutcome LoadRfpCode(const TRfpMasks& Masks, const TQzmFile& BootImag
     if (index == 0 && Steps.Pause) Steps.Pause();
     const TRawTransferResult sent = SendQzmRecords(*files[index], Steps.OnPacket);
     if (sent != TRawTransferResult::Acked) {
-      AbortRawTransfer();
-      return {TRfpCodeLoadResult::Stopped, sent};
+      const bool silent = EndStoppedTransfer(TRawTransferKind::RfpCodeLoad);
+      return {TRfpCodeLoadResult::Stopped, sent, silent};
     }
   }
   WriteRfpCodeLoadEnd();

@@ -30,10 +30,26 @@ bool IsStrangeVerdict(TRawTransferResult Result);
 void BeginRawTransfer();
 // Raw-acknowledge mode is over: RawAckMode, RawAck and RawAckWait cleared.
 void LeaveRawAckMode();
-// A transfer that stopped before its end: raw mode is left, the keep-alive
-// poll comes on again and the controller is polled at once. No end sequence
-// is written.
+// Raw mode is over without a restart to wait for (the end sequence is out,
+// or the controller never entered block mode): raw mode is left, the
+// keep-alive poll comes on again and the controller is polled at once.
 void AbortRawTransfer();
+
+// The raw transfers, each with its own end sequence.
+enum class TRawTransferKind {
+  FlashDownload,  // DLE EOT 00
+  EepromRestore,  // DLE EOT 00 ENQ '1'
+  RfpCodeLoad,    // DLE EOT 00
+};
+// A transfer that stopped before its end (no verdict, refusals, a failed
+// write): the controller is told that block mode is over by the kind's end
+// sequence, raw mode is left, the keep-alive poll comes on again and the
+// controller is polled; then its answer is awaited for the reply time at
+// most (a controller that restarts answers with its announcement). True
+// when the end went out and the controller stayed silent: the caller tells
+// TakeControllerSilentText in place of a retry. On a lost port nothing is
+// written (the caller tells PortLostText).
+bool EndStoppedTransfer(TRawTransferKind Kind);
 
 // The end of a flash download: RestartExpected, then DLE EOT 00 (10 04 00)
 // raw. False when the port did not take it.
@@ -84,18 +100,19 @@ struct TRfpCodeLoadSteps {
 enum class TRfpCodeLoadResult {
   Loaded,   // both files were taken and the end sequence went out
   Refused,  // the request was refused or not answered; the end sequence went out all the same
-  Stopped,  // a block was not taken: no end sequence, raw mode left, polling back
+  Stopped,  // a block was not taken: ended as EndStoppedTransfer ends it
 };
 
 struct TRfpCodeLoadOutcome {
   TRfpCodeLoadResult Result = TRfpCodeLoadResult::Loaded;
   TRawTransferResult Stop = TRawTransferResult::Acked;  // for Stopped: how the packet loop ended
+  bool ControllerSilent = false;  // for Stopped: what EndStoppedTransfer returned
 };
 
 // Asks the controller to load new code into the chosen RFPs (the keep-alive
 // poll off from then on) and, once it accepted, sends the boot image and
 // the RFP code file back to back through the packet loop. Unless the blocks
-// were stopped, the load ends with DLE EOT 00 (10 04 00) raw, the receive
+// were stopped (EndStoppedTransfer), the load ends with DLE EOT 00 (10 04 00) raw, the receive
 // count emptied, raw mode left and the next written frame followed at once
 // by a poll (EnqAfterSend); the keep-alive poll then stays off until
 // EndRfpCodeLoad. The controller loads the RFPs and later restarts on its own.

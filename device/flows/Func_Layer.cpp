@@ -130,10 +130,10 @@ int NoCommunicationRoad() {
 }
 
 // The port went away: one message naming the device and the cause (it
-// reports the failure, so no "Communication Error" follows), then the
-// no-communication road.
+// reports the failure, so no "Communication Error" follows) unless the link
+// told it already, then the no-communication road.
 int PortLostRoad() {
-  Events().ShowMessage(TakePortLostText());
+  if (!PortLostTold()) Events().ShowMessage(TakePortLostText());
   return NoCommunicationRoad();
 }
 

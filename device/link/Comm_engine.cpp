@@ -829,6 +829,7 @@ void VAComRxChar(int Count) {
     ++Link.RxEventCount;
     E.Poll = false;
     Link.DataReceived = true;
+    comm::ControllerHeard();
 
     std::array<std::uint8_t, ChunkBufSize> chunk;  // filled by the read
     const int want = Count > 0 ? std::min(Count, ChunkBufSize) : ChunkBufSize;

@@ -16,6 +16,21 @@ int WritePort(const std::uint8_t* bytes, int count);
 // The port went away; the first cause is kept.
 void MarkPortLost(const QString& reason);
 
+// What the link tells on its own (Comm_notices.cpp).
+// A port the system took away while no wait runs (none will end on it) is
+// told once the handler that noticed it has returned, unless it was told
+// meanwhile.
+void TellPortLost();
+// A poll went out: the silence watch runs unless it already does. When the
+// controller sends nothing for the reply time from then on, outside the
+// states that expect its silence and while no wait runs, the silence notice
+// is shown (once, until the controller is heard again).
+void PollWritten();
+// The controller sent something: the silence watch stops.
+void ControllerHeard();
+// The port is opened or closed: the watch stops, nothing is known or queued.
+void ResetNotices();
+
 // A protocol-log line: to "Wheeee.txt" and, as traceText, to the trace
 // window. Only while LogEnabled. A failed write is kept and shown once (the
 // engine shows it after it has handled the whole read; elsewhere it is shown

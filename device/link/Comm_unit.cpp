@@ -94,6 +94,7 @@ void ResetLinkState() {
   Link = TLinkState{};
   Link.DiagLogFinished = logFinished;
   if (gRestartDeadline) gRestartDeadline->SetEnabled(false);
+  comm::ResetNotices();
   comm::ResetEngine();
   Events().LinkReset();
 }
@@ -221,6 +222,7 @@ void MarkPortLost(const QString& reason) {
   Link.PortLostReason = reason;
   TraceLine(QStringLiteral("port lost: ") + reason);
   Events().PortLost();
+  TellPortLost();
 }
 
 int WritePort(const std::uint8_t* bytes, int count) {
@@ -424,6 +426,7 @@ int comm::WritePoll() {
     }
   } else {
     Link.TxSeq = 0;
+    comm::PollWritten();
   }
   return n;
 }

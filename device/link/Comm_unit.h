@@ -355,8 +355,8 @@ bool CommandTextUnsettled();
 // "The connection to the controller on <device> was lost: <cause>" while
 // Link.PortLost; empty otherwise.
 QString PortLostText();
-// The same text for a window that reports the loss itself: the link's own
-// poll does not report it a second time.
+// The same text for a window that reports the loss itself: neither the
+// link's own report nor its poll tells it a second time.
 QString TakePortLostText();
 // A port that did not open, in the windows' words: its device and why, and
 // for a permission error the remedy that fits the device.
@@ -365,6 +365,13 @@ QString PortOpenFailureText(const plat::TPortOpenFailure& Failure);
 // vanished device): Link.PortLost and the port closed itself. A write that
 // failed on a port still open is no such loss.
 bool PortGone();
+// The loss was told to the user (TakePortLostText, or the link's own report
+// of a loss that came while no wait ran): a window does not tell it again.
+bool PortLostTold();
+// "The ZOLT does not answer. ..." (what to do) for a window that tells it
+// itself: the controller stayed silent after a stopped transfer. The link's
+// silence watch does not show it again until the controller is heard.
+QString TakeControllerSilentText();
 void VAComRlsd();             // carrier change
 
 // ---------------------------------------------------------------------------

@@ -196,24 +196,36 @@ TEST_F(Transfers, RefusedBlocksGoOutAgainIdenticallyAndTheEndFollowsTheLastAck) 
   EXPECT_EQ(Emu().CountOf(zemu::UnitKind::EndOfTransfer), 1u);
 }
 
-TEST_F(Transfers, ControllerThatStopsAnsweringStopsTheTransferAndPollingResumes) {
+// The stopped transfer tells the controller its end, polls, and says
+// whether the controller stayed silent for the reply time: one that
+// restarts on the end answers, one that hangs in block mode does not.
+TEST_F(Transfers, ControllerThatStopsAnsweringIsToldTheEndAndPollingResumes) {
   TQzm qzm;
   for (int i = 0; i < 5; ++i) qzm.Add(MakeQzmRecord(static_cast<std::uint32_t>(i), std::vector<std::uint8_t>{1}));
   const QByteArray bytes = qzm.ToBytes();
   TQzmFile file;
   ASSERT_FALSE(ReadQzm({reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())}, file));
-  Model.silentAfterBlocks = 2;
-  std::vector<int> packets;
-  const TRawTransferResult r = Transfer(RequestFlashDownload, file, &packets);
-  EXPECT_EQ(r, TRawTransferResult::TimedOut);
-  EXPECT_TRUE(IsStrangeVerdict(r));
-  EXPECT_EQ(packets, (std::vector<int>{1, 2}));
-  AbortRawTransfer();
-  EXPECT_FALSE(Link.RawAckMode);
-  EXPECT_TRUE(CheckTimer->Enabled());
-  Settle(200);
-  EXPECT_EQ(Emu().CountOf(zemu::UnitKind::EndOfTransfer), 0u);
-  EXPECT_TRUE(Emu().Received().endsWith(Bytes({0x05, 0x31})));
+  for (const bool hung : {false, true}) {
+    SCOPED_TRACE(hung ? "hung in block mode" : "restarts");
+    Model.silentAfterBlocks = 2;
+    Model.hangInBlockMode = hung;
+    std::vector<int> packets;
+    const TRawTransferResult r = Transfer(RequestFlashDownload, file, &packets);
+    EXPECT_EQ(r, TRawTransferResult::TimedOut);
+    EXPECT_TRUE(IsStrangeVerdict(r));
+    EXPECT_EQ(packets, (std::vector<int>{1, 2}));
+    Emu().ClearLog();
+    EXPECT_EQ(EndStoppedTransfer(TRawTransferKind::FlashDownload), hung);
+    EXPECT_FALSE(Link.RawAckMode);
+    EXPECT_TRUE(CheckTimer->Enabled());
+    EXPECT_TRUE(Emu().Received().startsWith(Bytes({0x10, 0x04, 0x00, 0x05, 0x31}))) << zemu::Hex(Emu().Received()).toStdString();
+    EXPECT_EQ(Emu().LinkMode(), hung ? zemu::Recogniser::Mode::RawBlocks : zemu::Recogniser::Mode::Framed);
+    if (!hung) {
+      EXPECT_TRUE(plat::WaitUntil([] { return Link.RestartSeen; }, 100000));
+    }
+    Emu().Reset();
+    Link.RestartSeen = false;
+  }
 }
 
 }  // namespace

@@ -399,7 +399,7 @@ TEST_F(CommandModeWindowTest, BadFlashFileOrRepeatedRequestPutNothingMoreOnTheWi
   EXPECT_EQ(MemoLines().count(AutoFlashFileName()), 1);
 }
 
-TEST_F(CommandModeWindowTest, StoppedDownloadLeavesRawModeWithoutEndSequence) {
+TEST_F(CommandModeWindowTest, StoppedDownloadLeavesRawModeAndTellsTheControllerItsEnd) {
   Connected();
   TQzm qzm;
   for (int i = 0; i < 3; ++i) qzm.Add(MakeQzmRecord(0x100u * i, std::vector<std::uint8_t>(10, 0x55)));
@@ -415,10 +415,17 @@ TEST_F(CommandModeWindowTest, StoppedDownloadLeavesRawModeWithoutEndSequence) {
       {"no verdict", [this] { Model.silentAfterBlocks = 1; }, "Somethings fishy", 2, "2"},
       {"refused too often", [this] { Model.nakBlock = {{0, MaxBlockRefusals + 5}}; },
        "The flash download was stopped.", MaxBlockRefusals, "3"},
+      {"hung in block mode",
+       [this] {
+         Model.silentAfterBlocks = 1;
+         Model.hangInBlockMode = true;
+       },
+       "The ZOLT does not answer. Switch the ZOLT off and on again.", 2, "2"},
   };
   for (const Case& c : cases) {
     OpenTerminal();
     Model.silentAfterBlocks = -1;
+    Model.hangInBlockMode = false;
     Model.nakBlock.clear();
     c.arrange();
     Emu->ClearLog();
@@ -428,7 +435,7 @@ TEST_F(CommandModeWindowTest, StoppedDownloadLeavesRawModeWithoutEndSequence) {
     EXPECT_EQ(MessageTexts(), QStringList{c.message}) << c.name;
     Settle();
     EXPECT_EQ(Emu->CountOf(zemu::UnitKind::RawBlock), c.blocks) << c.name;
-    EXPECT_EQ(Emu->CountOf(zemu::UnitKind::EndOfTransfer), 0u) << c.name;
+    EXPECT_EQ(Emu->CountOf(zemu::UnitKind::EndOfTransfer), 1u) << c.name;
     EXPECT_EQ(Sio->Label2->Caption(), QString::fromLatin1(c.left)) << c.name;
     EXPECT_FALSE(Link.RawAckMode || Link.RawAck || Link.RawAckWait || Link.RestartExpected) << c.name;
     // Polling resumes; the program goes on.

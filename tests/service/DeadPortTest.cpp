@@ -1,9 +1,10 @@
 // The controller goes away in the middle of each kind of wait of the
-// transfers and the command-mode window: its end of the pty is closed. The
-// program shows the connect's lost-connection text once, and none of its
-// other texts, the transfer window closes and the program stays. The time
-// from the close to the message and the CPU time of the 5 s after it are
-// printed.
+// transfers and the command-mode window, and while nothing waits for it (the
+// main window idle, the command-mode window open): its end of the pty is
+// closed. The program shows the connect's lost-connection text once, and
+// none of its other texts, the transfer window closes and the program stays.
+// The time from the close to the message and the CPU time of the second
+// after it are printed.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -25,17 +26,17 @@ using namespace mainwintest;
 
 namespace {
 
-class DeadPortWindowTest;
+class DeadPortFixture;
 
 struct TDeadPortCase {
   const char* name;
   double scale;  // the program's time scale while the wait runs
   // Before the user's click, at the fixture's scale.
-  std::function<void(DeadPortWindowTest&)> arrange;
+  std::function<void(DeadPortFixture&)> arrange;
   // Polled while the click runs: the wait has begun, the controller goes.
-  std::function<bool(DeadPortWindowTest&)> closeWhen;
+  std::function<bool(DeadPortFixture&)> closeWhen;
   // The user's click; returns when its procedure has ended.
-  std::function<void(DeadPortWindowTest&)> click;
+  std::function<void(DeadPortFixture&)> click;
   // The window that shows the procedure and must close, or null.
   std::function<const TForm*()> window;
 };
@@ -48,7 +49,7 @@ QByteArray QzmOf(int Count, int Size) {
   return qzm.ToBytes();
 }
 
-class DeadPortWindowTest : public MainWindowFixture, public ::testing::WithParamInterface<TDeadPortCase> {
+class DeadPortFixture : public MainWindowFixture {
  public:
   // What the cases arrange and read.
   using MainWindowFixture::Dialogs;
@@ -130,47 +131,55 @@ class DeadPortWindowTest : public MainWindowFixture, public ::testing::WithParam
     Sio->Button5->Click();
     ASSERT_TRUE(plat::WaitUntil([] { return Link.CommandMode && !LinkBusy(); }, 1000000));
   }
+
+  // The text that names the lost connection to the emulator's pty.
+  bool NamesTheLostConnection(const QString& text) const {
+    return text.startsWith(QStringLiteral("The connection to the controller on ") + Emu->SlavePath() +
+                           QStringLiteral(" was lost: "));
+  }
 };
+
+class DeadPortWindowTest : public DeadPortFixture, public ::testing::WithParamInterface<TDeadPortCase> {};
 
 const std::vector<TDeadPortCase> Cases = {
     {"eeprom backup go-ahead", 1.0,
-     [](DeadPortWindowTest& t) { t.Model.eeprom = {{0x1000, "ab"}, {0x1040, "cd"}}; },
+     [](DeadPortFixture& t) { t.Model.eeprom = {{0x1000, "ab"}, {0x1040, "cd"}}; },
      // The enquiry for the go-ahead of the header read is out, unanswered.
-     [](DeadPortWindowTest& t) { return LinkBusy() && t.Emu->Received().contains(zemu::FromHex("05 32")); },
-     [](DeadPortWindowTest& t) {
+     [](DeadPortFixture& t) { return LinkBusy() && t.Emu->Received().contains(zemu::FromHex("05 32")); },
+     [](DeadPortFixture& t) {
        t.Emu->ClearLog();
        t.Emu->WithholdGoAhead(true);
        t.Backup();
      },
      [] { return SaveEepromForm; }},
     {"eeprom backup reply", 1.0,
-     [](DeadPortWindowTest& t) {
+     [](DeadPortFixture& t) {
        t.Model.eeprom = {{0x1000, "ab"}, {0x1040, "cd"}, {0x1080, "ef"}};
        t.Model.Silence(0x24, 0x44);
      },
-     [](DeadPortWindowTest& t) { return t.Requested(0x24, 0x44); }, [](DeadPortWindowTest& t) { t.Backup(); },
+     [](DeadPortFixture& t) { return t.Requested(0x24, 0x44); }, [](DeadPortFixture& t) { t.Backup(); },
      [] { return SaveEepromForm; }},
     {"flash download request reply", 1.0,
-     [](DeadPortWindowTest& t) {
+     [](DeadPortFixture& t) {
        t.WriteQzm("Flash.qzm", QzmOf(4, 20));
        t.Model.Silence(0x24, 0x2C);
      },
-     [](DeadPortWindowTest& t) { return t.Requested(0x24, 0x2C); },
-     [](DeadPortWindowTest& t) { t.FlashFrom(t.Path("Flash.qzm")); }, [] { return Form7; }},
+     [](DeadPortFixture& t) { return t.Requested(0x24, 0x2C); },
+     [](DeadPortFixture& t) { t.FlashFrom(t.Path("Flash.qzm")); }, [] { return Form7; }},
     {"flash download block acknowledgement", 1.0,
-     [](DeadPortWindowTest& t) {
+     [](DeadPortFixture& t) {
        t.WriteQzm("Flash.qzm", QzmOf(4, 20));
        t.Model.silentAfterBlocks = 2;
      },
-     [](DeadPortWindowTest& t) { return t.InRawWaitOfBlock(3); },
-     [](DeadPortWindowTest& t) { t.FlashFrom(t.Path("Flash.qzm")); }, [] { return Form7; }},
+     [](DeadPortFixture& t) { return t.InRawWaitOfBlock(3); },
+     [](DeadPortFixture& t) { t.FlashFrom(t.Path("Flash.qzm")); }, [] { return Form7; }},
     {"eeprom restore block acknowledgement", 1.0,
-     [](DeadPortWindowTest& t) {
+     [](DeadPortFixture& t) {
        t.WriteQzm("Restore.qzm", QzmOf(4, 20));
        t.Model.silentAfterBlocks = 2;
      },
-     [](DeadPortWindowTest& t) { return t.InRawWaitOfBlock(3); },
-     [](DeadPortWindowTest& t) {
+     [](DeadPortFixture& t) { return t.InRawWaitOfBlock(3); },
+     [](DeadPortFixture& t) {
        t.OnPreferences([&t] {
          t.Dialogs().AnswerFile(t.Path("Restore.qzm"));
          Form2->Button3->Click();
@@ -178,7 +187,7 @@ const std::vector<TDeadPortCase> Cases = {
      },
      [] { return Form7; }},
     {"rfp code load block acknowledgement", 1.0,
-     [](DeadPortWindowTest& t) {
+     [](DeadPortFixture& t) {
        t.WriteQzm("Tavik.qzm", QzmOf(2, 40));
        t.WriteQzm("rfp_code.qzm", QzmOf(3, 40));
        t.Model.silentAfterBlocks = 3;
@@ -187,36 +196,43 @@ const std::vector<TDeadPortCase> Cases = {
        for (TCheckBox* box : Form12->CheckBoxes) box->SetChecked(false);
        Form12->CheckBoxes[1]->SetChecked(true);
      },
-     [](DeadPortWindowTest& t) { return t.InRawWaitOfBlock(4); },
-     [](DeadPortWindowTest& t) {
+     [](DeadPortFixture& t) { return t.InRawWaitOfBlock(4); },
+     [](DeadPortFixture& t) {
        t.Dialogs().AnswerRunning([] {});  // the status level box
        t.Dialogs().AnswerFile(t.Path("Tavik.qzm"));
        t.Dialogs().AnswerFile(t.Path("rfp_code.qzm"));
        Form12->Button31->Click();
      },
      [] { return Form7; }},
-    {"command mode back to default mode", 1.0, [](DeadPortWindowTest& t) { t.OpenTerminal(); },
+    {"command mode back to default mode", 1.0, [](DeadPortFixture& t) { t.OpenTerminal(); },
      // The default-mode text is out; the controller does not answer it.
-     [](DeadPortWindowTest&) { return Link.CmdLinesOff; },
-     [](DeadPortWindowTest& t) {
+     [](DeadPortFixture&) { return Link.CmdLinesOff; },
+     [](DeadPortFixture& t) {
        t.Emu->SetSilent(true);
        Sio->Button9->Click();
      },
      [] { return Sio; }},
     // The automatic download's start and pause take 11 s of program time.
     {"command mode flash download block acknowledgement", 0.25,
-     [](DeadPortWindowTest& t) {
+     [](DeadPortFixture& t) {
        testfiles::WriteRaw(t.Folder() + QStringLiteral("/Flash.qzm"), QzmOf(3, 10));
        t.OpenTerminal();
        t.Model.silentAfterBlocks = 1;
      },
-     [](DeadPortWindowTest& t) { return t.InRawWaitOfBlock(2); },
-     [](DeadPortWindowTest& t) {
+     [](DeadPortFixture& t) { return t.InRawWaitOfBlock(2); },
+     [](DeadPortFixture& t) {
        t.Model.RequestFlashDownload();
        plat::WaitUntil([&t] { return !t.MessageTexts().isEmpty(); }, 600000);
      },
      nullptr},
 };
+
+std::string CaseName(const char* text) {
+  std::string name;
+  for (const char* p = text; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
+}
 
 TEST_P(DeadPortWindowTest, ShowsTheLostConnectionTextOnceAndClosesTheTransferWindow) {
   const TDeadPortCase& c = GetParam();
@@ -241,19 +257,59 @@ TEST_P(DeadPortWindowTest, ShowsTheLostConnectionTextOnceAndClosesTheTransferWin
   watch.Report(c.name);
   const QStringList texts = MessageTexts().mid(shownBefore);
   ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
-  EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The connection to the controller on ") + Emu->SlavePath() +
-                                  QStringLiteral(" was lost: ")))
-      << texts[0].toStdString();
-  if (c.window) EXPECT_FALSE(c.window()->Visible());
+  EXPECT_TRUE(NamesTheLostConnection(texts[0])) << texts[0].toStdString();
+  if (c.window) {
+    EXPECT_FALSE(c.window()->Visible());
+  }
   EXPECT_FALSE(plat::Terminated());
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, DeadPortWindowTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<TDeadPortCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+                         [](const ::testing::TestParamInfo<TDeadPortCase>& info) { return CaseName(info.param.name); });
+
+// The controller goes while nothing waits for it, nothing is written that
+// could fail: the port's own watch for a hang-up tells.
+struct TAtRestCase {
+  const char* name;
+  std::function<void(DeadPortFixture&)> arrange;
+  // The user leaves what the case opened.
+  std::function<void()> leave;
+};
+
+class DeadPortAtRestTest : public DeadPortFixture, public ::testing::WithParamInterface<TAtRestCase> {};
+
+const std::vector<TAtRestCase> AtRestCases = {
+    {"idle main window", [](DeadPortFixture&) {}, [] {}},
+    // No keep-alive poll goes out in command mode.
+    {"command mode window", [](DeadPortFixture& t) { t.OpenTerminal(); }, [] { Sio->Button9->Click(); }},
+};
+
+TEST_P(DeadPortAtRestTest, ShowsTheLostConnectionTextWithinASecondOnceAndTheUserCanQuit) {
+  const TAtRestCase& c = GetParam();
+  c.arrange(*this);
+  // The real intervals: the keep-alive poll's failed write, 2 s on, is not
+  // what tells.
+  plat::SetTimeScale(testsupport::Stretched(1.0));
+  CheckTimer->SetEnabled(false);
+  CheckTimer->SetEnabled(true);
+  Dialogs().ClearRecords();
+  testsupport::TDeadPortWatch watch;
+  watch.Close(*Emu);
+  ASSERT_TRUE(plat::WaitUntil([&] { return watch.BoxShown(); }, 1000)) << "no message within a second";
+  watch.Report(c.name);
+  ASSERT_EQ(MessageTexts().size(), 1) << MessageTexts().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(NamesTheLostConnection(MessageTexts()[0])) << MessageTexts()[0].toStdString();
+  c.leave();
+  EXPECT_EQ(MessageTexts().size(), 1) << MessageTexts().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_FALSE(Sio->Visible());
+  EXPECT_TRUE(Form1->Visible());
+  Form1->Exit1Click();
+  EXPECT_TRUE(plat::WaitUntil([this] { return plat::Terminated() || ProcessEnds > 0; }, 5000));
+  EXPECT_TRUE(plat::Terminated());
+  EXPECT_EQ(ProcessEnds, 0) << "the program ended on its own, not by the kill timer";
+}
+
+INSTANTIATE_TEST_SUITE_P(AtRest, DeadPortAtRestTest, ::testing::ValuesIn(AtRestCases),
+                         [](const ::testing::TestParamInfo<TAtRestCase>& info) { return CaseName(info.param.name); });
 
 }  // namespace

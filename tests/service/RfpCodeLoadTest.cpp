@@ -349,7 +349,7 @@ TEST_F(RfpCodeLoadTest, CancelledAndInvalidChoicesEndBeforeTheRequest) {
   }
 }
 
-TEST_F(RfpCodeLoadTest, AControllerThatStopsTakingBlocksStopsTheLoadWithoutEndSequence) {
+TEST_F(RfpCodeLoadTest, AControllerThatStopsTakingBlocksStopsTheLoadAndIsToldItsEnd) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -365,6 +365,13 @@ TEST_F(RfpCodeLoadTest, AControllerThatStopsTakingBlocksStopsTheLoadWithoutEndSe
        {"Status message level set to : 3"}},
       // No verdict on the third block.
       {"silent", [this] { Model.silentAfterBlocks = 2; }, {"Status message level set to : 3", "Somethings fishy"}},
+      // Then no answer to the end either: what the user can do.
+      {"hung in block mode",
+       [this] {
+         Model.silentAfterBlocks = 2;
+         Model.hangInBlockMode = true;
+       },
+       {"Status message level set to : 3", "The ZOLT does not answer. Switch the ZOLT off and on again."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -377,8 +384,8 @@ TEST_F(RfpCodeLoadTest, AControllerThatStopsTakingBlocksStopsTheLoadWithoutEndSe
     Dialogs().ClearRecords();
     AnswerBothFiles();
     Form12->Button31->Click();
-    const QStringList wire = Wire();
-    EXPECT_FALSE(wire.contains("10 04 00")) << wire.join(',').toStdString();
+    ASSERT_TRUE(EndSequenceRead());
+    EXPECT_EQ(Wire().count("10 04 00"), 1) << Wire().join(',').toStdString();
     EXPECT_EQ(J(MessageTexts()), J(c.messages));
     EXPECT_EQ(J(Form7Lines().mid(0, 2)), J({"Procedure cancelled", "Due to internal error"}));
     EXPECT_FALSE(StartedLineWritten());
@@ -389,7 +396,6 @@ TEST_F(RfpCodeLoadTest, AControllerThatStopsTakingBlocksStopsTheLoadWithoutEndSe
     // The program polls again.
     Emu->ClearLog();
     EXPECT_TRUE(plat::WaitUntil([this] { return Emu->Received().contains(zemu::FromHex("05 31")); }, 100000));
-    EXPECT_EQ(Emu->CountOf(zemu::UnitKind::EndOfTransfer), 0u);
     Form7->Close();
     Emu->Reset();  // the controller is powered off and on
   }

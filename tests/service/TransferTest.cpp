@@ -244,7 +244,7 @@ TEST_F(TransferTest, RefusedFlashDownloadShowsTheThreeLinesAndEndsTheProgram) {
   EXPECT_EQ(Emu->CountOf(zemu::UnitKind::RawBlock), 0u);
 }
 
-TEST_F(TransferTest, ControllerThatStopsAnsweringStopsTheDownloadWithoutEndSequence) {
+TEST_F(TransferTest, ControllerThatStopsAnsweringStopsTheDownloadAndIsToldItsEnd) {
   TQzm qzm;
   for (int i = 0; i < 4; ++i) qzm.Add(MakeQzmRecord(static_cast<std::uint32_t>(i), std::vector<std::uint8_t>{1}));
   const QString path = WriteQzm("Flash.qzm", qzm.ToBytes());
@@ -269,15 +269,16 @@ TEST_F(TransferTest, ControllerThatStopsAnsweringStopsTheDownloadWithoutEndSeque
   FlashFrom(path);
   repaint.stop();
   Form7->removeEventFilter(&counter);
-  // No answer to record 3: the message names it and what it means, and the
-  // program stays.
+  // No answer to record 3: the controller is told the end of the download
+  // and answers (it restarts); the message names the record and what it
+  // means, and the program stays.
   EXPECT_EQ(MessageTexts(), QStringList{"The ZOLT did not answer record 3 of 4; the transfer stopped there. The flash "
                                         "image on the ZOLT is incomplete: download it again."});
   EXPECT_GT(paintsInWait, 0) << "the window repaints during the wait for an acknowledgement";
   EXPECT_EQ(Form7->Label1->Caption(), QStringLiteral("Procedure cancelled"));
   EXPECT_EQ(Form7->Label3->Caption(), QStringLiteral("Due to internal error"));
   EXPECT_FALSE(FUpAfterItsRun) << "the stopped download was told: the form has nothing more to do";
-  EXPECT_EQ(Emu->CountOf(zemu::UnitKind::EndOfTransfer), 0u);
+  EXPECT_EQ(Emu->CountOf(zemu::UnitKind::EndOfTransfer), 1u);
   EXPECT_FALSE(Link.RawAckMode);
   EXPECT_TRUE(CheckTimer->Enabled());
   EXPECT_FALSE(plat::Terminated());
@@ -337,6 +338,48 @@ void TransferTest::ExpectTheWindowsAliveInARecordWait(bool restore) {
       << MessageTexts()[0].toStdString();
   EXPECT_FALSE(plat::Terminated());
   EXPECT_FALSE(restore ? Form7->Visible() : FUpAfterItsRun) << "the stopped transfer was told: the form has nothing more to do";
+}
+
+// A controller that hangs in block mode once it fell silent: the stopped
+// transfer tells it the end all the same, and as it then answers no poll
+// for the reply time the user is told once what to do, in place of a retry
+// that cannot work.
+TEST_F(TransferTest, AControllerHungInBlockModeIsToldTheEndAndTheUserWhatToDo) {
+  const QString path = WriteQzm("Blocks.qzm", QzmOfRecords(4));
+  struct Case {
+    const char* name;
+    bool restore;
+    const char* end;  // the end sequence on the wire
+  };
+  for (const Case& c : {Case{"flash download", false, "10 04 00"}, Case{"restore", true, "10 04 00 05 31"}}) {
+    SCOPED_TRACE(c.name);
+    Model.silentAfterBlocks = 2;
+    Model.hangInBlockMode = true;
+    Dialogs().ClearRecords();
+    Emu->ClearLog();
+    if (c.restore) {
+      OnPreferences([&] {
+        Emu->ClearLog();
+        Dialogs().AnswerFile(path);
+        Form2->Button3->Click();
+      });
+    } else {
+      FlashFrom(path);
+    }
+    EXPECT_EQ(MessageTexts(), QStringList{"The ZOLT did not answer record 3 of 4; the transfer stopped there. The ZOLT "
+                                          "does not answer. Switch the ZOLT off and on again."});
+    EXPECT_TRUE(Emu->Received().contains(zemu::FromHex(c.end))) << zemu::Hex(Emu->Received()).toStdString();
+    EXPECT_EQ(Emu->LinkMode(), zemu::Recogniser::Mode::RawBlocks) << "the controller still hangs";
+    // The keep-alive polls the hung controller for more than a reply time:
+    // the notice does not come again.
+    const qsizetype polls = Emu->Received().count(zemu::FromHex("05 31"));
+    ASSERT_TRUE(plat::WaitUntil([&] { return Emu->Received().count(zemu::FromHex("05 31")) >= polls + 6; }, 100000));
+    EXPECT_EQ(MessageTexts().size(), 1);
+    EXPECT_FALSE(Link.RawAckMode || Link.RawAckWait || Link.RestartExpected);
+    EXPECT_FALSE(plat::Terminated());
+    Form7->Close();
+    Emu->Reset();  // the controller is switched off and on
+  }
 }
 
 TEST_F(TransferTest, AFlashRecordsWaitForItsAcknowledgementKeepsTheWindowsAlive) {
