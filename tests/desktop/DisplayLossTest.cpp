@@ -1,7 +1,7 @@
-// The program on an X server of its own that goes away under it, with no
-// window or a modal one open (a message box, a file dialog, a modal form):
-// the program ends with a clean exit status, without a crash or a sanitizer
-// report, and writes no file on the way out.
+// The program on an X server of its own that goes away under it, with its
+// main window or a modal one open (a message box, a file dialog, a modal
+// form): the program ends with a clean exit status, without a crash or a
+// sanitizer report, and writes no file on the way out.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -26,10 +26,12 @@ namespace {
 
 struct TDisplayLossCase {
   const char* name;
-  // The program with this window open: empty runs the program itself,
+  // The program with this window open: empty runs the program itself (this
+  // tree's, or with `shipped` the optimised one the desktop tests start),
   // otherwise the program that opens that modal window once it has connected
   // (driver/ModalProgram.cpp).
   const char* modal;
+  bool shipped;
   // The port of its settings file; empty: the emulator's.
   const char* port;
   // The title of the window that is up when the X server goes (a regular
@@ -38,11 +40,12 @@ struct TDisplayLossCase {
 };
 
 const TDisplayLossCase DisplayLossCases[] = {
-    {"TheMainWindowAndNoBox", "", "", "^ZOLT Administration Program$"},
-    {"TheStartUpBox", "", "/nonexistent/zolt-port", "^Error$"},
-    {"AFileDialog", "file", "", "^Save As$"},
-    {"PreferencesForm", "preferences", "", "^Preferences$"},
-    {"TheTransferFormAndItsFileDialog", "transfer", "", "^Open$"},
+    {"TheMainWindowAndNoBox", "", false, "", "^ZOLT Administration Program$"},
+    {"TheStartUpBox", "", false, "/nonexistent/zolt-port", "^Error$"},
+    {"TheStartUpBoxOfTheShippedProgram", "", true, "/nonexistent/zolt-port", "^Error$"},
+    {"AFileDialog", "file", false, "", "^Save As$"},
+    {"PreferencesForm", "preferences", false, "", "^Preferences$"},
+    {"TheTransferFormAndItsFileDialog", "transfer", false, "", "^Open$"},
 };
 
 void PrintTo(const TDisplayLossCase& c, std::ostream* out) { *out << c.name; }
@@ -95,12 +98,13 @@ TEST_P(DisplayLoss, TheProgramEndsCleanlyAndWritesNothingWhenItsXServerGoes) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
   ASSERT_FALSE(xdotool.isEmpty()) << "xdotool is not installed";
-  const QString built = *c.modal ? QStringLiteral(ZOLT_MODAL_PROGRAM) : QStringLiteral(ZOLT_PROGRAM_DIR "/zolt-admin");
+  const QString programFolder = c.shipped ? QStringLiteral(ZOLT_SHIPPED_PROGRAM_DIR) : QStringLiteral(ZOLT_PROGRAM_DIR);
+  const QString built = *c.modal ? QStringLiteral(ZOLT_MODAL_PROGRAM) : programFolder + QStringLiteral("/zolt-admin");
   ASSERT_TRUE(QFileInfo(built).isExecutable()) << "the program is not built: " << built.toStdString();
 
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  ASSERT_TRUE(testsupport::CopyProgramFolder(QStringLiteral(ZOLT_PROGRAM_DIR), folder.path()));
+  ASSERT_TRUE(testsupport::CopyProgramFolder(programFolder, folder.path()));
   // The program finds its settings and data beside its executable.
   const QString program = folder.filePath(QFileInfo(built).fileName());
   if (*c.modal) {
