@@ -1,10 +1,10 @@
 // The program as its main builds it, which opens one of its modal windows the
 // way a user does once it has connected and its link is idle: the
 // display-loss tests kill its X server while that window is up.
-//   modal-program file         the main window's "Save Status Messages to File" dialog
-//   modal-program preferences  the Preferences form
-//   modal-program transfer     Preferences, "Transfer Flash Code": the transfer
-//                              form with its file dialog over it
+//   zolt_modal_program file         the main window's "Save Status Messages to File" dialog
+//   zolt_modal_program preferences  the Preferences form
+//   zolt_modal_program transfer     Preferences, "Transfer Flash Code": the transfer
+//                                   form with its file dialog over it
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
