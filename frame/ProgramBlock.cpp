@@ -31,7 +31,8 @@
 #include "service/Unit16.h"
 #include "service/ZOLT_Com.h"
 
-#include <QCoreApplication>
+#include "device/events/TraceFeed.h"
+
 #include <QDir>
 
 #include "platform/Files.h"
@@ -44,14 +45,39 @@ struct TCreatedForm {
   std::function<void()> clearVariable;
 };
 
-// In creation order; the owner of every window.
-std::vector<TCreatedForm> CreatedForms;
+// In creation order; the owner of every window. Itself never destroyed: an
+// exit() that does not come through the end of main leaves the windows as
+// they are (see UnhookWindowsAtExit), and no static destructor reaches them.
+std::vector<TCreatedForm>& CreatedForms() {
+  static auto& forms = *new std::vector<TCreatedForm>;
+  return forms;
+}
+
+// An exit() from anywhere but the end of main (Qt's display connection lost,
+// from whatever loop runs: the main loop, a wait, a message box, a file
+// dialog, a modal form) ends the process where it stands: nothing returns to
+// the loops and windows on the stack, and none of them is destroyed under
+// them (a dialog held there is the child of a window). Only the device
+// layer's hooks into the windows go, so that nothing of the static clean-up
+// reaches a window. The windows end with the process; nothing is saved.
+void UnhookWindowsAtExit() {
+  if (CreatedForms().empty()) return;  // freed at the end of main
+  RemoveLinkWiring();
+  if (myDebugForm && TraceSink == myDebugForm) TraceSink = nullptr;
+}
+
+void UnhookWindowsAtAnyExit() {
+  // Registered as the first window is made, after the device layer's static
+  // objects exist, so it runs before their clean-up.
+  static const bool registered = std::atexit(UnhookWindowsAtExit) == 0;
+  (void)registered;
+}
 
 template <class T>
 void CreateForm(T*& variable) {
   auto form = std::make_unique<T>();
   T* raw = form.get();
-  CreatedForms.push_back({std::move(form), [&variable] { variable = nullptr; }});
+  CreatedForms().push_back({std::move(form), [&variable] { variable = nullptr; }});
   variable = raw;
   // The creation event runs once the window is fully constructed.
   if constexpr (requires { raw->Created(); }) raw->Created();
@@ -71,13 +97,14 @@ void RemoveProgramTempFiles() {
 }
 
 void CreateWelcomeForm() {
-  if (!CreatedForms.empty()) return;
+  if (!CreatedForms().empty()) return;
   RemoveProgramTempFiles();
+  UnhookWindowsAtAnyExit();
   CreateForm(Form3);
   InstallLanguage();
 }
 
-bool FormsCreated() { return CreatedForms.size() > 1; }
+bool FormsCreated() { return CreatedForms().size() > 1; }
 
 void CreateForms() {
   if (FormsCreated()) return;
@@ -107,28 +134,20 @@ void CreateForms() {
   CreateForm(DialogsForm);
   InstallLinkWiring();
   InstallLanguage();
-  // An exit() from anywhere (the display's connection lost) destroys the
-  // windows in order before the objects the libraries made for them go, not
-  // among the program's static objects. Registered after the windows exist,
-  // so it runs before those objects' own clean-up.
-  // Without the application object no window can go any more; they are left.
-  static const bool freedAtExit = std::atexit([] {
-    if (QCoreApplication::instance()) FreeForms();
-  }) == 0;
-  (void)freedAtExit;
 }
 
 std::vector<TForm*> ProgramForms() {
   std::vector<TForm*> forms;
-  for (const TCreatedForm& created : CreatedForms) forms.push_back(created.form.get());
+  for (const TCreatedForm& created : CreatedForms()) forms.push_back(created.form.get());
   return forms;
 }
 
 void FreeForms() {
-  if (!CreatedForms.empty()) RemoveLinkWiring();
-  while (!CreatedForms.empty()) {
-    TCreatedForm last = std::move(CreatedForms.back());
-    CreatedForms.pop_back();
+  std::vector<TCreatedForm>& created = CreatedForms();
+  if (!created.empty()) RemoveLinkWiring();
+  while (!created.empty()) {
+    TCreatedForm last = std::move(created.back());
+    created.pop_back();
     last.clearVariable();
     last.form.reset();
   }

@@ -9,8 +9,9 @@ class TForm;
 void RemoveProgramTempFiles();
 // Creates the windows in their creation order (the welcome window first),
 // sets their variables and installs the windows' side of the device layer
-// (frame/LinkWiring.h). Does nothing when they exist already. From then on
-// an exit() anywhere (the display lost) frees the windows first.
+// (frame/LinkWiring.h). Does nothing when they exist already. Once a window
+// exists, an exit() anywhere but at the end of main (the display lost) leaves
+// the windows to the end of the process and unhooks them from the device layer.
 void CreateForms();
 // Creates the welcome window alone, so that it can be on the screen before
 // the others are made; CreateForms then makes the rest.
