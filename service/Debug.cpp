@@ -341,7 +341,7 @@ void TForm12::Button31Click() {
     return;
   }
   if (SetStatusLevel(3) == -1) {
-    TranslatedShowMessage(Link.PortLost ? TakePortLostText() : lblUserMessage1->Caption());
+    ShowRequestFailed(lblUserMessage1->Caption());
     return;
   }
   if (Form1) Form1->ShowStatusLevelSet(3);

@@ -352,7 +352,7 @@ void TForm9::WriteOne(int Card, const TIwuValues& Values, int Edition) {
     result = SendIwuCodes(SmallSystem ? SmallSystemCard : Card, Values);
   }
   if (result != 0) {
-    TranslatedShowMessage(Form9Text4->Caption());
+    ShowRequestFailed(Form9Text4->Caption());
     return;
   }
   const int stored = SmallSystem ? 0 : Card;
@@ -375,7 +375,7 @@ void TForm9::WriteAll(const TIwuValues& Values, int Edition) {
       result = SendIwuCodes(c, Values);
     }
     if (result != 0) {
-      TranslatedShowMessage(Joined({Form9Text7->Caption(), QString::number(c), Form9Text8->Caption()}));
+      ShowRequestFailed(Joined({Form9Text7->Caption(), QString::number(c), Form9Text8->Caption()}));
       return;
     }
     Written(c, Values);

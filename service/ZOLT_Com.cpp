@@ -211,7 +211,7 @@ void TSio::Button9Click() {
   Close();
   SetHourglass(false);
   if (CheckTimer) CheckTimer->SetEnabled(true);
-  if (!answered) TranslatedShowMessage(Link.PortLost ? TakePortLostText() : NoDefaultAnswer->Caption());
+  if (!answered) ShowRequestFailed(NoDefaultAnswer->Caption());
   if (!Form1) return;
   Form1->activateWindow();
   if (reconnect) Form1->FocusWelcomePage();
@@ -257,11 +257,7 @@ void TSio::Timer1Timer() {
         TranslatedShowMessage(FlashStopped->Caption());
       return;
     case TAutoFlashResult::Stopped:
-      if (outcome.Transfer == TRawTransferResult::PortLost)
-        TranslatedShowMessage(TakePortLostText());
-      else
-        TranslatedShowMessage(IsStrangeVerdict(outcome.Transfer) ? QStringLiteral("Somethings fishy")
-                                                                  : FlashStopped->Caption());
+      ShowRequestFailed(IsStrangeVerdict(outcome.Transfer) ? QStringLiteral("Somethings fishy") : FlashStopped->Caption());
       return;
   }
 }

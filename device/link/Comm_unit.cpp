@@ -299,6 +299,12 @@ QString TakePortLostText() {
   return PortLostText();
 }
 
+QString RequestFailedText(const QString& NoAnswer) {
+  if (!Link.PortLost) return NoAnswer;
+  if (Link.CommErrorShown) return {};
+  return TakePortLostText();
+}
+
 // ---------------------------------------------------------------------------
 // Opening and closing
 
