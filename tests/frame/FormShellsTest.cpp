@@ -109,6 +109,27 @@ TEST(FormShells, EachWindowAsksForTheBorderOfItsDesign) {
   EXPECT_TRUE(SaveEepromForm->windowFlags() & Qt::WindowStaysOnTopHint) << "the EEPROM backup stays on top";
 }
 
+// Enter presses the dialog's default button (the platform's forms do it):
+// each dialog has the one of its design.
+TEST(FormShells, EachDialogHasTheDefaultButtonOfItsDesign) {
+  const struct {
+    const char* form;
+    const char* button;
+  } cases[] = {{"Form17", "Button1"}, {"Form4", "Button1"}, {"Form15", "Button1"}, {"Form13", "Button1"},
+               {"Form9", "Button4"},  {"Form18", "Button1"}, {"Form5", "Button1"}, {"Form6", "Button1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    TForm* form = nullptr;
+    for (TForm* f : ProgramForms())
+      if (f->Name() == QLatin1String(c.form)) form = f;
+    ASSERT_NE(form, nullptr);
+    QStringList defaults;
+    for (const TButton* b : form->findChildren<TButton*>())
+      if (b->Default()) defaults << b->objectName();
+    EXPECT_EQ(defaults, QStringList{c.button});
+  }
+}
+
 TEST(FormShells, MessageLabelsAreFoundByNameIgnoringCase) {
   auto* label = qobject_cast<TLabel*>(Form14->FindComponent("commtext17"));
   ASSERT_NE(label, nullptr);
