@@ -57,7 +57,7 @@ TForm11::TForm11()
       Form11Text12(plat::HiddenLabel(this, "Form11Text12", "The entry has not been deleted !")),
       Form11Text13(plat::HiddenLabel(this, "Form11Text13", "The entry could not be written back and is lost !")) {
   SetCaption("Phone Book Administration");
-  resize(713, 494);
+  setFixedSize(713, 494);  // its controls keep their places: nothing to size
   Phone_Book_Grid->SetColCount(3);
   Phone_Book_Grid->SetFixedCols(0);
   Phone_Book_Grid->SetFixedRows(1);

@@ -60,7 +60,7 @@ TForm7::TForm7()
       lblRestoreRefused(plat::HiddenLabel(this, "lblRestoreRefused", "The ZOLT refused the restore; nothing was sent.")) {
   SetCaption("Transferring data");
   SetPosition(TPosition::poScreenCenter);
-  resize(359, 200);
+  setFixedSize(359, 200);  // its controls keep their places: nothing to size
   Timer1->setObjectName("Timer1");
   Timer1->OnTimer = [this] { Timer1Timer(); };
   QFont big = plat::ScaledFont(Label1->font(), 1.4);

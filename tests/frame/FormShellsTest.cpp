@@ -89,8 +89,13 @@ TEST(FormShells, EachWindowAsksForTheBorderOfItsDesign) {
       {"Form2", {true, false, false, true}},     // fixed-size dialog
       {"Form1", {true, true, false, true}},      // single border, system menu and minimise button
       {"STD_Mesg", {false, false, false, true}}, // no system buttons
-      {"Sio", {false, false, false, false}},     // no border icons
-      {"SaveEepromForm", {false, false, false, false}},  // no close button
+      {"Sio", {false, false, false, true}},      // no border icons; sized by what it shows
+      {"SaveEepromForm", {false, false, false, true}},   // no close button
+      // The windows of fixed layout keep their size (no sizing handle).
+      {"Form13", {true, true, true, true}},
+      {"Form7", {true, true, true, true}},
+      {"Form11", {true, true, true, true}},
+      {"Form12", {true, true, true, true}},
       {"myDebugForm", {true, true, true, false}},        // sizeable
   };
   for (TForm* form : ProgramForms()) {
