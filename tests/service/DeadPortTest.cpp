@@ -6,9 +6,6 @@
 // printed.
 #include <gtest/gtest.h>
 
-#include <QTimer>
-#include <cctype>
-
 #include "device/formats/ZelkBinary.h"
 #include "device/link/Comm_unit.h"
 #include "emulator/DeviceKinds.h"
@@ -227,33 +224,21 @@ TEST_P(DeadPortWindowTest, ShowsTheLostConnectionTextOnceAndClosesTheTransferWin
   plat::SetTimeScale(testsupport::Stretched(c.scale));
   testsupport::TDeadPortWatch watch;
   qsizetype shownBefore = 0;  // messages of the procedure before the controller went
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (watch.Closed() || !c.closeWhen(*this)) return;
-    shownBefore = MessageTexts().size();
-    watch.Close(*Emu);
-  });
-  poll.start(1);
+  watch.CloseWhen(*Emu, [&] { return c.closeWhen(*this); }, [&] { shownBefore = MessageTexts().size(); });
   c.click(*this);
-  poll.stop();
   ASSERT_TRUE(watch.Closed()) << "the procedure ended before the controller went away";
   ASSERT_TRUE(watch.BoxShown());
   watch.Report(c.name);
   const QStringList texts = MessageTexts().mid(shownBefore);
   ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
-  EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The connection to the controller on ") + Emu->SlavePath() +
-                                  QStringLiteral(" was lost: ")))
-      << texts[0].toStdString();
+  EXPECT_TRUE(testsupport::IsLostConnectionText(texts[0], Emu->SlavePath())) << texts[0].toStdString();
   if (c.window) EXPECT_FALSE(c.window()->Visible());
   EXPECT_FALSE(plat::Terminated());
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, DeadPortWindowTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TDeadPortCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
+                           return testsupport::CaseName(info.param.name);
                          });
 
 }  // namespace

@@ -5,9 +5,6 @@
 // second box from the link's own polls.
 #include <gtest/gtest.h>
 
-#include <QTimer>
-#include <cctype>
-
 #include "device/api/NicCardStatus.h"
 #include "device/link/Comm_unit.h"
 #include "emulator/DeviceKinds.h"
@@ -41,10 +38,9 @@ struct TLostCase {
 
 class LostConnectionTest : public MainWindowFixture, public ::testing::WithParamInterface<TLostCase> {
  public:
+  // What the cases arrange.
   using MainWindowFixture::Dialogs;
-  using MainWindowFixture::Emu;
   using MainWindowFixture::Folder;
-  using MainWindowFixture::MessageTexts;
   using MainWindowFixture::Model;
 
   void SetUp() override {
@@ -76,12 +72,15 @@ class LostConnectionTest : public MainWindowFixture, public ::testing::WithParam
   }
 
   // From now on the controller answers nothing, and its end of the pty is
-  // closed as soon as `when` holds (by default: once a wait of the link runs).
-  void Arm(std::function<bool()> when = [] { return LinkBusy(); }) {
+  // closed as soon as a wait of the link runs.
+  void Arm() {
     Emu->SetSilent(true);
-    FWhen = std::move(when);
+    ArmQuiet([] { return LinkBusy(); });
   }
-  void ArmQuiet(std::function<bool()> when) { FWhen = std::move(when); }
+  // Its end is closed as soon as `when` holds; it answers as before until then.
+  void ArmQuiet(std::function<bool()> when) {
+    FWatch.CloseWhen(*Emu, std::move(when), [this] { FShownBefore = MessageTexts().size(); });
+  }
 
   // Runs f on the Preferences form opened on the page.
   void OnPreferences(TTabSheet* TForm2::*page, const std::function<void()>& f) {
@@ -115,241 +114,164 @@ class LostConnectionTest : public MainWindowFixture, public ::testing::WithParam
     CheckTimer->OnTimer = tick;
   }
 
-  std::function<bool()> FWhen;
+  testsupport::TDeadPortWatch FWatch;
+  qsizetype FShownBefore = 0;  // boxes of the procedure before the controller went
 };
+
+using TStep = std::function<void(LostConnectionTest&)>;
+
+// A case whose procedure is `before`, then the press that waits for the
+// controller, which goes during that wait.
+TLostCase Pressed(const char* name, zemu::DeviceKind kind, TStep before, std::function<void()> press) {
+  return {name, kind, [before = std::move(before), press = std::move(press)](LostConnectionTest& t) {
+            if (before) before(t);
+            t.Arm();
+            press();
+          }};
+}
+
+// The same on the Preferences form opened on a page.
+TLostCase OnPage(const char* name, zemu::DeviceKind kind, TTabSheet* TForm2::*page, TStep before,
+                 std::function<void()> press) {
+  return {name, kind, [page, before = std::move(before), press = std::move(press)](LostConnectionTest& t) {
+            t.OnPreferences(page, [&] {
+              if (before) before(t);
+              t.Arm();
+              press();
+            });
+          }};
+}
+
+// A press of a Preferences button on its page of a solo system.
+TLostCase OnPage(const char* name, TTabSheet* TForm2::*page, TButton* TForm2::*button) {
+  return OnPage(name, zemu::DeviceKind::Solo, page, {}, [button] { (Form2->*button)->Click(); });
+}
+
+// The same for a dialog the main window opens modally (the impedance window).
+TLostCase InDialog(const char* name, zemu::DeviceKind kind, std::function<void()> open, std::function<void()> press) {
+  return {name, kind, [open = std::move(open), press = std::move(press)](LostConnectionTest& t) {
+            t.Dialogs().AnswerForm([&](TForm&) {
+              t.Arm();
+              press();
+              return int(mrCancel);
+            });
+            open();
+          }};
+}
+
+void ShowSetupPage(LostConnectionTest&) { Form1->PageControl1->SetActivePage(Form1->ZOLT); }
+
+void ChooseLine(int line) {
+  Form1->CHCombo->SetItemIndex(line);
+  Form1->CHCombo->OnChange();
+}
+
+void OpenPhoneBookOnRow(LostConnectionTest& t, int row) {
+  t.OpenPhoneBook();
+  Form11->Phone_Book_Grid->SetRow(row);
+}
+
+using zemu::DeviceKind;
 
 const std::vector<TLostCase> Cases = {
     // ---- Preferences ----
-    {"call statistic", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet6, [&t] {
-         Form2->ComboBox3->SetText(QStringLiteral("Calls=1"));
-         t.Arm();
-         Form2->Button15->Click();
-       });
-     }},
-    {"call statistic reset", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet6, [&t] {
-         t.Arm();
-         Form2->Button17->Click();
-       });
-     }},
-    {"system statistics start", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet5, [&t] {
-         t.Arm();
-         Form2->Button9->Click();
-       });
-     }},
-    {"system statistics stop", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet5, [&t] {
-         t.Arm();
-         Form2->Button10->Click();
-       });
-     }},
-    {"log upload", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet5, [&t] {
-         t.Dialogs().AnswerFile(t.Folder() + QStringLiteral("/pp.log"));
-         t.Arm();
-         Form2->Button11->Click();
-       });
-     }},
-    {"subscription mode", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         t.Arm();
-         Form2->AllowCheck->SetChecked(!Form2->AllowCheck->Checked());
-       });
-     }},
-    {"default codes", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         Form2->IWUCardCombo->SetItemIndex(Form2->IWUCardCombo->Items().IndexOf(QStringLiteral("0")));
-         t.Arm();
-         Form2->Button1->Click();
-       });
-     }},
-    {"restart", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         t.Dialogs().AnswerResult(mrYes);
-         t.Arm();
-         Form2->Button6->Click();
-       });
-     }},
-    {"block new calls", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         t.Arm();
-         Form2->Button30->Click();
-       });
-     }},
-    {"allow new calls", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         t.Arm();
-         Form2->Button32->Click();
-       });
-     }},
-    {"date and time read", zemu::DeviceKind::IsdnVoip,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         t.Arm();
-         Form2->btnReadDateTime->Click();
-       });
-     }},
-    {"date and time write", zemu::DeviceKind::IsdnVoip,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         t.Arm();
-         Form2->btnWriteDateTime->Click();
-       });
-     }},
-    {"link system", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         t.Arm();
-         Form2->Button27->Click();
-       });
-     }},
-    {"rfp slot mode read", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         t.Arm();
-         Form2->btnReadRfp->Click();
-       });
-     }},
-    {"rfp slot mode write", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         Form2->rgRfpMode->SetItemIndex(0);
-         t.Arm();
-         Form2->btnWriteRfp->Click();
-       });
-     }},
-    {"diagnostic", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         t.Arm();
-         Form2->Button24->Click();
-       });
-     }},
-    {"eeprom clear", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       WriteFile(t.Folder() + QStringLiteral("/ZOLT_Adm.ini"),
-                 QStringLiteral("[USER]\nPort=COM1\nMode=DIRECT\n[SERVICE]\nEraseCode=4711\n"));
-       t.OnPreferences(&TForm2::TabSheet1, [&t] {
-         t.Dialogs().AnswerResult(mrYes);
-         t.Arm();
-         Form2->Button28->Click();
-       });
-     }},
-    {"change password", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       Form4->Edit1->SetText(QStringLiteral("old"));
-       Form4->Edit2->SetText(QStringLiteral("new"));
-       Form4->Edit3->SetText(QStringLiteral("new"));
-       t.Arm();
-       Form4->Button1->Click();
-     }},
-    {"impedance read", zemu::DeviceKind::Small,
-     [](LostConnectionTest& t) {
-       t.Dialogs().AnswerForm([&t](TForm&) {
-         t.Arm();
-         Form16->Button1->Click();
-         return int(mrCancel);
-       });
-       Form1->ImpedanceSetup1Click();
-     }},
-    {"impedance write", zemu::DeviceKind::Small,
-     [](LostConnectionTest& t) {
-       t.Dialogs().AnswerForm([&t](TForm&) {
-         t.Arm();
-         Form16->Button2->Click();
-         return int(mrCancel);
-       });
-       Form1->ImpedanceSetup1Click();
-     }},
-    {"rfp code load status level", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       Form1->Debug1Click();
-       Form12->PageControl1->SetActivePage(Form12->TabSheet3);
-       for (TCheckBox* box : Form12->CheckBoxes) box->SetChecked(false);
-       Form12->CheckBoxes[1]->SetChecked(true);
-       t.Arm();
-       Form12->Button31->Click();
-     }},
+    OnPage("call statistic", DeviceKind::Solo, &TForm2::TabSheet6,
+           [](LostConnectionTest&) { Form2->ComboBox3->SetText(QStringLiteral("Calls=1")); },
+           [] { Form2->Button15->Click(); }),
+    OnPage("call statistic reset", &TForm2::TabSheet6, &TForm2::Button17),
+    OnPage("system statistics start", &TForm2::TabSheet5, &TForm2::Button9),
+    OnPage("system statistics stop", &TForm2::TabSheet5, &TForm2::Button10),
+    OnPage("log upload", DeviceKind::Solo, &TForm2::TabSheet5,
+           [](LostConnectionTest& t) { t.Dialogs().AnswerFile(t.Folder() + QStringLiteral("/pp.log")); },
+           [] { Form2->Button11->Click(); }),
+    OnPage("subscription mode", DeviceKind::Solo, &TForm2::TabSheet1, {},
+           [] { Form2->AllowCheck->SetChecked(!Form2->AllowCheck->Checked()); }),
+    OnPage("default codes", DeviceKind::Solo, &TForm2::TabSheet1,
+           [](LostConnectionTest&) {
+             Form2->IWUCardCombo->SetItemIndex(Form2->IWUCardCombo->Items().IndexOf(QStringLiteral("0")));
+           },
+           [] { Form2->Button1->Click(); }),
+    OnPage("restart", DeviceKind::Solo, &TForm2::TabSheet1,
+           [](LostConnectionTest& t) { t.Dialogs().AnswerResult(mrYes); }, [] { Form2->Button6->Click(); }),
+    OnPage("block new calls", &TForm2::TabSheet1, &TForm2::Button30),
+    OnPage("allow new calls", &TForm2::TabSheet1, &TForm2::Button32),
+    OnPage("date and time read", DeviceKind::IsdnVoip, &TForm2::TabSheet1, {},
+           [] { Form2->btnReadDateTime->Click(); }),
+    OnPage("date and time write", DeviceKind::IsdnVoip, &TForm2::TabSheet1, {},
+           [] { Form2->btnWriteDateTime->Click(); }),
+    OnPage("link system", &TForm2::TabSheet1, &TForm2::Button27),
+    OnPage("rfp slot mode read", &TForm2::TabSheet1, &TForm2::btnReadRfp),
+    OnPage("rfp slot mode write", DeviceKind::Solo, &TForm2::TabSheet1,
+           [](LostConnectionTest&) { Form2->rgRfpMode->SetItemIndex(0); }, [] { Form2->btnWriteRfp->Click(); }),
+    OnPage("diagnostic", &TForm2::TabSheet1, &TForm2::Button24),
+    OnPage("eeprom clear", DeviceKind::Solo, &TForm2::TabSheet1,
+           [](LostConnectionTest& t) {
+             WriteFile(t.Folder() + QStringLiteral("/ZOLT_Adm.ini"),
+                       QStringLiteral("[USER]\nPort=COM1\nMode=DIRECT\n[SERVICE]\nEraseCode=4711\n"));
+             t.Dialogs().AnswerResult(mrYes);
+           },
+           [] { Form2->Button28->Click(); }),
+    Pressed("change password", DeviceKind::Solo,
+            [](LostConnectionTest&) {
+              Form4->Edit1->SetText(QStringLiteral("old"));
+              Form4->Edit2->SetText(QStringLiteral("new"));
+              Form4->Edit3->SetText(QStringLiteral("new"));
+            },
+            [] { Form4->Button1->Click(); }),
+    InDialog("impedance read", DeviceKind::Small, [] { Form1->ImpedanceSetup1Click(); },
+             [] { Form16->Button1->Click(); }),
+    InDialog("impedance write", DeviceKind::Small, [] { Form1->ImpedanceSetup1Click(); },
+             [] { Form16->Button2->Click(); }),
+    Pressed("rfp code load status level", DeviceKind::Solo,
+            [](LostConnectionTest&) {
+              Form1->Debug1Click();
+              Form12->PageControl1->SetActivePage(Form12->TabSheet3);
+              for (TCheckBox* box : Form12->CheckBoxes) box->SetChecked(false);
+              Form12->CheckBoxes[1]->SetChecked(true);
+            },
+            [] { Form12->Button31->Click(); }),
     // ---- Main window ----
-    {"status level", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.Arm();
-       Form1->ViewCurrentStatusLevel1Click();
-     }},
-    {"ringing mode", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       Form1->PageControl1->SetActivePage(Form1->ZOLT);
-       t.Arm();
-       Form1->RingingMode->SetItemIndex(1);
-       Form1->RingingModeChange();
-     }},
-    {"exchange code", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       Form1->PageControl1->SetActivePage(Form1->ZOLT);
-       t.Arm();
-       Form1->ExchcodeTxt->SetText(QStringLiteral("9"));
-       Form1->ExchcodeTxtExit();
-     }},
-    {"set date and time", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       Form1->PageControl1->SetActivePage(Form1->ZOLT);
-       t.Arm();
-       Form1->Button3Click();
-     }},
-    {"ringer delay", zemu::DeviceKind::Small,
-     [](LostConnectionTest& t) {
-       Form1->PageControl1->SetActivePage(Form1->ZOLT);
-       t.Arm();
-       Form1->btnWriteRingerDelay->Click();
-     }},
-    {"create user", zemu::DeviceKind::MasterSlave,
-     [](LostConnectionTest& t) {
-       Form1->CHCombo->SetItemIndex(5);
-       Form1->CHCombo->OnChange();
-       Form1->SerialTxt->SetText(QStringLiteral("0012345678901"));
-       Form1->LocalTxt->SetText(QStringLiteral("201"));
-       Form1->UserTxt->SetText(QStringLiteral("Anna"));
-       t.Arm();
-       Form1->EditBtn->Click();
-     }},
-    {"replace user", zemu::DeviceKind::MasterSlave,
-     [](LostConnectionTest& t) {
-       Form1->CHCombo->SetItemIndex(1);
-       Form1->CHCombo->OnChange();
-       Form1->SerialTxt->SetText(QStringLiteral("0012345678901"));
-       t.Arm();
-       Form1->EditBtn->Click();
-     }},
-    {"user on local number", zemu::DeviceKind::MasterSlave,
-     [](LostConnectionTest& t) {
-       t.Dialogs().AnswerForm([](TForm& form) {
-         auto& search = static_cast<TForm18&>(form);
-         search.Edit1->SetText(QStringLiteral("101"));
-         search.Button1->Click();
-         return int(mrOk);
-       });
-       t.Arm();
-       Form1->UseronLocalNo1->Click();
-     }},
-    {"classic backup", zemu::DeviceKind::MasterSlave,
-     [](LostConnectionTest& t) {
-       t.Dialogs().AnswerFile(t.Folder() + QStringLiteral("/backup.dat"));
-       t.Arm();
-       Form1->Save2->Click();
-     }},
-    {"isdn card status", zemu::DeviceKind::IsdnVoip,
+    Pressed("status level", DeviceKind::Solo, {}, [] { Form1->ViewCurrentStatusLevel1Click(); }),
+    Pressed("ringing mode", DeviceKind::Solo, ShowSetupPage,
+            [] {
+              Form1->RingingMode->SetItemIndex(1);
+              Form1->RingingModeChange();
+            }),
+    Pressed("exchange code", DeviceKind::Solo, ShowSetupPage,
+            [] {
+              Form1->ExchcodeTxt->SetText(QStringLiteral("9"));
+              Form1->ExchcodeTxtExit();
+            }),
+    Pressed("set date and time", DeviceKind::Solo, ShowSetupPage, [] { Form1->Button3Click(); }),
+    Pressed("ringer delay", DeviceKind::Small, ShowSetupPage, [] { Form1->btnWriteRingerDelay->Click(); }),
+    Pressed("create user", DeviceKind::MasterSlave,
+            [](LostConnectionTest&) {
+              ChooseLine(5);
+              Form1->SerialTxt->SetText(QStringLiteral("0012345678901"));
+              Form1->LocalTxt->SetText(QStringLiteral("201"));
+              Form1->UserTxt->SetText(QStringLiteral("Anna"));
+            },
+            [] { Form1->EditBtn->Click(); }),
+    Pressed("replace user", DeviceKind::MasterSlave,
+            [](LostConnectionTest&) {
+              ChooseLine(1);
+              Form1->SerialTxt->SetText(QStringLiteral("0012345678901"));
+            },
+            [] { Form1->EditBtn->Click(); }),
+    Pressed("user on local number", DeviceKind::MasterSlave,
+            [](LostConnectionTest& t) {
+              t.Dialogs().AnswerForm([](TForm& form) {
+                auto& search = static_cast<TForm18&>(form);
+                search.Edit1->SetText(QStringLiteral("101"));
+                search.Button1->Click();
+                return int(mrOk);
+              });
+            },
+            [] { Form1->UseronLocalNo1->Click(); }),
+    Pressed("classic backup", DeviceKind::MasterSlave,
+            [](LostConnectionTest& t) { t.Dialogs().AnswerFile(t.Folder() + QStringLiteral("/backup.dat")); },
+            [] { Form1->Save2->Click(); }),
+    {"isdn card status", DeviceKind::IsdnVoip,
      [](LostConnectionTest& t) {
        // A master's part comes, the slave's never does.
        t.Model.nicMaster = true;
@@ -359,40 +281,26 @@ const std::vector<TLostCase> Cases = {
        Form1->ISDNUserGrid->SetTag(0);  // the page sets itself up again
        Form1->PageControl1->SetActivePage(Form1->TabSheet3);
      }},
-    {"isdn read all", zemu::DeviceKind::IsdnVoip,
-     [](LostConnectionTest& t) {
-       t.Arm();
-       Form1->GetUserBtn->Click();
-     }},
-    {"isdn create", zemu::DeviceKind::IsdnVoip,
-     [](LostConnectionTest& t) {
-       Form1->NICSerialTxt->SetText(QStringLiteral("12345 0123456"));
-       Form1->NICLocalNoTxt->SetText(QStringLiteral("201"));
-       Form1->NICACTxt->SetText(QStringLiteral("99"));
-       t.Arm();
-       Form1->Button17->Click();
-     }},
-    {"isdn create all", zemu::DeviceKind::IsdnVoip,
-     [](LostConnectionTest& t) {
-       t.Dialogs().AnswerResult(mrOk);
-       t.Arm();
-       Form1->btnCreateAllUsers->Click();
-     }},
-    {"isdn delete all", zemu::DeviceKind::IsdnVoip,
-     [](LostConnectionTest& t) {
-       t.Dialogs().AnswerResult(mrYes);
-       t.Arm();
-       Form1->btnDeleteAllUsers->Click();
-     }},
+    Pressed("isdn read all", DeviceKind::IsdnVoip, {}, [] { Form1->GetUserBtn->Click(); }),
+    Pressed("isdn create", DeviceKind::IsdnVoip,
+            [](LostConnectionTest&) {
+              Form1->NICSerialTxt->SetText(QStringLiteral("12345 0123456"));
+              Form1->NICLocalNoTxt->SetText(QStringLiteral("201"));
+              Form1->NICACTxt->SetText(QStringLiteral("99"));
+            },
+            [] { Form1->Button17->Click(); }),
+    Pressed("isdn create all", DeviceKind::IsdnVoip,
+            [](LostConnectionTest& t) { t.Dialogs().AnswerResult(mrOk); }, [] { Form1->btnCreateAllUsers->Click(); }),
+    Pressed("isdn delete all", DeviceKind::IsdnVoip,
+            [](LostConnectionTest& t) { t.Dialogs().AnswerResult(mrYes); }, [] { Form1->btnDeleteAllUsers->Click(); }),
     // ---- Phone book ----
-    {"phone book request", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.Arm();
-       Form1->Phone1Click();
-       plat::WaitUntil([] { return !Form11->isVisible(); }, 100000);
-     }},
+    Pressed("phone book request", DeviceKind::Solo, {},
+            [] {
+              Form1->Phone1Click();
+              plat::WaitUntil([] { return !Form11->isVisible(); }, 100000);
+            }),
     // The controller took the request; it goes while the entries come.
-    {"phone book load", zemu::DeviceKind::Solo,
+    {"phone book load", DeviceKind::Solo,
      [](LostConnectionTest& t) {
        t.Model.AnswerWith(0x29, 0x22, zemu::Answer::AcceptOnly());
        t.ArmQuiet([] { return Form11->Loading() && !LinkBusy(); });
@@ -400,63 +308,40 @@ const std::vector<TLostCase> Cases = {
        plat::WaitUntil([] { return !Form11->Loading(); }, 100000);
      },
      true},
-    {"phone book add", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OpenPhoneBook();
-       Form11->Button3->Click();
-       Form11->Edit1->SetText(QStringLiteral("Cy"));
-       Form11->Edit2->SetText(QStringLiteral("Dot"));
-       Form11->Edit3->SetText(QStringLiteral("9"));
-       t.Arm();
-       Form11->Button1->Click();
-     }},
-    {"phone book edit", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OpenPhoneBook();
-       Form11->Phone_Book_Grid->SetRow(1);
-       Form11->Edit1->SetText(QStringLiteral("Bobby"));
-       t.Arm();
-       Form11->Button2->Click();
-     }},
-    {"phone book delete", zemu::DeviceKind::Solo,
-     [](LostConnectionTest& t) {
-       t.OpenPhoneBook();
-       Form11->Phone_Book_Grid->SetRow(1);
-       t.Arm();
-       Form11->Button4->Click();
-     }},
+    Pressed("phone book add", DeviceKind::Solo,
+            [](LostConnectionTest& t) {
+              t.OpenPhoneBook();
+              Form11->Button3->Click();
+              Form11->Edit1->SetText(QStringLiteral("Cy"));
+              Form11->Edit2->SetText(QStringLiteral("Dot"));
+              Form11->Edit3->SetText(QStringLiteral("9"));
+            },
+            [] { Form11->Button1->Click(); }),
+    Pressed("phone book edit", DeviceKind::Solo,
+            [](LostConnectionTest& t) {
+              OpenPhoneBookOnRow(t, 1);
+              Form11->Edit1->SetText(QStringLiteral("Bobby"));
+            },
+            [] { Form11->Button2->Click(); }),
+    Pressed("phone book delete", DeviceKind::Solo, [](LostConnectionTest& t) { OpenPhoneBookOnRow(t, 1); },
+            [] { Form11->Button4->Click(); }),
 };
 
 TEST_P(LostConnectionTest, ShowsTheLostConnectionTextOnceAndNothingAfterIt) {
   const TLostCase& c = GetParam();
-  testsupport::TDeadPortWatch watch;
-  qsizetype shownBefore = 0;  // boxes of the procedure before the controller went
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (watch.Closed() || !FWhen || !FWhen()) return;
-    shownBefore = MessageTexts().size();
-    watch.Close(*Emu);
-  });
-  poll.start(1);
   c.run(*this);
-  poll.stop();
-  ASSERT_TRUE(watch.Closed()) << "the procedure ended before the controller went away";
+  ASSERT_TRUE(FWatch.Closed()) << "the procedure ended before the controller went away";
   LetTheKeepAliveTick();
-  const QStringList texts = MessageTexts().mid(shownBefore);
+  const QStringList texts = MessageTexts().mid(FShownBefore);
   ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
   if (c.linkMayReport && texts[0] == Form14->CommText17->Caption()) return;
-  EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The connection to the controller on ") + Emu->SlavePath() +
-                                  QStringLiteral(" was lost: ")))
-      << texts[0].toStdString();
+  EXPECT_TRUE(testsupport::IsLostConnectionText(texts[0], Emu->SlavePath())) << texts[0].toStdString();
   EXPECT_FALSE(plat::Terminated());
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, LostConnectionTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TLostCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
+                           return testsupport::CaseName(info.param.name);
                          });
 
 }  // namespace
