@@ -13,6 +13,7 @@
 #include "device/flows/Comm_transfers.h"
 #include "device/link/Comm_unit.h"
 #include "device/model/ZOLT_Classes.h"
+#include "frame/DialogSupport.h"
 #include "platform/Dialogs.h"
 #include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
@@ -149,7 +150,7 @@ void TForm7::ShowPacket(const QString& Packet, const QString& Of, int N, int Cou
 void TForm7::ShowTransferStopped(TRawTransferResult Result, int Record, int Count, const QString& What) {
   ShowStopped();
   if (Result == TRawTransferResult::PortLost) {
-    TranslatedShowMessage(TakePortLostText());
+    ShowRequestFailed(QString());  // the lost-connection text, unless it was told already
     Close();
     return;
   }
