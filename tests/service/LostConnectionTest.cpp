@@ -13,6 +13,7 @@
 #include "frame/language.h"
 #include "mainwin/Ph_Book.h"
 #include "service/Debug.h"
+#include "service/Diag_Old.h"
 #include "service/GUI2.h"
 #include "service/Unit16.h"
 #include "tests/mainwin/MainWindowFixture.h"
@@ -72,10 +73,10 @@ class LostConnectionTest : public MainWindowFixture, public ::testing::WithParam
   }
 
   // From now on the controller answers nothing, and its end of the pty is
-  // closed as soon as a wait of the link runs.
-  void Arm() {
+  // closed as soon as `when` holds: by default once a wait of the link runs.
+  void Arm(std::function<bool()> when = [] { return LinkBusy(); }) {
     Emu->SetSilent(true);
-    ArmQuiet([] { return LinkBusy(); });
+    ArmQuiet(std::move(when));
   }
   // Its end is closed as soon as `when` holds; it answers as before until then.
   void ArmQuiet(std::function<bool()> when) {
@@ -204,6 +205,16 @@ const std::vector<TLostCase> Cases = {
     OnPage("rfp slot mode write", DeviceKind::Solo, &TForm2::TabSheet1,
            [](LostConnectionTest&) { Form2->rgRfpMode->SetItemIndex(0); }, [] { Form2->btnWriteRfp->Click(); }),
     OnPage("diagnostic", &TForm2::TabSheet1, &TForm2::Button24),
+    // The diagnostic's window closes: the default-mode text is out, unanswered.
+    {"diagnostic window close", DeviceKind::Solo,
+     [](LostConnectionTest& t) {
+       t.OnPreferences(&TForm2::TabSheet7, [&t] {
+         Form2->Button24->Click();
+         ASSERT_TRUE(Form10->Visible());
+         t.Arm([] { return Link.CmdLinesOff; });
+         Form10->Button1->Click();
+       });
+     }},
     OnPage("eeprom clear", DeviceKind::Solo, &TForm2::TabSheet1,
            [](LostConnectionTest& t) {
              WriteFile(t.Folder() + QStringLiteral("/ZOLT_Adm.ini"),
@@ -243,6 +254,14 @@ const std::vector<TLostCase> Cases = {
               Form1->ExchcodeTxtExit();
             }),
     Pressed("set date and time", DeviceKind::Solo, ShowSetupPage, [] { Form1->Button3Click(); }),
+    // An unconfigured card gets the default codes.
+    Pressed("card defaults", DeviceKind::Solo,
+            [](LostConnectionTest& t) {
+              ShowSetupPage(t);
+              ZoltSystem->SetCard(0, QStringLiteral("7;255;0;255;255;0;255;255;255;255;255;"));
+              Form1->ZOLTIWUCombo->SetItemIndex(Form1->ZOLTIWUCombo->Items().IndexOf(QStringLiteral("0")));
+            },
+            [] { Form1->Button2Click(); }),
     Pressed("ringer delay", DeviceKind::Small, ShowSetupPage, [] { Form1->btnWriteRingerDelay->Click(); }),
     Pressed("create user", DeviceKind::MasterSlave,
             [](LostConnectionTest&) {
@@ -271,6 +290,15 @@ const std::vector<TLostCase> Cases = {
     Pressed("classic backup", DeviceKind::MasterSlave,
             [](LostConnectionTest& t) { t.Dialogs().AnswerFile(t.Folder() + QStringLiteral("/backup.dat")); },
             [] { Form1->Save2->Click(); }),
+    Pressed("classic restore", DeviceKind::MasterSlave,
+            [](LostConnectionTest& t) {
+              const QString path = t.Folder() + QStringLiteral("/backup.dat");
+              t.Dialogs().AnswerFile(path);
+              Form1->Save2->Click();
+              t.Dialogs().AnswerFile(path);
+              t.Dialogs().AnswerResult(mrYes);
+            },
+            [] { Form1->Open2->Click(); }),
     {"isdn card status", DeviceKind::IsdnVoip,
      [](LostConnectionTest& t) {
        // A master's part comes, the slave's never does.
