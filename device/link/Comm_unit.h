@@ -358,16 +358,16 @@ QString PortLostText();
 // The same text for a window that reports the loss itself: the link's own
 // poll does not report it a second time.
 QString TakePortLostText();
+// The system took the port away (a hang-up, an end of file, a failed read, a
+// vanished device): Link.PortLost and the port closed itself. A write that
+// failed on a port still open is no such loss.
+bool PortGone();
 // The text a window shows when its request to the controller failed:
 // NoAnswer while the port is there (a controller that did not answer or
 // refused); once the port went away, the lost-connection text the first time
 // it is asked for (as TakePortLostText) and an empty text after that, so the
 // user reads the loss once and nothing after it.
 QString RequestFailedText(const QString& NoAnswer);
-// The system took the port away (a hang-up, an end of file, a failed read, a
-// vanished device): Link.PortLost and the port closed itself. A write that
-// failed on a port still open is no such loss.
-bool PortGone();
 void VAComRlsd();             // carrier change
 
 // ---------------------------------------------------------------------------
