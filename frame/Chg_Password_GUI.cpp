@@ -58,7 +58,7 @@ void TForm4::Button1Click() {
     TranslatedShowMessage(PasswordChanged->Caption());
     EndDialog(*this, mrOk);
   } else {
-    TranslatedShowMessage(PasswordNotChanged->Caption());
+    ShowRequestFailed(PasswordNotChanged->Caption());
   }
 }
 

@@ -30,6 +30,12 @@ bool RefusedWhileLinkBusy() {
   return true;
 }
 
+bool ShowRequestFailed(const QString& NoAnswer, std::uint8_t DlgType) {
+  const QString text = RequestFailedText(NoAnswer);
+  if (!text.isEmpty()) TranslatedMessageDlg(text, DlgType, mbOK);
+  return Link.PortLost;
+}
+
 bool PasswordTextAcceptable(const QString& password) {
   if (password.size() > MaxPasswordLength) return false;
   for (const QChar c : password) {

@@ -3,6 +3,9 @@
 // password and port-name fields, the settings file, and the refusal of a
 // press while the link is busy (which every window uses).
 #include <QString>
+#include <cstdint>
+
+#include "platform/MessageKinds.h"
 
 class TForm;
 
@@ -38,6 +41,12 @@ QString PortNameProblem(const QString& portName);
 bool RefusedWhileLinkBusy();
 // Tells the user that the link was busy and the press did nothing.
 void ShowLinkBusy();
+
+// Tells the user that a request to the controller failed: the window's own
+// NoAnswer text, or, when the port went away, the lost-connection text once
+// (RequestFailedText); no box when the loss was told already. True when the
+// port went away: the window then shows nothing more of its procedure.
+bool ShowRequestFailed(const QString& NoAnswer, std::uint8_t DlgType = mtCustom);
 
 // The settings file and its keys.
 QString SettingsFileName();

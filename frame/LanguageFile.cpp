@@ -167,8 +167,11 @@ std::optional<QString> EditorialIdent(const QString& Component, const QString& D
   return Component + QLatin1Char(';') + Line;
 }
 
-bool StorableTranslation(const QString& Text) {
-  return !Text.contains(QLatin1Char('=')) && plat::FromCp1252(plat::ToCp1252(Text)) == Text;
+TTranslationFault TranslationFault(const QString& Text) {
+  if (Text.contains(QLatin1Char('='))) return TTranslationFault::HoldsEquals;
+  if (!Text.isEmpty() && (Text.front().isSpace() || Text.back().isSpace())) return TTranslationFault::BlankAtEnd;
+  if (plat::FromCp1252(plat::ToCp1252(Text)) != Text) return TTranslationFault::Not1252;
+  return TTranslationFault::None;
 }
 
 QByteArray WithWindowTexts(const QByteArray& oldText, const QString& key, const QString& caption,

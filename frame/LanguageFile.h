@@ -66,9 +66,12 @@ bool SplitComponentIdent(const QString& ident, QString* component, QString* text
 // "=", "#" or line feed, no blank at its end), else the ident is left out and
 // the component keeps its built-in text (nullopt).
 std::optional<QString> EditorialIdent(const QString& Component, const QString& DefaultText, const QString& Line);
-// Whether the file can hold the text whole as a translation: no "=" and only
-// characters of Windows-1252.
-bool StorableTranslation(const QString& Text);
+// Why the file cannot hold a text whole as a translation: a "=" (the line's
+// ident ends there), a blank at either end (the reader trims the ident, which
+// would drop one at the end; one at the start is held to the same rule), a
+// character that Windows-1252 lacks; None when it can.
+enum class TTranslationFault { None, HoldsEquals, BlankAtEnd, Not1252 };
+TTranslationFault TranslationFault(const QString& Text);
 
 // The file text with a window's texts saved: every "FormCaption" ident of the
 // key removed and "<key> <caption>" added; every section named exactly key

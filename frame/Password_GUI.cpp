@@ -58,7 +58,7 @@ void TForm5::Button1Click() {
   } else if (r == 0) {
     TranslatedShowMessage(Form5Text1->Caption());
   } else if (r == -1) {
-    TranslatedShowMessage(Form5Text2->Caption());
+    ShowRequestFailed(Form5Text2->Caption());
   }
 }
 

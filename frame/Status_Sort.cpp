@@ -7,7 +7,7 @@ TForm13* Form13 = nullptr;
 TForm13::TForm13()
     : TForm("Form13"), Memo1(new TMemo(this, "Memo1")), Button1(new TButton(this, "Button1", "Close")) {
   SetCaption("Search Status");
-  resize(666, 498);
+  setFixedSize(666, 498);  // its controls keep their places: nothing to size
   Memo1->setGeometry(10, 10, 640, 420);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->SetReadOnly(true);

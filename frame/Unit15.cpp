@@ -25,6 +25,7 @@ TForm15::TForm15()
   Edit1->SetReadOnly(true);
   Edit2->OnChange = [this] { Edit2Change(); };
   Button1->OnClick = [this] { Button1Click(); };
+  Button1->SetDefault(true);  // Enter presses it
   Button2->OnClick = [this] { Button2Click(); };
 }
 

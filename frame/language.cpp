@@ -123,6 +123,8 @@ TForm14::TForm14()
                               "A text of a language file cannot hold \"=\": the file would cut it there.")),
       Form14Text6(HiddenLabel(this, "Form14Text6",
                               "A text of a language file holds only characters of the Windows-1252 code page.")),
+      Form14Text7(HiddenLabel(this, "Form14Text7",
+                              "A text of a language file can neither begin nor end with a blank.")),
       lblLanguageReadFailed(HiddenLabel(this, "lblLanguageReadFailed", LanguageReadFailedDesign)),
       lblLanguagePathNot1252(HiddenLabel(
           this, "lblLanguagePathNot1252",
@@ -252,8 +254,14 @@ bool TForm14::EditorialMatchesKey() {
 }
 
 bool TForm14::RefusedText(const QString& text) {
-  if (lang::StorableTranslation(text)) return false;
-  TranslatedShowMessage((text.contains(QLatin1Char('=')) ? Form14Text5 : Form14Text6)->Caption());
+  const TLabel* reason = nullptr;
+  switch (lang::TranslationFault(text)) {
+    case lang::TTranslationFault::None: return false;
+    case lang::TTranslationFault::HoldsEquals: reason = Form14Text5; break;
+    case lang::TTranslationFault::BlankAtEnd: reason = Form14Text7; break;
+    case lang::TTranslationFault::Not1252: reason = Form14Text6; break;
+  }
+  TranslatedShowMessage(reason->Caption());
   return true;
 }
 

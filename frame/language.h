@@ -35,6 +35,7 @@ class TForm14 : public TForm {
   TLabel* Form14Text4;
   TLabel* Form14Text5;  // a text holding "="
   TLabel* Form14Text6;  // a text Windows-1252 cannot hold
+  TLabel* Form14Text7;  // a text with a blank at either end
   TLabel* lblLanguageReadFailed;
   TLabel* lblLanguagePathNot1252;
 

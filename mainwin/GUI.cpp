@@ -21,6 +21,7 @@
 #include "frame/About.h"
 #include "frame/Chg_Password_GUI.h"
 #include "frame/Dialer.h"
+#include "frame/DialogSupport.h"
 #include "frame/Password_GUI.h"
 #include "frame/Unit6.h"
 #include "frame/STDMesg.h"
@@ -705,7 +706,11 @@ void TForm1::ShowStatusLevelSet(int Level) {
 
 void TForm1::ViewCurrentStatusLevel1Click() {
   const int level = ReadStatusMessageLevel();
-  TranslatedShowMessage(Form1Iwu20->Caption() + QLatin1Char(' ') + QString::number(level));
+  const QString text = Form1Iwu20->Caption() + QLatin1Char(' ') + QString::number(level);
+  if (level < 0)
+    ShowRequestFailed(text);
+  else
+    TranslatedShowMessage(text);
 }
 
 void TForm1::QuickReference1Click() {

@@ -159,8 +159,8 @@ void TForm1::SaveClassicBackup(bool Announce) {
     ShowBackupProgress(false);
   }
   if (!save.Complete) {
-    TranslatedMessageDlg(lblBackupIncomplete->Caption() + QStringLiteral(" %1, %2").arg(save.FailedCard).arg(save.FailedLine),
-                         mtError, mbOK);
+    ShowRequestFailed(lblBackupIncomplete->Caption() + QStringLiteral(" %1, %2").arg(save.FailedCard).arg(save.FailedLine),
+                      mtError);
     return;
   }
   QString error;
@@ -200,12 +200,12 @@ void TForm1::RestoreClassicBackupFile() {
     });
     ShowBackupProgress(false);
   }
-  if (outcome.Failed())
-    TranslatedMessageDlg(lblRestoreFailures->Caption() + QStringLiteral(" %1, %2, %3")
-                                                             .arg(outcome.SettingsFailed)
-                                                             .arg(outcome.DeletesFailed)
-                                                             .arg(outcome.CreatesFailed),
-                         mtError, mbOK);
+  if (outcome.Failed() && ShowRequestFailed(lblRestoreFailures->Caption() + QStringLiteral(" %1, %2, %3")
+                                                                              .arg(outcome.SettingsFailed)
+                                                                              .arg(outcome.DeletesFailed)
+                                                                              .arg(outcome.CreatesFailed),
+                                              mtError))
+    return;
   if (!outcome.CardsSkipped.empty()) {
     QStringList cards;
     for (const int card : outcome.CardsSkipped) cards << QString::number(card);

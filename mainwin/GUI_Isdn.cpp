@@ -286,7 +286,7 @@ void TForm1::TabSheet3Show() {
   ClearNicRows(AllowedNicUsers());
   UpdateNicEditButton();
   if (status != 1 && FNicCardStatus.FMasterRead && FNicCardStatus.FIsMaster)
-    TranslatedMessageDlg(lblNicSlavePartMissing->Caption(), mtWarning, mbOK);
+    ShowRequestFailed(lblNicSlavePartMissing->Caption(), mtWarning);
 }
 
 // ---------------------------------------------------------------- reading
@@ -309,9 +309,9 @@ void TForm1::GetUserBtnClick() {
     for (const TNicUserRecord& rec : read.Users)
       SetNicRow(row++, NicUserRow(rec, [this](int slot) { return NicSlotCaption(slot); }));
   }
-  if (read.Unanswered > 0)
-    TranslatedMessageDlg(lblNicUnanswered->Caption() + QLatin1Char(' ') + QString::number(read.Unanswered),
-                         mtWarning, mbOK);
+  if (read.Unanswered > 0 &&
+      ShowRequestFailed(lblNicUnanswered->Caption() + QLatin1Char(' ') + QString::number(read.Unanswered), mtWarning))
+    return;
   // Only a reply that names the user by its local number carries it.
   std::vector<int> withoutLocalNo;
   for (int i = 0; i < static_cast<int>(read.Users.size()); ++i)
@@ -388,9 +388,9 @@ void TForm1::ISDNUserGridSelectCell(int /*Col*/, int Row) {
 // ---------------------------------------------------------------- create, edit
 
 void TForm1::ShowNicNoAnswer(const QString& LocalNo) {
-  TranslatedMessageDlg(lblNicNoAnswer->Caption() + QLatin1Char(' ') + lblNicNotChanged->Caption() + QLatin1Char(' ') +
-                           LocalNo + QLatin1Char('.'),
-                       mtError, mbOK);
+  ShowRequestFailed(lblNicNoAnswer->Caption() + QLatin1Char(' ') + lblNicNotChanged->Caption() + QLatin1Char(' ') +
+                        LocalNo + QLatin1Char('.'),
+                    mtError);
 }
 
 // The texts end fields of the backup file: the separator byte is refused.
@@ -531,7 +531,7 @@ void TForm1::btnCreateAllUsersClick() {
       problem = lines.join(QStringLiteral("\r\n"));
     }
   }
-  if (!problem.isEmpty()) TranslatedMessageDlg(problem, mtError, mbOK);
+  if (!problem.isEmpty()) ShowRequestFailed(problem, mtError);
 }
 
 void TForm1::btnDeleteAllUsersClick() {
@@ -557,8 +557,7 @@ void TForm1::btnDeleteAllUsersClick() {
     if (!deleted.Stopped && deleted.Failed == 0) ClearNicRows(users);
   }
   if (deleted.Failed > 0)
-    TranslatedMessageDlg(lblNicDeleteFailed->Caption() + QLatin1Char(' ') + QString::number(deleted.Failed), mtError,
-                         mbOK);
+    ShowRequestFailed(lblNicDeleteFailed->Caption() + QLatin1Char(' ') + QString::number(deleted.Failed), mtError);
 }
 
 // ---------------------------------------------------------------- sorting

@@ -328,7 +328,7 @@ void TForm1::EditBtnClick() {
       // user. The create's result is shown at once, before a write-back.
       const TUserReplacement replaced =
           ReplaceIwuUser(Card, Line, texts, [&](int code) { ReportUserResult(code, Card, Line); });
-      if (replaced.Removed != UserDone) TranslatedShowMessage(Form1UsrText8->Caption());
+      if (replaced.Removed != UserDone) ShowRequestFailed(Form1UsrText8->Caption());
       // Once the old user was deleted, the card is shown as the controller holds it.
       result = replaced.Removed;
       if (replaced.Lost()) lost = replaced.Old;
@@ -480,7 +480,7 @@ void TForm1::UseronLocalNo1Click() {
   QString reply;
   ReadUserOnLocalNo(entry, reply);
   if (reply.isEmpty()) {
-    TranslatedShowMessage(Form1UsrText12->Caption());
+    ShowRequestFailed(Form1UsrText12->Caption());
     return;
   }
   // status;card;line code;texts...; with status 0 for a user found and the

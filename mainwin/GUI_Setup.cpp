@@ -306,7 +306,7 @@ void TForm1::LoadCardDefaults(int Card) {
   const int result = SendIwuCodes(SmallSystem ? SmallSystemCard : Card, IwuDefaultValues);
   if (!ZoltSystem) return;
   if (result != 0) {
-    TranslatedShowMessage(Form1Iwu12->Caption());
+    ShowRequestFailed(Form1Iwu12->Caption());
     return;
   }
   // Stored only as the controller accepted it.
@@ -390,7 +390,7 @@ void TForm1::Button1Click() {
     result = SendIwuCodes(number, values);
   }
   if (result != 0) {
-    TranslatedShowMessage(Form1Iwu12->Caption());
+    ShowRequestFailed(Form1Iwu12->Caption());
     return;
   }
   TIWUCard* card = SetupCard(number);
@@ -446,8 +446,8 @@ void TForm1::RingingModeChange() {
   if (index < 0) return;
   const QString value = ItemValue(RingingMode->Items().Strings(index));
   if (SendRingingMode(value) != 0) {
-    TranslatedShowMessage(Form1Iwu15->Caption() + QLatin1Char(' ') + Form1Iwu16->Caption() + QLatin1Char(' ') +
-                          Form1Iwu14->Caption());
+    ShowRequestFailed(Form1Iwu15->Caption() + QLatin1Char(' ') + Form1Iwu16->Caption() + QLatin1Char(' ') +
+                      Form1Iwu14->Caption());
     // The list goes back to what the controller holds.
     if (ZoltSystem) SelectRingingMode(ZoltSystem->GetRingingMode());
     return;
@@ -466,8 +466,8 @@ void TForm1::ExchcodeTxtExit() {
     return;
   }
   if (SendExchangeCode(text) != 0) {
-    TranslatedShowMessage(Form1Iwu15->Caption() + QLatin1Char(' ') + Form1Iwu17->Caption() + QLatin1Char(' ') +
-                          Form1Iwu14->Caption());
+    ShowRequestFailed(Form1Iwu15->Caption() + QLatin1Char(' ') + Form1Iwu17->Caption() + QLatin1Char(' ') +
+                      Form1Iwu14->Caption());
     return;
   }
   if (ZoltSystem) ZoltSystem->SetExchangeCode(text);
@@ -487,7 +487,7 @@ void TForm1::Button3Click() {
     result = SendDateTime(day, month, hour, minute);
   }
   if (result != 0) {
-    TranslatedShowMessage(Form1Iwu19->Caption());
+    ShowRequestFailed(Form1Iwu19->Caption());
     return;
   }
   if (ZoltSystem) ZoltSystem->SetDateTime(day + ';' + month + ';' + hour + ';' + minute + ';');
@@ -525,10 +525,10 @@ void TForm1::btnWriteRingerDelayClick() {
     setEnabled(true);
   }
   if (plat::Terminated()) return;
-  if (!outcome.Answered) TranslatedShowMessage(lblRingerDelayNoAnswer->Caption());
+  if (!outcome.Answered) ShowRequestFailed(lblRingerDelayNoAnswer->Caption());
   // The controller may still be in command mode: only a power cycle helps,
   // and the close sequence could not reach it.
-  if (!outcome.DefaultMode) TranslatedShowMessage(lblDefaultModeNoAnswer->Caption());
+  if (!outcome.DefaultMode) ShowRequestFailed(lblDefaultModeNoAnswer->Caption());
   if (!outcome.Answered || !outcome.DefaultMode) {
     btnWriteRingerDelay->SetEnabled(true);
     return;

@@ -57,7 +57,7 @@ TForm11::TForm11()
       Form11Text12(plat::HiddenLabel(this, "Form11Text12", "The entry has not been deleted !")),
       Form11Text13(plat::HiddenLabel(this, "Form11Text13", "The entry could not be written back and is lost !")) {
   SetCaption("Phone Book Administration");
-  resize(713, 494);
+  setFixedSize(713, 494);  // its controls keep their places: nothing to size
   Phone_Book_Grid->SetColCount(3);
   Phone_Book_Grid->SetFixedCols(0);
   Phone_Book_Grid->SetFixedRows(1);
@@ -194,7 +194,7 @@ void TForm11::FormShow() {
   FLoading = true;
   if (ReadPhoneBook() != 0) {
     FLoading = false;
-    TranslatedShowMessage(Form11text5->Caption());
+    ShowRequestFailed(Form11text5->Caption());
     // Closing inside the show event would leave the window shown.
     QMetaObject::invokeMethod(this, [this] { Close(); }, Qt::QueuedConnection);
     return;
@@ -226,7 +226,7 @@ void TForm11::LoadTimedOut() {
   FStaleLoads = 0;
   if (!FLoading) return;
   EndLoad();
-  TranslatedShowMessage(Form11Text10->Caption());
+  ShowRequestFailed(Form11Text10->Caption());
 }
 
 void TForm11::PhBookAddEntry(const std::uint8_t* Frame, int Count) {
@@ -298,7 +298,7 @@ void TForm11::Button1Click() {
   const TPh_Book_Entry entry{0, Edit1->Text(), Edit2->Text(), Edit3->Text()};
   const int r = WritePhoneBookEntry(entry.FName, entry.FFirm, entry.FNumber);
   if (r < 0) {
-    TranslatedShowMessage(r == PhoneBookNoReply ? Form11Text9->Caption() : Form11Text8->Caption());
+    ShowRequestFailed(r == PhoneBookNoReply ? Form11Text9->Caption() : Form11Text8->Caption());
     return;
   }
   TranslatedShowMessage(Form11Text2->Caption());
@@ -329,7 +329,7 @@ void TForm11::Button2Click() {
   if (showing != FShowing || !isVisible()) return;  // closed meanwhile: the grid is gone
   SetControlsEnabled(true);
   if (d < 0) {
-    TranslatedShowMessage(d == PhoneBookNoReply ? Form11Text9->Caption() : Form11Text11->Caption());
+    ShowRequestFailed(d == PhoneBookNoReply ? Form11Text9->Caption() : Form11Text11->Caption());
     return;
   }
   const int r = WritePhoneBookEntry(changed.FName, changed.FFirm, changed.FNumber);
@@ -343,11 +343,11 @@ void TForm11::Button2Click() {
   const int back = WritePhoneBookEntry(old->FName, old->FFirm, old->FNumber);
   if (back >= 0) {
     SetEntry(row, TPh_Book_Entry{back, old->FName, old->FFirm, old->FNumber});
-    TranslatedShowMessage(r == PhoneBookNoReply ? Form11Text9->Caption() : Form11Text11->Caption());
+    ShowRequestFailed(r == PhoneBookNoReply ? Form11Text9->Caption() : Form11Text11->Caption());
     return;
   }
   RemoveRow(row);
-  TranslatedShowMessage(Form11Text13->Caption());
+  ShowRequestFailed(Form11Text13->Caption());
 }
 
 void TForm11::Timer1Timer() {
@@ -363,7 +363,7 @@ void TForm11::Button4Click() {
   if (!entry) return;
   const int d = DeletePhoneBookEntry(entry->FIndex);
   if (d < 0) {
-    TranslatedShowMessage(d == PhoneBookNoReply ? Form11Text9->Caption() : Form11Text12->Caption());
+    ShowRequestFailed(d == PhoneBookNoReply ? Form11Text9->Caption() : Form11Text12->Caption());
     return;
   }
   TranslatedShowMessage(entry->FName + QLatin1Char(' ') + Form11Text6->Caption());

@@ -13,6 +13,7 @@
 #include "device/flows/Comm_transfers.h"
 #include "device/link/Comm_unit.h"
 #include "device/model/ZOLT_Classes.h"
+#include "frame/DialogSupport.h"
 #include "platform/Dialogs.h"
 #include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
@@ -66,7 +67,7 @@ TForm7::TForm7()
                                             "The EEPROM data on the ZOLT are incomplete: restore them again.")) {
   SetCaption("Transferring data");
   SetPosition(TPosition::poScreenCenter);
-  resize(359, 200);
+  setFixedSize(359, 200);  // its controls keep their places: nothing to size
   Timer1->setObjectName("Timer1");
   Timer1->OnTimer = [this] { Timer1Timer(); };
   QFont big = plat::ScaledFont(Label1->font(), 1.4);
@@ -161,7 +162,7 @@ void TForm7::ShowPacket(const QString& Packet, const QString& Of, int N, int Cou
 void TForm7::ShowTransferStopped(TRawTransferResult Result, int Record, int Count, const QString& What) {
   ShowStopped();
   if (Result == TRawTransferResult::PortLost) {
-    TranslatedShowMessage(TakePortLostText());
+    ShowRequestFailed(QString());  // the lost-connection text, unless it was told already
     Close();
     return;
   }

@@ -127,7 +127,7 @@ TForm12::TForm12()
       Form7text3(plat::HiddenLabel(this, "Form7text3", "Of")),
       Form7Text10(plat::HiddenLabel(this, "Form7Text10", "Started :")) {
   SetCaption("Debug");
-  resize(717, 525);
+  setFixedSize(717, 525);  // its pages keep their places: nothing to size
   PageControl1->setGeometry(0, 0, 717, 525);
   TabSheet4->SetTabVisible(false);
   SaveDialogDebug.save = true;
@@ -341,7 +341,7 @@ void TForm12::Button31Click() {
     return;
   }
   if (SetStatusLevel(3) == -1) {
-    TranslatedShowMessage(Link.PortLost ? TakePortLostText() : lblUserMessage1->Caption());
+    ShowRequestFailed(lblUserMessage1->Caption());
     return;
   }
   if (Form1) Form1->ShowStatusLevelSet(3);

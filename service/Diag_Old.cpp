@@ -2,6 +2,7 @@
 
 #include "device/flows/Comm_diagnostic.h"
 #include "device/link/Comm_unit.h"
+#include "frame/DialogSupport.h"
 #include "mainwin/GUI.h"
 #include "platform/DialogsTranslation.h"
 #include "platform/Placement.h"
@@ -40,5 +41,5 @@ void TForm10::FormClose(TCloseAction& /*Action*/) {
     }
     Form2->Timer1->SetInterval(5000);
   }
-  if (!answered) TranslatedShowMessage(lblNoDefaultModeAnswer->Caption());
+  if (!answered) ShowRequestFailed(lblNoDefaultModeAnswer->Caption());
 }

@@ -76,7 +76,7 @@ void TForm2::AllowCheckClick() {
   const bool allowed = AllowCheck->Checked();
   const bool userChange = AllowCheck->Enabled();
   if (SendSubscriptionMode(allowed ? QLatin1Char('A') : QLatin1Char('D')) != 1) {
-    TranslatedShowMessage(Form2Text1->Caption());
+    ShowRequestFailed(Form2Text1->Caption());
     if (userChange) {
       // The box shows what the controller still has.
       plat::TFlagGuard reverting(FRevertingAllow);
@@ -95,7 +95,7 @@ void TForm2::RadioButton2Click() { Button1->SetCaption(Form2Text82->Caption()); 
 
 void TForm2::WriteDefaultCodes(int C) {
   if (SendIwuCodes(C, IwuDefaultValues) != 0) {
-    TranslatedShowMessage(Form2Text85->Caption());
+    ShowRequestFailed(Form2Text85->Caption());
     return;
   }
   const int card = SmallSystem ? 0 : C;
@@ -130,8 +130,8 @@ void TForm2::Button1Click() {
     const TIWUCard* card = ZoltSystem ? ZoltSystem->Card(c) : nullptr;
     if (card && card->GetName() == QLatin1String("0")) continue;  // no card in that place
     if (SendIwuCodes(c, IwuDefaultValues) != 0) {
-      TranslatedShowMessage(Form2Text86->Caption() + QLatin1Char(' ') + QString::number(c) + QLatin1Char(' ') +
-                            Form2Text87->Caption() + QStringLiteral(" !"));
+      ShowRequestFailed(Form2Text86->Caption() + QLatin1Char(' ') + QString::number(c) + QLatin1Char(' ') +
+                        Form2Text87->Caption() + QStringLiteral(" !"));
       return;
     }
     if (ZoltSystem)
@@ -149,7 +149,7 @@ void TForm2::Button6Click() {
   if (Form1) Form1->ISDNUserGrid->SetTag(0);
   if (TranslatedMessageDlg(Form2Text15->Caption(), mtWarning, mbYes | mbNo) != mrYes) return;
   if (RestartSystem() != 1) {
-    TranslatedShowMessage(Form2Text1->Caption());
+    ShowRequestFailed(Form2Text1->Caption());
     return;
   }
   ReturnToWelcomePage();
@@ -159,7 +159,7 @@ void TForm2::Button6Click() {
 void TForm2::Button30Click() {
   if (RefusedWhileLinkBusy()) return;
   if (SetNewCallsState(1) != 0 || ReadNewCallsState() != 1) {
-    TranslatedShowMessage(Form2Text94->Caption());
+    ShowRequestFailed(Form2Text94->Caption());
     return;
   }
   TranslatedShowMessage(Form2Text93->Caption());
@@ -168,7 +168,7 @@ void TForm2::Button30Click() {
 void TForm2::Button32Click() {
   if (RefusedWhileLinkBusy()) return;
   if (SetNewCallsState(0) != 0 || ReadNewCallsState() != 0) {
-    TranslatedShowMessage(Form2Text96->Caption());
+    ShowRequestFailed(Form2Text96->Caption());
     return;
   }
   TranslatedShowMessage(Form2Text95->Caption());

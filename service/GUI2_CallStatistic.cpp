@@ -87,7 +87,7 @@ void TForm2::Button15Click() {
     std::vector<std::uint8_t> buf;
     const int n = ReadStatistics(buf, *number);
     if (n <= 0) {
-      TranslatedShowMessage(Form2Text70->Caption());
+      ShowRequestFailed(Form2Text70->Caption());
     } else {
       // Titles the other pages own are read at their time of use.
       stats::TStatTexts t;
@@ -156,5 +156,5 @@ void TForm2::Button17Click() {
   if (ResetStatistics(32) && ResetStatistics(33))
     TranslatedShowMessage(Form2Text71->Caption() + QLatin1Char(' ') + DateTimeText());
   else
-    TranslatedShowMessage(Form2Text70->Caption());
+    ShowRequestFailed(Form2Text70->Caption());
 }

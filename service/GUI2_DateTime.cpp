@@ -51,7 +51,7 @@ void TForm2::btnReadDateTimeClick() {
   const QDate date(PcClock().date().year(), month, day);
   const QTime time(hour, minute, 0);
   if (!date.isValid() || !time.isValid()) {
-    TranslatedMessageDlg(lblReadError->Caption(), mtError, mbOK);
+    ShowRequestFailed(lblReadError->Caption(), mtError);
     return;
   }
   for (TDateTimePicker* picker : {dtpDate, dtpTime}) {
@@ -68,5 +68,5 @@ void TForm2::btnWriteDateTimeClick() {
   const int result = WriteDateTime(QString::number(date.day()), QString::number(date.month()),
                                    QString::number(time.hour()), QString::number(time.minute()));
   // 0: the controller set it; -1 no reply; anything else it refused.
-  if (result != 0) TranslatedMessageDlg(lblWriteError->Caption(), mtError, mbOK);
+  if (result != 0) ShowRequestFailed(lblWriteError->Caption(), mtError);
 }

@@ -47,10 +47,10 @@ void TForm2::RunDiagnostic(TDiagnostic Which) {
       ShowLinkBusy();
       return;
     case TCommandModeResult::WriteFailed:
-      TranslatedShowMessage(Form2Text1->Caption());
+      ShowRequestFailed(Form2Text1->Caption());
       return;
     default:
-      TranslatedShowMessage(lblNoCommandMode->Caption());
+      ShowRequestFailed(lblNoCommandMode->Caption());
       return;
   }
 }

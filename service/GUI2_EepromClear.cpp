@@ -56,10 +56,10 @@ void TForm2::ClearEepromOf(TEepromUnit Unit) {
     case TEepromClearEnd::Cleared:
       break;
     case TEepromClearEnd::NotEntered:
-      TranslatedShowMessage(lblNoCommandMode->Caption());
+      ShowRequestFailed(lblNoCommandMode->Caption());
       return;
     case TEepromClearEnd::NoAnswer:
-      TranslatedShowMessage(lblNoAnswerClearStopped->Caption());
+      ShowRequestFailed(lblNoAnswerClearStopped->Caption());
       return;
     case TEepromClearEnd::Busy:
       ShowLinkBusy();
@@ -83,7 +83,7 @@ void TForm2::ClearEepromOf(TEepromUnit Unit) {
     STD_Mesg->Hide();
   }
   if (RestartSystem() != 1) {
-    TranslatedShowMessage(Form2Text1->Caption());
+    ShowRequestFailed(Form2Text1->Caption());
     return;
   }
   ReturnToWelcomePage();

@@ -34,7 +34,7 @@ void TForm2::Button27Click() {
   if (RefusedWhileLinkBusy()) return;
   // The controller restarts once it has answered; without an answer the form stays.
   if (AssignLinkSystem(1) < 0) {
-    TranslatedShowMessage(Form2Text1->Caption());
+    ShowRequestFailed(Form2Text1->Caption());
     return;
   }
   ReturnToWelcomePage();

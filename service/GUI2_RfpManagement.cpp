@@ -171,7 +171,7 @@ void TForm2::btnReadRfpClick() {
     rgRfpMode->SetItemIndex(outcome == TSlotOutcome::Even ? 0 : 1);
     return;
   }
-  TranslatedMessageDlg(TextOf(BoxTexts(*this), outcome), mtError, mbOK);
+  ShowRequestFailed(TextOf(BoxTexts(*this), outcome), mtError);
 }
 
 void TForm2::btnWriteRfpClick() {
@@ -182,6 +182,8 @@ void TForm2::btnWriteRfpClick() {
     return;
   }
   const TSlotOutcome outcome = WriteSlotMode(seRfpNumber->Value(), mode);
-  TranslatedMessageDlg(TextOf(BoxTexts(*this), outcome), outcome == TSlotOutcome::Written ? mtInformation : mtError,
-                       mbOK);
+  if (outcome == TSlotOutcome::Written)
+    TranslatedMessageDlg(TextOf(BoxTexts(*this), outcome), mtInformation, mbOK);
+  else
+    ShowRequestFailed(TextOf(BoxTexts(*this), outcome), mtError);
 }

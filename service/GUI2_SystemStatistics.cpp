@@ -193,7 +193,7 @@ void TForm2::Button9Click() {
   if (RefusedWhileLinkBusy()) return;
   const std::optional<TDiagLogStatus> s = ReadDiagLogState();
   if (!s) {
-    TranslatedShowMessage(Form2Text70->Caption());
+    ShowRequestFailed(Form2Text70->Caption());
     return;
   }
   if (s->Running == 1) {
@@ -241,14 +241,14 @@ void TForm2::Button9Click() {
   else if (result > 0)
     TranslatedShowMessage(Form2Text22->Caption());
   else
-    TranslatedShowMessage(Form2Text70->Caption());
+    ShowRequestFailed(Form2Text70->Caption());
 }
 
 void TForm2::Button10Click() {
   if (RefusedWhileLinkBusy()) return;
   const std::optional<TDiagLogStatus> s = ReadDiagLogState();
   if (!s) {
-    TranslatedShowMessage(Form2Text70->Caption());
+    ShowRequestFailed(Form2Text70->Caption());
     return;
   }
   if (s->Running == 0) {
@@ -267,7 +267,7 @@ void TForm2::Button10Click() {
     SetSetupControlsVisible(*this, true);
     Button10->SetVisible(false);
   } else {
-    TranslatedShowMessage(Form2Text30->Caption());
+    ShowRequestFailed(Form2Text30->Caption());
   }
 }
 
@@ -293,8 +293,8 @@ void TForm2::DownloadLog(int Kind) {
   }
   switch (end) {
     case TDownloadEnd::Completed: TranslatedShowMessage(Form2Text31->Caption()); break;
-    case TDownloadEnd::NoLog: TranslatedShowMessage(Form2Text32->Caption()); break;
-    case TDownloadEnd::Incomplete: TranslatedShowMessage(lblDownloadIncomplete->Caption()); break;
+    case TDownloadEnd::NoLog: ShowRequestFailed(Form2Text32->Caption()); break;
+    case TDownloadEnd::Incomplete: ShowRequestFailed(lblDownloadIncomplete->Caption()); break;
     case TDownloadEnd::WriteFailed: TranslatedShowMessage(Form2Text19->Caption()); break;
   }
 }

@@ -58,7 +58,7 @@ void TForm2::Button2Click() {
       TranslatedMessageDlg(lblEepromBackupFinished->Caption(), mtInformation, mbOK);
       break;
     case TEepromBackupResult::NoReply:
-      TranslatedMessageDlg(Link.PortLost ? TakePortLostText() : lblNoReplyFromZolt->Caption(), mtError, mbOK);
+      ShowRequestFailed(lblNoReplyFromZolt->Caption(), mtError);
       break;
     case TEepromBackupResult::DeviceError:
     case TEepromBackupResult::SaveFailed:

@@ -133,8 +133,7 @@ TForm9::TForm9()
   Button4->setGeometry(262, 380, 80, 28);
   Button5->setGeometry(350, 380, 80, 28);
 
-  Edit1->setVisible(false);
-  Button6->setVisible(false);
+  ShowListView();
   ComboBox1->OnChange = [this] { ComboBox1Change(); };
   Button1->OnClick = [this] { Button1Click(); };
   Button2->OnClick = [this] { Button2Click(); };
@@ -213,6 +212,8 @@ void TForm9::Button1Click() {
   Edit1->setVisible(true);
   Button6->setVisible(true);
   Button2->setVisible(false);
+  // Enter in the new set's name writes no codes to the controller.
+  Button4->SetDefault(false);
   for (const TList& list : Lists()) list.Combo->SetItemIndex(list.Combo->Items().Count() > 0 ? 0 : -1);
   Edit1->setFocus();
 }
@@ -223,6 +224,7 @@ void TForm9::ShowListView() {
   Button6->setVisible(false);
   ComboBox1->setVisible(true);
   Button2->setVisible(true);
+  Button4->SetDefault(true);  // Enter presses OK
 }
 
 void TForm9::Button6Click() {
@@ -352,7 +354,7 @@ void TForm9::WriteOne(int Card, const TIwuValues& Values, int Edition) {
     result = SendIwuCodes(SmallSystem ? SmallSystemCard : Card, Values);
   }
   if (result != 0) {
-    TranslatedShowMessage(Form9Text4->Caption());
+    ShowRequestFailed(Form9Text4->Caption());
     return;
   }
   const int stored = SmallSystem ? 0 : Card;
@@ -375,7 +377,7 @@ void TForm9::WriteAll(const TIwuValues& Values, int Edition) {
       result = SendIwuCodes(c, Values);
     }
     if (result != 0) {
-      TranslatedShowMessage(Joined({Form9Text7->Caption(), QString::number(c), Form9Text8->Caption()}));
+      ShowRequestFailed(Joined({Form9Text7->Caption(), QString::number(c), Form9Text8->Caption()}));
       return;
     }
     Written(c, Values);

@@ -12,11 +12,11 @@ TSaveEepromForm::TSaveEepromForm()
       lblProgress(plat::PlacedLabel(this, "lblProgress", QString(), 16, 48)),
       GaugeQzm(new TGauge(this, "GaugeQzm")) {
   SetCaption("EEPROM Backup");
-  SetBorder(TBorderStyle::bsSizeable, 0);
+  SetBorder(TBorderStyle::bsSingle, 0);
   setWindowFlag(Qt::WindowStaysOnTopHint);
   // The destination line may wrap over up to three lines.
   const int line = lblFile->fontMetrics().height();
-  resize(420, 3 * line + 100);
+  setFixedSize(420, 3 * line + 100);  // its controls keep their places: nothing to size
   lblFile->setWordWrap(true);
   lblFile->resize(388, 3 * line + 4);
   lblProgress->move(16, 16 + 3 * line + 12);

@@ -67,7 +67,7 @@ void TForm16::Button1Click() {
   if (RefusedWhileLinkBusy()) return;
   const int value = ReadImpedance();
   if (value < 0) {
-    TranslatedShowMessage(Form16Text1->Caption() + QLatin1Char(' ') + Form16Text2->Caption());
+    ShowRequestFailed(Form16Text1->Caption() + QLatin1Char(' ') + Form16Text2->Caption());
     return;
   }
   const auto mask = static_cast<std::uint8_t>(value);
@@ -79,7 +79,7 @@ void TForm16::Button1Click() {
 void TForm16::Write(std::uint8_t Mask, const TLabel& Done) {
   if (RefusedWhileLinkBusy()) return;
   if (WriteImpedance(Mask) != 0) {
-    TranslatedShowMessage(Form16Text4->Caption() + QLatin1Char(' ') + Form16Text2->Caption());
+    ShowRequestFailed(Form16Text4->Caption() + QLatin1Char(' ') + Form16Text2->Caption());
     return;
   }
   Button1Click();

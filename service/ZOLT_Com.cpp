@@ -75,9 +75,10 @@ TSio::TSio()
       FlashStopped(plat::HiddenLabel(this, "FlashStopped", "The flash download was stopped.")) {
   SetCaption("Commandmode");
   SetPosition(TPosition::poScreenCenter);
-  // No title-bar buttons: the window closes through Default mode only.
-  SetBorder(TBorderStyle::bsSizeable, 0);
-  resize(IdleWidth, IdleHeight);
+  // No title-bar buttons: the window closes through Default mode only. Its
+  // size is set by what it shows (ResizeCentred), not by the user.
+  SetBorder(TBorderStyle::bsSingle, 0);
+  setFixedSize(IdleWidth, IdleHeight);
   Timer1->setObjectName("Timer1");
   Timer2->setObjectName("Timer2");
   Timer1->OnTimer = [this] { Timer1Timer(); };
@@ -115,7 +116,7 @@ void TSio::SetTerminalVisible(bool On) {
 // The window's size changes while it may be up: it is placed again as its
 // position says (centred on the screen).
 void TSio::ResizeCentred(int Width, int Height) {
-  resize(Width, Height);
+  setFixedSize(Width, Height);
   move(PlacedAt());
 }
 
@@ -211,8 +212,7 @@ void TSio::Button9Click() {
   Close();
   SetHourglass(false);
   if (CheckTimer) CheckTimer->SetEnabled(true);
-  if (!answered && !PortLostTold())
-    TranslatedShowMessage(Link.PortLost ? TakePortLostText() : NoDefaultAnswer->Caption());
+  if (!answered) ShowRequestFailed(NoDefaultAnswer->Caption());
   if (!Form1) return;
   Form1->activateWindow();
   if (reconnect) Form1->FocusWelcomePage();
@@ -258,13 +258,10 @@ void TSio::Timer1Timer() {
         TranslatedShowMessage(FlashStopped->Caption());
       return;
     case TAutoFlashResult::Stopped:
-      if (outcome.Transfer == TRawTransferResult::PortLost)
-        TranslatedShowMessage(TakePortLostText());
-      else if (outcome.ControllerSilent)
+      if (outcome.ControllerSilent)
         TranslatedShowMessage(TakeControllerSilentText());
       else
-        TranslatedShowMessage(IsStrangeVerdict(outcome.Transfer) ? QStringLiteral("Somethings fishy")
-                                                                  : FlashStopped->Caption());
+        ShowRequestFailed(IsStrangeVerdict(outcome.Transfer) ? QStringLiteral("Somethings fishy") : FlashStopped->Caption());
       return;
   }
 }

@@ -130,10 +130,10 @@ int NoCommunicationRoad() {
 }
 
 // The port went away: one message naming the device and the cause (it
-// reports the failure, so no "Communication Error" follows) unless the link
-// told it already, then the no-communication road.
+// reports the failure, so no "Communication Error" follows; none when a box
+// of the connect told it already), then the no-communication road.
 int PortLostRoad() {
-  if (!PortLostTold()) Events().ShowMessage(TakePortLostText());
+  if (const QString text = RequestFailedText(QString()); !text.isEmpty()) Events().ShowMessage(text);
   return NoCommunicationRoad();
 }
 

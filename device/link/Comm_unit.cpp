@@ -290,6 +290,12 @@ void ShowSystemMessage() {
 
 bool PortGone() { return Link.PortLost && VACom && !VACom->Active(); }
 
+QString RequestFailedText(const QString& NoAnswer) {
+  if (!Link.PortLost) return NoAnswer;
+  if (Link.CommErrorShown) return {};
+  return TakePortLostText();
+}
+
 QString PortLostText() {
   if (!Link.PortLost) return {};
   const QString device = VACom ? TVaComm::MapDeviceName(VACom->DeviceName) : QString();

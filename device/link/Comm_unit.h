@@ -372,6 +372,12 @@ bool PortLostTold();
 // itself: the controller stayed silent after a stopped transfer. The link's
 // silence watch does not show it again until the controller is heard.
 QString TakeControllerSilentText();
+// The text a window shows when its request to the controller failed:
+// NoAnswer while the port is there (a controller that did not answer or
+// refused); once the port went away, the lost-connection text the first time
+// it is asked for (as TakePortLostText) and an empty text after that, so the
+// user reads the loss once and nothing after it.
+QString RequestFailedText(const QString& NoAnswer);
 void VAComRlsd();             // carrier change
 
 // ---------------------------------------------------------------------------

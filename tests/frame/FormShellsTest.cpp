@@ -89,8 +89,13 @@ TEST(FormShells, EachWindowAsksForTheBorderOfItsDesign) {
       {"Form2", {true, false, false, true}},     // fixed-size dialog
       {"Form1", {true, true, false, true}},      // single border, system menu and minimise button
       {"STD_Mesg", {false, false, false, true}}, // no system buttons
-      {"Sio", {false, false, false, false}},     // no border icons
-      {"SaveEepromForm", {false, false, false, false}},  // no close button
+      {"Sio", {false, false, false, true}},      // no border icons; sized by what it shows
+      {"SaveEepromForm", {false, false, false, true}},   // no close button
+      // The windows of fixed layout keep their size (no sizing handle).
+      {"Form13", {true, true, true, true}},
+      {"Form7", {true, true, true, true}},
+      {"Form11", {true, true, true, true}},
+      {"Form12", {true, true, true, true}},
       {"myDebugForm", {true, true, true, false}},        // sizeable
   };
   for (TForm* form : ProgramForms()) {
@@ -107,6 +112,27 @@ TEST(FormShells, EachWindowAsksForTheBorderOfItsDesign) {
     EXPECT_EQ(got.fixed, it->second.fixed);
   }
   EXPECT_TRUE(SaveEepromForm->windowFlags() & Qt::WindowStaysOnTopHint) << "the EEPROM backup stays on top";
+}
+
+// Enter presses the dialog's default button (the platform's forms do it):
+// each dialog has the one of its design.
+TEST(FormShells, EachDialogHasTheDefaultButtonOfItsDesign) {
+  const struct {
+    const char* form;
+    const char* button;
+  } cases[] = {{"Form17", "Button1"}, {"Form4", "Button1"}, {"Form15", "Button1"}, {"Form13", "Button1"},
+               {"Form9", "Button4"},  {"Form18", "Button1"}, {"Form5", "Button1"}, {"Form6", "Button1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    TForm* form = nullptr;
+    for (TForm* f : ProgramForms())
+      if (f->Name() == QLatin1String(c.form)) form = f;
+    ASSERT_NE(form, nullptr);
+    QStringList defaults;
+    for (const TButton* b : form->findChildren<TButton*>())
+      if (b->Default()) defaults << b->objectName();
+    EXPECT_EQ(defaults, QStringList{c.button});
+  }
 }
 
 TEST(FormShells, MessageLabelsAreFoundByNameIgnoringCase) {

@@ -389,6 +389,20 @@ TEST_F(LanguageTest, TextsAndPathsTheFileCannotHoldAreRefusedWithTheReason) {
   EXPECT_EQ(MessageTexts(), QStringList{Form14->Form14Text6->Caption()});
   Translate(0, QString::fromUtf8("Grüße €"));
   EXPECT_EQ(Form14->ListBox2->Items().Strings(0), QString::fromUtf8("Enable Log#Grüße €"));
+  // A blank at either end would be dropped when the file is read again.
+  for (const char* text : {" Log", "Log ", "\tLog"}) {
+    SCOPED_TRACE(text);
+    Dialogs().ClearRecords();
+    Translate(0, QString::fromLatin1(text));
+    EXPECT_EQ(Form14->ListBox2->Items().Strings(0), QString::fromUtf8("Enable Log#Grüße €"));
+    EXPECT_EQ(MessageTexts(), QStringList{Form14->Form14Text7->Caption()});
+  }
+  // So is the window's caption; nothing is saved.
+  Dialogs().ClearRecords();
+  Form14->Edit2->SetText(QStringLiteral("Titel "));
+  Form14->Button3Click();
+  EXPECT_EQ(MessageTexts(), QStringList{Form14->Form14Text7->Caption()});
+  EXPECT_EQ(Dialogs().Records().size(), 1u) << "no save dialog";
 
   // A language file whose path the settings file cannot hold.
   const QString settings = FScene->FilePath("ZOLT_Adm.ini");

@@ -7,9 +7,6 @@
 // after it are printed.
 #include <gtest/gtest.h>
 
-#include <QTimer>
-#include <cctype>
-
 #include "device/formats/ZelkBinary.h"
 #include "device/link/Comm_unit.h"
 #include "emulator/DeviceKinds.h"
@@ -132,11 +129,6 @@ class DeadPortFixture : public MainWindowFixture {
     ASSERT_TRUE(plat::WaitUntil([] { return Link.CommandMode && !LinkBusy(); }, 1000000));
   }
 
-  // The text that names the lost connection to the emulator's pty.
-  bool NamesTheLostConnection(const QString& text) const {
-    return text.startsWith(QStringLiteral("The connection to the controller on ") + Emu->SlavePath() +
-                           QStringLiteral(" was lost: "));
-  }
 };
 
 class DeadPortWindowTest : public DeadPortFixture, public ::testing::WithParamInterface<TDeadPortCase> {};
@@ -227,13 +219,6 @@ const std::vector<TDeadPortCase> Cases = {
      nullptr},
 };
 
-std::string CaseName(const char* text) {
-  std::string name;
-  for (const char* p = text; *p; ++p)
-    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-  return name;
-}
-
 TEST_P(DeadPortWindowTest, ShowsTheLostConnectionTextOnceAndClosesTheTransferWindow) {
   const TDeadPortCase& c = GetParam();
   c.arrange(*this);
@@ -243,29 +228,22 @@ TEST_P(DeadPortWindowTest, ShowsTheLostConnectionTextOnceAndClosesTheTransferWin
   plat::SetTimeScale(testsupport::Stretched(c.scale));
   testsupport::TDeadPortWatch watch;
   qsizetype shownBefore = 0;  // messages of the procedure before the controller went
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (watch.Closed() || !c.closeWhen(*this)) return;
-    shownBefore = MessageTexts().size();
-    watch.Close(*Emu);
-  });
-  poll.start(1);
+  watch.CloseWhen(*Emu, [&] { return c.closeWhen(*this); }, [&] { shownBefore = MessageTexts().size(); });
   c.click(*this);
-  poll.stop();
   ASSERT_TRUE(watch.Closed()) << "the procedure ended before the controller went away";
   ASSERT_TRUE(watch.BoxShown());
   watch.Report(c.name);
   const QStringList texts = MessageTexts().mid(shownBefore);
   ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
-  EXPECT_TRUE(NamesTheLostConnection(texts[0])) << texts[0].toStdString();
-  if (c.window) {
-    EXPECT_FALSE(c.window()->Visible());
-  }
+  EXPECT_TRUE(testsupport::IsLostConnectionText(texts[0], Emu->SlavePath())) << texts[0].toStdString();
+  if (c.window) EXPECT_FALSE(c.window()->Visible());
   EXPECT_FALSE(plat::Terminated());
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, DeadPortWindowTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<TDeadPortCase>& info) { return CaseName(info.param.name); });
+                         [](const ::testing::TestParamInfo<TDeadPortCase>& info) {
+                           return testsupport::CaseName(info.param.name);
+                         });
 
 // The controller goes while nothing waits for it, nothing is written that
 // could fail: the port's own watch for a hang-up tells.
@@ -298,7 +276,7 @@ TEST_P(DeadPortAtRestTest, ShowsTheLostConnectionTextWithinASecondOnceAndTheUser
   ASSERT_TRUE(plat::WaitUntil([&] { return watch.BoxShown(); }, 1000)) << "no message within a second";
   watch.Report(c.name);
   ASSERT_EQ(MessageTexts().size(), 1) << MessageTexts().join(QStringLiteral(" | ")).toStdString();
-  EXPECT_TRUE(NamesTheLostConnection(MessageTexts()[0])) << MessageTexts()[0].toStdString();
+  EXPECT_TRUE(testsupport::IsLostConnectionText(MessageTexts()[0], Emu->SlavePath())) << MessageTexts()[0].toStdString();
   c.leave();
   EXPECT_EQ(MessageTexts().size(), 1) << MessageTexts().join(QStringLiteral(" | ")).toStdString();
   EXPECT_FALSE(Sio->Visible());
@@ -310,6 +288,6 @@ TEST_P(DeadPortAtRestTest, ShowsTheLostConnectionTextWithinASecondOnceAndTheUser
 }
 
 INSTANTIATE_TEST_SUITE_P(AtRest, DeadPortAtRestTest, ::testing::ValuesIn(AtRestCases),
-                         [](const ::testing::TestParamInfo<TAtRestCase>& info) { return CaseName(info.param.name); });
+                         [](const ::testing::TestParamInfo<TAtRestCase>& info) { return testsupport::CaseName(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/DeadPortWatch.h"
 
+#include <QTimer>
+#include <cctype>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -14,6 +16,17 @@ double ProcessCpuSeconds() {
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+bool IsLostConnectionText(const QString& Text, const QString& Device) {
+  return Text.startsWith(QStringLiteral("The connection to the controller on ") + Device + QStringLiteral(" was lost: "));
+}
+
+std::string CaseName(const char* Name) {
+  std::string name;
+  for (const char* p = Name; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
 }
 
 double CpuInTheSecondAfter() {
@@ -31,12 +44,24 @@ TDeadPortWatch::TDeadPortWatch() {
 }
 
 TDeadPortWatch::~TDeadPortWatch() {
+  FPoll.reset();
   plat::SetScriptedMessageObserver([](bool open) { zemu::Emulator::MessageBoxShown(open); });
 }
 
 void TDeadPortWatch::Close(zemu::Emulator& Emu) {
   FClosedAt = FClock.elapsed();
   Emu.ClosePty();
+}
+
+void TDeadPortWatch::CloseWhen(zemu::Emulator& Emu, std::function<bool()> When, std::function<void()> BeforeClose) {
+  FPoll = std::make_unique<QTimer>();
+  QObject::connect(FPoll.get(), &QTimer::timeout, [this, &Emu, When = std::move(When), BeforeClose = std::move(BeforeClose)] {
+    if (Closed() || !When()) return;
+    FPoll->stop();
+    if (BeforeClose) BeforeClose();
+    Close(Emu);
+  });
+  FPoll->start(1);
 }
 
 void TDeadPortWatch::Report(const char* Name) {

@@ -4,6 +4,12 @@
 // process's CPU time in the second after that box. Prints the figures; the
 // test checks no time (the bounds belong to the benchmarks).
 #include <QElapsedTimer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QTimer;
 
 namespace zemu {
 class Emulator;
@@ -22,6 +28,9 @@ class TDeadPortWatch {
 
   // Closes the controller's end now.
   void Close(zemu::Emulator& Emu);
+  // Closes it as soon as When() holds, looked at every millisecond of the
+  // event loop until then; BeforeClose runs just before the close.
+  void CloseWhen(zemu::Emulator& Emu, std::function<bool()> When, std::function<void()> BeforeClose = {});
   bool Closed() const { return FClosedAt >= 0; }
   // A message box opened since the close.
   bool BoxShown() const { return FBoxAt >= 0; }
@@ -31,9 +40,16 @@ class TDeadPortWatch {
 
  private:
   QElapsedTimer FClock;
+  std::unique_ptr<QTimer> FPoll;
   qint64 FClosedAt = -1;
   qint64 FBoxAt = -1;
 };
+
+// The lost-connection text for the device (its cause after it).
+bool IsLostConnectionText(const QString& Text, const QString& Device);
+
+// A case's name as a test name: its letters and digits.
+std::string CaseName(const char* Name);
 
 // User and system CPU time of the process so far, in seconds.
 double ProcessCpuSeconds();
