@@ -4,6 +4,7 @@
 
 #include "platform/Pump.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QPointer>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <grp.h>
 #include <poll.h>
@@ -91,6 +94,52 @@ QSerialPort::Parity ToParity(char parity, const QString& path) {
   throw plat::ESerialError(QStringLiteral("Cannot open serial port %1: parity '%2' is not supported")
                                .arg(path, QString(QChar::fromLatin1(parity))));
 }
+
+// Closed ports that may not be deleted yet. A port's own signal may be on
+// the stack when the link is closed (the received-characters handler closes
+// or replaces the link), and a port must outlive its signal: such a port
+// waits here and is deleted at the next open or close of any port that runs
+// outside a port's signal, or when the application ends. Every other port
+// is deleted as it is closed.
+struct TRetiredPorts {
+  int SignalDepth = 0;  // port signals on the stack (the GUI thread's)
+  std::vector<std::unique_ptr<QSerialPort>> Ports;
+  int Objects = 0;      // port objects not deleted yet, these and the open ones
+};
+
+TRetiredPorts& RetiredPorts() {
+  static TRetiredPorts retired;
+  return retired;
+}
+
+void DeleteRetiredPorts() {
+  TRetiredPorts& retired = RetiredPorts();
+  if (retired.SignalDepth == 0) retired.Ports.clear();
+}
+
+void RetirePort(std::unique_ptr<QSerialPort> port) {
+  TRetiredPorts& retired = RetiredPorts();
+  if (retired.SignalDepth == 0) {
+    port.reset();
+    retired.Ports.clear();
+    return;
+  }
+  static const bool atExit = [] {
+    qAddPostRoutine([] { RetiredPorts().Ports.clear(); });
+    return true;
+  }();
+  (void)atExit;
+  retired.Ports.push_back(std::move(port));
+}
+
+// Marks a port's signal on the stack for its lifetime.
+class TInPortSignal {
+ public:
+  TInPortSignal() { ++RetiredPorts().SignalDepth; }
+  ~TInPortSignal() { --RetiredPorts().SignalDepth; }
+  TInPortSignal(const TInPortSignal&) = delete;
+  TInPortSignal& operator=(const TInPortSignal&) = delete;
+};
 
 // A pty answers tcgetattr but has no modem lines: TIOCMGET fails on it.
 bool HasModemLines(QSerialPort& port) {
@@ -199,14 +248,16 @@ struct TVaComm::Impl {
   void Lost(const QString& reason) {
     if (LostQueued || !Port) return;
     LostQueued = true;
-    QSerialPort* failed = Port.get();
+    // The port as it failed: one closed (and deleted) before the report runs
+    // is not confused with a new port at its address.
+    const QPointer<QSerialPort> failed(Port.get());
     // The read notifier of a hung-up line fires without end: off at once.
     Port->disconnect(&Owner);
     QMetaObject::invokeMethod(
         &Owner,
         [this, failed, reason] {
           LostQueued = false;
-          if (Port.get() != failed) return;
+          if (!failed || Port.get() != failed) return;
           Owner.Close();
           if (const auto lost = Owner.OnLost) plat::Guarded([&] { lost(reason); });
         },
@@ -236,8 +287,9 @@ struct TVaComm::Impl {
     if (Port) {
       Port->disconnect(&Owner);
       if (Port->isOpen()) Port->close();
-      // Deleted later: Close() may run inside one of the port's own signals.
-      Port.release()->deleteLater();
+      RetirePort(std::move(Port));
+    } else {
+      DeleteRetiredPorts();
     }
     Fake = false;
     ModemLines = false;
@@ -250,16 +302,7 @@ struct TVaComm::Impl {
 
 TVaComm::TVaComm(QObject* parent) : QObject(parent), FImpl(std::make_unique<Impl>(*this)) {}
 
-TVaComm::~TVaComm() {
-  FImpl->CarrierPoll.stop();
-  FImpl->HangupPoll.stop();
-  // The handler may run inside the port's own signal: the port goes later.
-  if (FImpl->InHandler) FImpl->Reset();
-  if (FImpl->Port) {
-    FImpl->Port->disconnect(this);
-    FImpl->Port->close();
-  }
-}
+TVaComm::~TVaComm() { FImpl->Reset(); }
 
 QString TVaComm::MapDeviceName(const QString& name) {
   QString device = name;
@@ -281,6 +324,8 @@ void TVaComm::Open() {
   if (path.isEmpty()) throw plat::ESerialError(QStringLiteral("Cannot open serial port: no device name"));
 
   auto port = std::make_unique<QSerialPort>();
+  ++RetiredPorts().Objects;
+  QObject::connect(port.get(), &QObject::destroyed, [] { --RetiredPorts().Objects; });
   port->setPortName(path);
   if (!port->setBaudRate(BaudRate))
     throw plat::ESerialError(QStringLiteral("Cannot open serial port %1: %2 baud is not supported")
@@ -301,7 +346,10 @@ void TVaComm::Open() {
   port->clearError();
   // Delivered at once, in the event-loop turn that read the bytes; bytes
   // that come while the handler runs are delivered after it returns.
-  connect(port.get(), &QSerialPort::readyRead, this, [this] { FImpl->Deliver(); });
+  connect(port.get(), &QSerialPort::readyRead, this, [this] {
+    const TInPortSignal inSignal;
+    FImpl->Deliver();
+  });
   connect(port.get(), &QSerialPort::errorOccurred, this,
           [this](QSerialPort::SerialPortError error) { FImpl->OnPortError(error); });
   d.Port = std::move(port);
@@ -323,6 +371,8 @@ void TVaComm::OpenFake() {
 }
 
 void TVaComm::Close() { FImpl->Reset(); }
+
+int TVaComm::PortObjects() { return RetiredPorts().Objects; }
 
 bool TVaComm::Active() const { return FImpl->Active(); }
 

@@ -51,8 +51,13 @@ class TVaComm : public QObject {
   // (for a permission error also the usual fix: membership of the group that
   // owns the device, often "dialout").
   void Open();
+  // The device's port object goes with it, or, when the port's own
+  // received-characters signal is running (the handler closed the port), at
+  // the next open or close outside such a signal.
   void Close();
   bool Active() const;
+  // The port objects of every TVaComm that are not deleted yet.
+  static int PortObjects();
   // Clears the driver's buffers (the framework's port reset).
   void PurgeReadWrite();
 
