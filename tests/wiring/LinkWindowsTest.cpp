@@ -88,6 +88,23 @@ TEST_F(LinkTest, TheStatusMessageLogKeepsItsMostRecentLines) {
   Form1->Memo2->Clear();
 }
 
+// The Welcome page's log keeps its most recent lines: every reconnect
+// writes its lines again, and the oldest go.
+TEST_F(LinkTest, TheWelcomeLogKeepsItsMostRecentLines) {
+  Form1->ListBox3->Clear();
+  const int extra = 5;
+  for (int i = 0; i < WelcomeLogLines + extra; ++i) {
+    const QByteArray text = "Welcome line " + QByteArray::number(i);
+    QByteArray frame = QByteArray("\x01\x24\x21") + char(text.size()) + text;
+    StatusLineToWelcomeList(reinterpret_cast<const std::uint8_t*>(frame.constData()), static_cast<int>(frame.size()));
+  }
+  const TItemList& lines = Form1->ListBox3->Items();
+  ASSERT_EQ(lines.Count(), WelcomeLogLines);
+  EXPECT_EQ(lines.Strings(0), QStringLiteral("Welcome line %1").arg(extra));
+  EXPECT_EQ(lines.Strings(WelcomeLogLines - 1), QStringLiteral("Welcome line %1").arg(WelcomeLogLines + extra - 1));
+  Form1->ListBox3->Clear();
+}
+
 TEST(DeviceTexts, EveryTextComesFromItsLabelAsDesigned) {
   for (int i = 0; i < DeviceTextCount; ++i) {
     const auto id = static_cast<TDeviceText>(i);
