@@ -82,7 +82,9 @@ struct Figures {
   }
 };
 
-// Runs run once and measures it; requestCount is counted by the emulator.
+// Runs run once and measures it. requestCount counts the requests as they
+// are made: the emulator's count of those it was sent (a unit observer), or
+// the run's own where it makes them (bench_link_requests' loops).
 template <typename Run>
 Figures Measure(std::atomic<int>& requestCount, Run run) {
   const int before = requestCount.load();
