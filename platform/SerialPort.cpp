@@ -189,8 +189,18 @@ struct TVaComm::Impl {
   // Moves what the port has read from the device into the held bytes. The
   // port goes on reading while the handler runs (it only does not signal
   // then), so this also runs whenever the held bytes are asked for.
+  // The bytes go straight behind the held ones: the port's read of exactly
+  // what it has buffered (readAll() of a sequential device reads in chunks
+  // into a buffer of its own and tries once more).
   void DrainPort() {
-    if (Port && Port->isOpen() && Port->bytesAvailable() > 0) Hold(Port->readAll());
+    if (!Port || !Port->isOpen()) return;
+    const qint64 available = Port->bytesAvailable();
+    if (available <= 0) return;
+    const qsizetype before = Held.size();
+    Held.resize(before + available);
+    const qint64 got = Port->read(Held.data() + before, available);
+    Held.resize(before + std::max<qint64>(got, 0));
+    if (got > 0) TotalArrived += static_cast<quint64>(got);
   }
 
   // Calls the handler with the held bytes unless it is already running.
