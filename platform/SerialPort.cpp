@@ -200,7 +200,12 @@ struct TVaComm::Impl {
     Held.resize(before + available);
     const qint64 got = Port->read(Held.data() + before, available);
     Held.resize(before + std::max<qint64>(got, 0));
-    if (got > 0) TotalArrived += static_cast<quint64>(got);
+    if (got <= 0) return;
+    TotalArrived += static_cast<quint64>(got);
+    // Bytes came: the line was alive just now, so the hang-up watch looks
+    // again a whole interval after the last read (a busy link does not wake
+    // the event loop for it).
+    if (HangupPoll.isActive()) HangupPoll.start();
   }
 
   // Calls the handler with the held bytes unless it is already running.
