@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -170,6 +171,7 @@ struct TVaComm::Impl {
   QByteArray Written;  // fake mode: everything written, until taken
   QTimer CarrierPoll;
   QTimer HangupPoll;
+  QElapsedTimer SinceHangupRestart;  // since the hang-up watch was last started
   bool LostQueued = false;
 
   // Delivery state: the handler is never re-entered.
@@ -202,10 +204,14 @@ struct TVaComm::Impl {
     Held.resize(before + std::max<qint64>(got, 0));
     if (got <= 0) return;
     TotalArrived += static_cast<quint64>(got);
-    // Bytes came: the line was alive just now, so the hang-up watch looks
-    // again a whole interval after the last read (a busy link does not wake
-    // the event loop for it).
-    if (HangupPoll.isActive()) HangupPoll.start();
+    // Bytes came: the line was alive just now, so the hang-up watch need not
+    // look before an interval has passed without a read. It is restarted at
+    // most twice an interval (a restart costs more than a read), so a busy
+    // link does not wake the event loop for it.
+    if (HangupPoll.isActive() && SinceHangupRestart.elapsed() >= kHangupPollMs / 2) {
+      HangupPoll.start();
+      SinceHangupRestart.start();
+    }
   }
 
   // Calls the handler with the held bytes unless it is already running.
@@ -369,6 +375,7 @@ void TVaComm::Open() {
           [this](QSerialPort::SerialPortError error) { FImpl->OnPortError(error); });
   d.Port = std::move(port);
   d.HangupPoll.start();
+  d.SinceHangupRestart.start();
   if (d.ModemLines) {
     d.Dtr = d.Port->isDataTerminalReady();
     d.Rts = d.Port->isRequestToSend();
