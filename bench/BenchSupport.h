@@ -2,6 +2,8 @@
 // What the benchmarks share: a CPU clock, a probe of the event loop's turns
 // and the controller emulator running in a thread of its own, answering at
 // once or after a given delay (a real controller takes about 20 ms).
+#include <QCoreApplication>
+#include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QString>
@@ -16,12 +18,16 @@
 #include <ctime>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "device/link/Comm_unit.h"
 #include "emulator/Emulator.h"
+#include "frame/ProgramBlock.h"
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
 
 namespace bench {
 
@@ -42,6 +48,9 @@ class HeadlessApp {
 inline int IntArg(int argc, char** argv, int Index, int Fallback, int Min) {
   return argc > Index ? std::max(Min, std::atoi(argv[Index])) : Fallback;
 }
+
+// The answer delay argument of a benchmark (ms, 0 when not given).
+inline int AnswerDelayArg(int argc, char** argv, int Index) { return IntArg(argc, argv, Index, 0, 0); }
 
 inline double CpuSeconds(clockid_t clock) {
   timespec ts{};
@@ -73,7 +82,9 @@ struct Figures {
   }
 };
 
-// Runs run once and measures it; requestCount is counted by the emulator.
+// Runs run once and measures it. requestCount counts the requests as they
+// are made: the emulator's count of those it was sent (a unit observer), or
+// the run's own where it makes them (bench_link_requests' loops).
 template <typename Run>
 Figures Measure(std::atomic<int>& requestCount, Run run) {
   const int before = requestCount.load();
@@ -327,6 +338,59 @@ class EmulatorThread : public QThread {
   QString FPath;
 };
 
+// The window benchmarks run on the program folder the build lays out beside
+// them: its program definition sets the pages up as shipped.
+inline void UseShippedProgramFolder() {
+  plat::SetAppPath(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../zolt-admin")).absolutePath());
+}
+
+// The run of a benchmark of the program's windows against a controller in a
+// thread of its own: the application, the arguments [rounds [baud [answer
+// delay]]], the program folder, the program's forms, the scripted dialogs
+// (any box is answered at once and counted) and the controller, counting the
+// requests it is sent, with the link open to it. Close ends the link and the
+// controller; the forms are freed when the run ends.
+class WindowBench {
+ public:
+  enum class Folder { Default, Shipped };
+  using SetupOf = std::function<EmulatorThread::Setup(std::atomic<int>& requestCount)>;
+
+  WindowBench(int& argc, char** argv, int defaultRounds, Folder folder, const SetupOf& setup)
+      : FApp(argc, argv),
+        rounds(IntArg(argc, argv, 1, defaultRounds, 1)),
+        baud(IntArg(argc, argv, 2, 0, 0)),
+        answerDelayMs(AnswerDelayArg(argc, argv, 3)),
+        controller(setup(requestCount)) {
+    if (folder == Folder::Shipped) UseShippedProgramFolder();
+    CreateForms();
+    dialogs.emplace();
+    controller.SetLineRate(baud);
+    controller.SetAnswerDelayMs(answerDelayMs);
+    controller.start();
+    OpenLink(controller.WaitForPath());
+  }
+  WindowBench(const WindowBench&) = delete;
+  WindowBench& operator=(const WindowBench&) = delete;
+  ~WindowBench() { FreeForms(); }
+
+  void Close() {
+    CloseLink();
+    controller.quit();
+    controller.wait();
+  }
+
+ private:
+  HeadlessApp FApp;
+
+ public:
+  const int rounds;
+  const int baud;
+  const int answerDelayMs;
+  std::atomic<int> requestCount{0};
+  std::optional<plat::ScriptedDialogs> dialogs;
+  EmulatorThread controller;
+};
+
 // What a page may take: with a line rate, the line's floor for the page's
 // own exchanges plus 5 %; without one, the link's time per request times the
 // page's requests, plus 5 %.
@@ -334,9 +398,6 @@ inline double PageBudgetMs(const Figures& link, const Figures& page, double page
   if (pageFloorMs > 0) return pageFloorMs * 1.05;
   return link.PerRequest() * page.requests * 1.05;
 }
-
-// The answer delay argument of a benchmark (ms, 0 when not given).
-inline int AnswerDelayArg(int argc, char** argv, int Index) { return IntArg(argc, argv, Index, 0, 0); }
 
 // One line of figures: requests, wall, program CPU, and with a line rate the
 // floor and the wall's ratio to it, per request.

@@ -1,8 +1,6 @@
 #pragma once
 // A master/slave controller with every card full, and its users read line by
 // line as the link layer alone does it.
-#include <QCoreApplication>
-#include <QDir>
 #include <QString>
 #include <atomic>
 
@@ -11,15 +9,8 @@
 #include "device/api/Comm_commands.h"
 #include "device/model/ZOLT_Classes.h"
 #include "emulator/DeviceModel.h"
-#include "platform/Paths.h"
 
 namespace bench {
-
-// The window benchmarks run on the program folder the build lays out beside
-// them: its program definition sets the pages up as shipped.
-inline void UseShippedProgramFolder() {
-  plat::SetAppPath(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../zolt-admin")).absolutePath());
-}
 
 // The emulator thread's setup: the controller, counting the requests it is sent.
 inline EmulatorThread::Setup FullMasterSlave(std::atomic<int>& requestCount) {

@@ -28,38 +28,24 @@
 
 
 int main(int argc, char** argv) {
-  bench::HeadlessApp app(argc, argv);
-  const int rounds = bench::IntArg(argc, argv, 1, 5, 1);
-  const int baud = bench::IntArg(argc, argv, 2, 0, 0);
-  const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 3);
-  CreateForms();
-  plat::ScriptedDialogs dialogs;  // any box is answered at once and counted
-
-  std::atomic<int> requestCount{0};
   // The controller: a master with its slave, every card full.
-  bench::EmulatorThread controller(bench::FullMasterSlave(requestCount));
-  controller.SetLineRate(baud);
-  controller.SetAnswerDelayMs(answerDelayMs);
-  controller.start();
-  OpenLink(controller.WaitForPath());
+  bench::WindowBench run(argc, argv, 5, bench::WindowBench::Folder::Default, bench::FullMasterSlave);
+  const int rounds = run.rounds;
 
   int failures = 0;
   int users = 0;
-  const bench::Figures f = bench::Measure(requestCount, [&] {
+  const bench::Figures f = bench::Measure(run.requestCount, [&] {
     for (int round = 0; round < rounds; ++round) {
       if (Connect(round == 0) != ConnectDone) ++failures;
       const TIWUCard* card0 = ZoltSystem ? ZoltSystem->Card(0) : nullptr;
       users = bench::ReadRemainingUsers() + (card0 && card0->FUsersLoaded ? IwuLineCount : 0);
     }
   });
-  CloseLink();
-  controller.quit();
-  controller.wait();
-  FreeForms();
+  run.Close();
 
   std::printf("%d rounds (connect + all users of 16 cards), %d failed, %d users in the last, %zu dialogs\n",
-              rounds, failures, users, dialogs.Records().size());
+              rounds, failures, users, run.dialogs->Records().size());
   std::printf("wall per round: %.1f ms\n", f.wallMs / rounds);
-  bench::PrintFigures("connect and users", f, controller.FloorMs(f));
+  bench::PrintFigures("connect and users", f, run.controller.FloorMs(f));
   return failures == 0 && users == IwuCardSlots * IwuLineCount ? 0 : 1;
 }

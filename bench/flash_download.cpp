@@ -8,7 +8,8 @@
 // automatic download that the controller asks for from its text command mode
 // instead (LF DLE 05, the 5 s start, the 6 s pause, the ACK, the blocks in
 // 200-byte pieces 25 ms apart, the end sequence); its floor adds the pauses
-// and the gaps. Run by hand:
+// and the gaps. Either fails unless the controller acknowledged every record
+// the program sent. Run by hand:
 //   bench_flash_download [KiB] [record size] [auto]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,6 +55,12 @@ TQzmFile Image(int Bytes, int RecordSize) {
   }
   file.BlockCount = static_cast<std::uint16_t>(file.Records.size());
   return file;
+}
+
+// Whether the controller took every record the program sent (each block it
+// checked and acknowledged), as a note to the printed count.
+const char* AckedVerdict(const TQzmFile& file, std::size_t acked) {
+  return acked == file.Records.size() ? " (every record)" : " - NOT every record sent: FAILED";
 }
 
 // The controller's request reaches the program: the window's start timer.
@@ -113,16 +120,17 @@ int RunAutomatic(const TQzmFile& file, int kib, int recordSize) {
     PreciseDelay(AutoFlashStartDelay);  // the window's start timer
     outcome = RunAutoFlashDownload(path, {});
   }
-  const bool ok = requested && outcome.Result == TAutoFlashResult::Sent;
+  const bool sent = requested && outcome.Result == TAutoFlashResult::Sent;
   const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
   plat::WaitFor(100);
   CloseLink();
   LinkEvents = nullptr;
   controller.quit();
   controller.wait();
+  const bool ok = sent && acked == file.Records.size();
 
-  std::printf("automatic download, %d KiB in %zu records of up to %d bytes: %s, %zu acknowledged by the controller\n",
-              kib, file.Records.size(), recordSize, ok ? "sent" : "FAILED", acked);
+  std::printf("automatic download, %d KiB in %zu records of up to %d bytes: %s, %zu acknowledged by the controller%s\n",
+              kib, file.Records.size(), recordSize, sent ? "sent" : "FAILED", acked, AckedVerdict(file, acked));
   std::printf("line bytes (request, ACK, framed, answers, end): %lld; %lld gaps of %d ms\n", lineBytes, gaps,
               AutoFlashPacing.PieceGapMs);
   std::printf("wall time: %.1f ms\n", wallMs);
@@ -175,10 +183,12 @@ int main(int argc, char** argv) {
   CloseLink();
   controller.quit();
   controller.wait();
+  const bool sent = ok;
+  ok = sent && acked == file.Records.size();
 
   const double floorMs = controller.FloorMs(f, FlashDelayMs);
-  std::printf("%d KiB in %zu records of up to %d bytes: %s, %zu acknowledged by the controller\n", kib,
-              file.Records.size(), recordSize, ok ? "sent" : "FAILED", acked);
+  std::printf("%d KiB in %zu records of up to %d bytes: %s, %zu acknowledged by the controller%s\n", kib,
+              file.Records.size(), recordSize, sent ? "sent" : "FAILED", acked, AckedVerdict(file, acked));
   std::printf("wall time: %.1f ms, program CPU %.1f ms\n", f.wallMs, f.cpuMs);
   std::printf("floor at %d baud with the %d ms pause: %.1f ms (wall / floor = %.3f)\n", controller.LineRate(),
               PauseBeforeBlocksMs, floorMs, floorMs > 0 ? f.wallMs / floorMs : 0.0);

@@ -1,11 +1,13 @@
-// The idle link: the program polls a controller emulator that answers at
-// once (in a thread of its own) and nothing else happens. Prints the polls
+// The idle link: the program polls a controller emulator (in a thread of its
+// own) that answers after the answer delay (ms, default 0; a real controller
+// takes about 20), and nothing else happens. Prints the polls
 // per second, the program's CPU time as a share of one core and per poll
 // cycle, and the event loop's turns per poll cycle (each a wake-up from
 // poll()). With a baud rate the emulator paces the line. Run by hand:
-//   bench_idle_link [seconds [baud]]
+//   bench_idle_link [seconds [baud [answer delay]]]
 #include <QAbstractEventDispatcher>
 #include <QObject>
+#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
   bench::HeadlessApp app(argc, argv);
   const int seconds = bench::IntArg(argc, argv, 1, 10, 1);
   const int baud = bench::IntArg(argc, argv, 2, 0, 0);
+  const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 3);
 
   std::atomic<int> polls{0};
   bench::EmulatorThread controller([&polls](zemu::Emulator& emulator, const std::function<void()>& serve) {
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     serve();
   });
   controller.SetLineRate(baud);
+  controller.SetAnswerDelayMs(answerDelayMs);
   controller.start();
   OpenLink(controller.WaitForPath());
   CheckTimer->SetEnabled(true);
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
   const auto bare0 = bench::ThreadUserSystemMs();
   const bench::Figures b = bench::Measure(polls, [&] {
     const qint64 end = bench::SteadyUs() + static_cast<qint64>(seconds) * 1000000;
+    QThread::msleep(static_cast<unsigned long>(answerDelayMs) + 100);
     bare.Flush();  // the answer to the program's last poll
     bare.Take(0);
     while (bare.IsOpen() && bench::SteadyUs() < end) {
@@ -76,8 +81,8 @@ int main(int argc, char** argv) {
   controller.quit();
   controller.wait();
 
-  std::printf("idle link for %d s at %s\n", seconds,
-              baud > 0 ? qPrintable(QStringLiteral("%1 baud").arg(baud)) : "no line rate");
+  std::printf("idle link for %d s at %s, answer delay %d ms\n", seconds,
+              baud > 0 ? qPrintable(QStringLiteral("%1 baud").arg(baud)) : "no line rate", answerDelayMs);
   PrintCpu("program", f, use0, use1);
   std::printf("  %.2f event-loop wake-ups per poll cycle\n", f.requests ? static_cast<double>(turns) / f.requests : 0.0);
   PrintCpu("bare system calls", b, bare0, bare1);

@@ -44,8 +44,10 @@ namespace {
 // bench::QtClient); false when an answer is not the emulator's standard
 // one. Like the link, it reads the end of the exchange before (10 17 00) in
 // the request that follows it (none before a round's first request).
+// Not inlined (nor the program's request below), so that an instruction
+// counter can be pointed at each side.
 template <typename Client>
-bool PlayRequest(Client& pc, const QByteArray& request, bool afterRequest) {
+[[gnu::noinline]] bool PlayRequest(Client& pc, const QByteArray& request, bool afterRequest) {
   const auto answered = [&pc](const QByteArray& unit, const char* answer, int size) {
     return pc.Write(unit) && pc.Take(size) == QByteArray(answer, size);
   };
@@ -61,6 +63,14 @@ bool PlayRequest(Client& pc, const QByteArray& request, bool afterRequest) {
   reply += pc.Take(static_cast<std::uint8_t>(reply[3]) + 7 - static_cast<int>(reply.size()));
   const char ack[2] = {reply[0], 0x06};
   return pc.Write(QByteArray(ack, 2));
+}
+
+// One exchange-code read by the program: the request built and sent at the
+// go-ahead of the polls, and its reply; false when none came.
+[[gnu::noinline]] bool ProgramRequest(std::array<std::uint8_t, 257>& reply) {
+  TCommandGuard guard;
+  BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
+  return WaitReply(reply.data(), static_cast<int>(reply.size()));
 }
 
 }  // namespace
@@ -95,9 +105,7 @@ int main(int argc, char** argv) {
     SendEnq();  // start the polling at once rather than at the first keep-alive tick
     f.Add(bench::Measure(requests, [&] {
       for (int i = 0; i < share; ++i) {
-        TCommandGuard guard;
-        BuildReadExchangeCode(Link.LinkMsg, Link.TxSeq);
-        if (!WaitReply(reply.data(), static_cast<int>(reply.size()))) ++failures;
+        if (!ProgramRequest(reply)) ++failures;
         ++requests;
       }
     }));

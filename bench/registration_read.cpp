@@ -40,20 +40,9 @@ int UsersShown() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::HeadlessApp app(argc, argv);
-  const int rounds = bench::IntArg(argc, argv, 1, 3, 1);
-  const int baud = bench::IntArg(argc, argv, 2, 0, 0);
-  const int answerDelayMs = bench::AnswerDelayArg(argc, argv, 3);
-  bench::UseShippedProgramFolder();
-  CreateForms();
-  plat::ScriptedDialogs dialogs;
-
-  std::atomic<int> requestCount{0};
-  bench::EmulatorThread controller(bench::FullMasterSlave(requestCount));
-  controller.SetLineRate(baud);
-  controller.SetAnswerDelayMs(answerDelayMs);
-  controller.start();
-  OpenLink(controller.WaitForPath());
+  bench::WindowBench run(argc, argv, 3, bench::WindowBench::Folder::Shipped, bench::FullMasterSlave);
+  const int rounds = run.rounds;
+  std::atomic<int>& requestCount = run.requestCount;
 
   // The link alone: a connect and every line of cards 1-15, after one
   // connect that is not counted (the first waits for the controller).
@@ -90,17 +79,14 @@ int main(int argc, char** argv) {
   }
   Form1->Timer1->SetEnabled(false);
   Form1->Hide();
-  CloseLink();
-  controller.quit();
-  controller.wait();
+  run.Close();
 
-  const double linkFloorMs = controller.FloorMs(link), pageFloorMs = controller.FloorMs(page);
+  const double linkFloorMs = run.controller.FloorMs(link), pageFloorMs = run.controller.FloorMs(page);
   const double budgetMs = bench::PageBudgetMs(link, page, pageFloorMs);
   std::printf("%d rounds; %d cards shown without all their users\n", rounds, failures);
   bench::PrintFigures("link", link, linkFloorMs);
   bench::PrintFigures("page", page, pageFloorMs);
   std::printf("page wall %.1f ms, budget %.1f ms (the line's floor + 5 %%; without a line rate the link per request + 5 %%): %s\n", page.wallMs,
               budgetMs, page.wallMs <= budgetMs ? "within" : "OVER");
-  FreeForms();
   return failures == 0 && page.wallMs <= budgetMs ? 0 : 1;
 }

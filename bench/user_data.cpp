@@ -1,13 +1,15 @@
 // The work that grows with the user's data: a message database of 10,000
 // messages saved and read (and one of 1,000 beside it, to see the growth), a
 // phone book of 255 entries loaded from the controller into its window, and
-// device logs of 100,000 entries shown in the Preferences form's viewers.
+// device logs of 100,000 entries shown in the Preferences form's viewers, and
+// 50,000 status messages at a controller's pace.
 // Prints each time, the program's CPU time where the link takes its own,
 // and the longest turn of the event loop. The controller emulator runs in a
 // thread of its own and answers after the answer delay (ms, default 0).
 // Run by hand:
 //   bench_user_data [answer delay [log entries [phone-book rounds]]]
-// (each round loads the book by the link alone and in the window).
+// (the book is loaded by the link alone and in the window in turn, the
+// link's loads before, between and after the window's).
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -234,44 +236,49 @@ bool GridHoldsTheBook() {
   return load;
 }
 
-// The window's loads set against the link's alone, taken in turn in the
-// same process: the least CPU time of several runs of each is what stays of
-// the machine's noise (which alone varies the link's figure twofold). The
-// first opening happens once; it is set against the link's least too.
+// The window's loads set against the link's alone, taken in alternating
+// rounds in the same process: link, window, link, window, ..., link. Each
+// window's load is set against the mean of the link's loads just before and
+// just after it, which saw the same load of the machine (the link's figure
+// alone varies several times between runs). The first opening happens once.
 bool PhoneBook(plat::ScriptedDialogs& dialogs, int Rounds) {
-  std::vector<double> link, again;
-  double first = -1, firstEntryMs = 0, firstWallMs = 0, againEntryMs = 1e9;
-  bool ok = true;
+  std::vector<double> link{LinkAloneLoad().cpuMs}, again, beyondAgain;
+  double first = -1, beyondFirst = 0, firstEntryMs = 0, firstWallMs = 0, againEntryMs = 1e9;
+  bool ok = link.back() >= 0;
   for (int round = 0; round < Rounds; ++round) {
-    const TLoad alone = LinkAloneLoad();
     double entryMs = 0;
     const TLoad window = WindowLoad(dialogs, false, entryMs);
+    const TLoad alone = LinkAloneLoad();
     ok = ok && alone.cpuMs >= 0 && window.cpuMs >= 0;
+    const double beyond = window.cpuMs - (link.back() + alone.cpuMs) / 2;
     link.push_back(alone.cpuMs);
     if (round == 0) {
       first = window.cpuMs;
+      beyondFirst = beyond;
       firstEntryMs = entryMs;
       firstWallMs = window.wallMs;
     } else {
       again.push_back(window.cpuMs);
+      beyondAgain.push_back(beyond);
       againEntryMs = std::min(againEntryMs, entryMs);
     }
   }
   double probeEntryMs = 0;
   const TLoad probed = WindowLoad(dialogs, true, probeEntryMs);
   ok = ok && probed.cpuMs >= 0;
-  const TSpread l = SpreadOf(link), a = SpreadOf(again);
+  const TSpread l = SpreadOf(link), a = SpreadOf(again), b = SpreadOf(beyondAgain);
   const auto verdict = [](double ms) { return ms < 50 ? "within" : "OVER"; };
-  std::printf("phone book load by the link alone, %d runs: program CPU %.1f / %.1f / %.1f ms (min / median / max)\n",
-              Rounds, l.min, l.median, l.max);
+  std::printf("phone book load by the link alone, %zu runs between the window's: program CPU %.1f / %.1f / %.1f ms "
+              "(min / median / max)\n",
+              link.size(), l.min, l.median, l.max);
   std::printf("phone book of %d entries in its window (first opening): load %.1f ms wall, program CPU %.1f ms, "
-              "%.1f ms beyond the link's least (target under 50 ms: %s; %.1f ms of it in the entry handler)\n",
-              PhoneBookEntries, firstWallMs, first, first - l.min, verdict(first - l.min), firstEntryMs);
+              "%.1f ms beyond the link's loads beside it (target under 50 ms: %s; %.1f ms of it in the entry handler)\n",
+              PhoneBookEntries, firstWallMs, first, beyondFirst, verdict(beyondFirst), firstEntryMs);
   if (!again.empty())
-    std::printf("phone book of %d entries in its window (opened again, %zu runs): program CPU %.1f / %.1f / %.1f ms "
-                "(min / median / max), least %.1f ms beyond the link's least (target under 50 ms: %s; %.1f ms of "
-                "it in the entry handler)\n",
-                PhoneBookEntries, again.size(), a.min, a.median, a.max, a.min - l.min, verdict(a.min - l.min),
+    std::printf("phone book of %d entries in its window (opened again, %zu runs): program CPU %.1f / %.1f / %.1f ms, "
+                "beyond the link's loads beside each %.1f / %.1f / %.1f ms (min / median / max; target: median under "
+                "50 ms: %s; least %.1f ms in the entry handler)\n",
+                PhoneBookEntries, again.size(), a.min, a.median, a.max, b.min, b.median, b.max, verdict(b.median),
                 againEntryMs);
   std::printf("phone book of %d entries in its window (opened again, with the loop probe): load %.1f ms wall, "
               "longest event-loop turn %.1f ms (target at most 50 ms)\n",
@@ -288,20 +295,41 @@ double ResidentMb() {
 }
 
 // Status messages from the link, many more than the Status Message memo
-// keeps: the memo holds its bound, and the memory stays flat.
+// keeps, at a pace a controller can keep: a few in each turn of the event
+// loop (the received-characters handler takes each read's frames in one
+// turn). The memo holds its bound, no turn grows long, and the memory stays
+// flat.
+constexpr int StatusMessagesPerTurn = 4;
+
 bool StatusMessages(int Count) {
   const double before = ResidentMb();
+  bench::LoopProbe probe;
+  QTimer turns;
+  turns.setInterval(0);
+  int sent = 0;
+  QObject::connect(&turns, &QTimer::timeout, [&] {
+    for (int i = 0; i < StatusMessagesPerTurn && sent < Count; ++i, ++sent)
+      LinkEvents->AddStatusMessage(QStringLiteral("12:00:00 Unit %1: a status message of the controller").arg(sent));
+    if (sent == Count) turns.stop();
+  });
   QElapsedTimer t;
   t.start();
-  for (int i = 0; i < Count; ++i)
-    LinkEvents->AddStatusMessage(QStringLiteral("12:00:00 Unit %1: a status message of the controller").arg(i));
-  const double ms = MsSince(t);
+  const double cpu0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  probe.Start();
+  turns.start();
+  const bool done = plat::WaitUntil([&] { return sent == Count; }, 600000);
   plat::ProcessMessages();
+  const double longestMs = probe.StopMs();
+  const double cpuMs = (bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0;
+  const double ms = MsSince(t);
   const int kept = Form1->Memo2->Lines().Count();
-  std::printf("status memo: %d messages in %.1f ms, %d lines kept (bound %d), memory %.1f MB before, %.1f MB after\n",
-              Count, ms, kept, StatusMessageLines, before, ResidentMb());
+  std::printf("status memo: %d messages, %d a turn, in %.1f ms (program CPU %.1f ms, %.1f us a message), longest "
+              "event-loop turn %.1f ms (target at most 50 ms), %d lines kept (bound %d), memory %.1f MB before, %.1f "
+              "MB after\n",
+              Count, StatusMessagesPerTurn, ms, cpuMs, Count ? 1000.0 * cpuMs / Count : 0.0, longestMs, kept,
+              StatusMessageLines, before, ResidentMb());
   Form1->Memo2->Lines().Clear();
-  return kept <= StatusMessageLines;
+  return done && kept <= StatusMessageLines;
 }
 
 QByteArray LogRecord(int Unit, int Type, const QByteArray& Entries) {

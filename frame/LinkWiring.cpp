@@ -149,7 +149,10 @@ class TWindowLinkEvents : public ILinkEvents {
   }
 
   void ConnectLog(const QString& Line) override {
-    if (Form1 && Form1->ListBox3) Form1->ListBox3->Items().Add(Line);
+    if (!Form1 || !Form1->ListBox3) return;
+    TItemList& log = Form1->ListBox3->Items();
+    log.Add(Line);
+    while (log.Count() > WelcomeLogLines) log.Delete(0);
   }
 
   void ConnectProgressStep() override {

@@ -16,3 +16,6 @@ void RemoveLinkWiring();
 const TLabel* DeviceTextLabel(TDeviceText Id);
 // The Status Message page keeps this many of the controller's most recent status lines.
 inline constexpr int StatusMessageLines = 10000;
+// The Welcome page's log keeps this many of its most recent lines (a connect
+// writes some tens of them, and every reconnect writes them again).
+inline constexpr int WelcomeLogLines = 1000;

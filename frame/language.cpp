@@ -1,6 +1,10 @@
 #include "frame/language.h"
 
 #include <QFileInfo>
+#include <QPointer>
+
+#include <utility>
+#include <vector>
 
 #include "device/events/DeviceTexts.h"
 #include "platform/DialogsTranslation.h"
@@ -31,11 +35,28 @@ constexpr int MaxTranslationLength = 400;
 constexpr char SettingsReadFailedDesign[] = "The settings file cannot be read:";
 constexpr char LanguageReadFailedDesign[] = "The language file cannot be read:";
 
-// The language file and reason the welcome window's application reported:
-// the start step's application of the same file does not report them again.
-QString& ReportedAtWelcome() {
-  static QString reported;
-  return reported;
+// The language file as the welcome window's application read it: the start
+// step applies the same reading to the other windows (the file is read and
+// parsed once, and a reason reported then is not reported again). It belongs
+// to the welcome window that was shown and is dropped with it.
+struct TWelcomeReading {
+  QPointer<TForm> Welcome;
+  QString FileName;
+  std::vector<lang::TLanguageSection> Sections;
+};
+
+TWelcomeReading& WelcomeReading() {
+  static TWelcomeReading reading;
+  return reading;
+}
+
+// The sections of the file; false when it is named, there and cannot be read
+// (the reason in *error).
+bool ReadSections(const QString& fileName, std::vector<lang::TLanguageSection>* sections, QString* error) {
+  *sections = lang::ReadLanguageFile(fileName, error);
+  // A language file that is named but missing is passed over; one that is
+  // there and cannot be read (too large, a folder) is reported.
+  return error->isEmpty() || !plat::PathPresent(fileName);
 }
 
 // The window's name for a key that differs from it.
@@ -70,19 +91,22 @@ TForm* WindowOfLanguageKey(const QString& key) {
 }
 
 void ApplyLanguageFile(const QString& fileName, bool welcomeWindow) {
-  QString error;
-  const std::vector<lang::TLanguageSection> sections = lang::ReadLanguageFile(fileName, &error);
-  // A language file that is named but missing is passed over; one that is
-  // there and cannot be read (too large, a folder) is reported.
-  const bool failed = !error.isEmpty() && plat::PathPresent(fileName);
-  const QString report = failed ? fileName + QLatin1Char('\n') + error : QString();
-  const bool reportedBefore = !welcomeWindow && failed && ReportedAtWelcome() == report;
-  ReportedAtWelcome() = welcomeWindow ? report : QString();
-  if (failed && !reportedBefore)
-    TranslatedMessageDlg(LanguageReadFailedText() + QLatin1Char(' ') + error, mtError, mbOK);
+  TWelcomeReading& kept = WelcomeReading();
+  const bool readAtWelcome =
+      !welcomeWindow && kept.Welcome && kept.Welcome == Form3 && kept.FileName == fileName;
+  std::vector<lang::TLanguageSection> sections;
+  if (readAtWelcome) {
+    sections = std::move(kept.Sections);
+  } else {
+    QString error;
+    if (!ReadSections(fileName, &sections, &error))
+      TranslatedMessageDlg(LanguageReadFailedText() + QLatin1Char(' ') + error, mtError, mbOK);
+  }
+  kept = TWelcomeReading{};
   lang::ApplyLanguage(sections,
                       welcomeWindow ? lang::TApplyScope::WelcomeWindow : lang::TApplyScope::OtherWindows,
                       WindowOfLanguageKey);
+  if (welcomeWindow) kept = TWelcomeReading{Form3, fileName, std::move(sections)};
 }
 
 QString SettingsReadFailedText() {

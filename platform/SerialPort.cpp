@@ -4,7 +4,9 @@
 
 #include "platform/Pump.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -14,6 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -87,6 +91,52 @@ QSerialPort::Parity ToParity(char parity, const QString& path) {
   throw Unsupported(path, QStringLiteral("parity '%1' is not supported").arg(QChar::fromLatin1(parity)));
 }
 
+// Closed ports that may not be deleted yet. A port's own signal may be on
+// the stack when the link is closed (the received-characters handler closes
+// or replaces the link), and a port must outlive its signal: such a port
+// waits here and is deleted at the next open or close of any port that runs
+// outside a port's signal, or when the application ends. Every other port
+// is deleted as it is closed.
+struct TRetiredPorts {
+  int SignalDepth = 0;  // port signals on the stack (the GUI thread's)
+  std::vector<std::unique_ptr<QSerialPort>> Ports;
+  int Objects = 0;      // port objects not deleted yet, these and the open ones
+};
+
+TRetiredPorts& RetiredPorts() {
+  static TRetiredPorts retired;
+  return retired;
+}
+
+void DeleteRetiredPorts() {
+  TRetiredPorts& retired = RetiredPorts();
+  if (retired.SignalDepth == 0) retired.Ports.clear();
+}
+
+void RetirePort(std::unique_ptr<QSerialPort> port) {
+  TRetiredPorts& retired = RetiredPorts();
+  if (retired.SignalDepth == 0) {
+    port.reset();
+    retired.Ports.clear();
+    return;
+  }
+  static const bool atExit = [] {
+    qAddPostRoutine([] { RetiredPorts().Ports.clear(); });
+    return true;
+  }();
+  (void)atExit;
+  retired.Ports.push_back(std::move(port));
+}
+
+// Marks a port's signal on the stack for its lifetime.
+class TInPortSignal {
+ public:
+  TInPortSignal() { ++RetiredPorts().SignalDepth; }
+  ~TInPortSignal() { --RetiredPorts().SignalDepth; }
+  TInPortSignal(const TInPortSignal&) = delete;
+  TInPortSignal& operator=(const TInPortSignal&) = delete;
+};
+
 // A pty answers tcgetattr but has no modem lines: TIOCMGET fails on it.
 bool HasModemLines(QSerialPort& port) {
   int bits = 0;
@@ -143,6 +193,7 @@ struct TVaComm::Impl {
   QByteArray Written;  // fake mode: everything written, until taken
   QTimer CarrierPoll;
   QTimer HangupPoll;
+  QElapsedTimer SinceHangupRestart;  // since the hang-up watch was last started
   bool LostQueued = false;
 
   // Delivery state: the handler is never re-entered.
@@ -162,8 +213,27 @@ struct TVaComm::Impl {
   // Moves what the port has read from the device into the held bytes. The
   // port goes on reading while the handler runs (it only does not signal
   // then), so this also runs whenever the held bytes are asked for.
+  // The bytes go straight behind the held ones: the port's read of exactly
+  // what it has buffered (readAll() of a sequential device reads in chunks
+  // into a buffer of its own and tries once more).
   void DrainPort() {
-    if (Port && Port->isOpen() && Port->bytesAvailable() > 0) Hold(Port->readAll());
+    if (!Port || !Port->isOpen()) return;
+    const qint64 available = Port->bytesAvailable();
+    if (available <= 0) return;
+    const qsizetype before = Held.size();
+    Held.resize(before + available);
+    const qint64 got = Port->read(Held.data() + before, available);
+    Held.resize(before + std::max<qint64>(got, 0));
+    if (got <= 0) return;
+    TotalArrived += static_cast<quint64>(got);
+    // Bytes came: the line was alive just now, so the hang-up watch need not
+    // look before an interval has passed without a read. It is restarted at
+    // most twice an interval (a restart costs more than a read), so a busy
+    // link does not wake the event loop for it.
+    if (HangupPoll.isActive() && SinceHangupRestart.elapsed() >= kHangupPollMs / 2) {
+      HangupPoll.start();
+      SinceHangupRestart.start();
+    }
   }
 
   // Calls the handler with the held bytes unless it is already running.
@@ -221,14 +291,16 @@ struct TVaComm::Impl {
   void Lost(const QString& reason) {
     if (LostQueued || !Port) return;
     LostQueued = true;
-    QSerialPort* failed = Port.get();
+    // The port as it failed: one closed (and deleted) before the report runs
+    // is not confused with a new port at its address.
+    const QPointer<QSerialPort> failed(Port.get());
     // The read notifier of a hung-up line fires without end: off at once.
     Port->disconnect(&Owner);
     QMetaObject::invokeMethod(
         &Owner,
         [this, failed, reason] {
           LostQueued = false;
-          if (Port.get() != failed) return;
+          if (!failed || Port.get() != failed) return;
           Owner.Close();
           if (const auto lost = Owner.OnLost) plat::Guarded([&] { lost(reason); });
         },
@@ -258,8 +330,9 @@ struct TVaComm::Impl {
     if (Port) {
       Port->disconnect(&Owner);
       if (Port->isOpen()) Port->close();
-      // Deleted later: Close() may run inside one of the port's own signals.
-      Port.release()->deleteLater();
+      RetirePort(std::move(Port));
+    } else {
+      DeleteRetiredPorts();
     }
     Fake = false;
     ModemLines = false;
@@ -272,16 +345,7 @@ struct TVaComm::Impl {
 
 TVaComm::TVaComm(QObject* parent) : QObject(parent), FImpl(std::make_unique<Impl>(*this)) {}
 
-TVaComm::~TVaComm() {
-  FImpl->CarrierPoll.stop();
-  FImpl->HangupPoll.stop();
-  // The handler may run inside the port's own signal: the port goes later.
-  if (FImpl->InHandler) FImpl->Reset();
-  if (FImpl->Port) {
-    FImpl->Port->disconnect(this);
-    FImpl->Port->close();
-  }
-}
+TVaComm::~TVaComm() { FImpl->Reset(); }
 
 QString TVaComm::MapDeviceName(const QString& name) {
   QString device = name;
@@ -303,6 +367,8 @@ void TVaComm::Open() {
   if (path.isEmpty()) throw Unsupported(path, QStringLiteral("no device name"));
 
   auto port = std::make_unique<QSerialPort>();
+  ++RetiredPorts().Objects;
+  QObject::connect(port.get(), &QObject::destroyed, [] { --RetiredPorts().Objects; });
   port->setPortName(path);
   if (!port->setBaudRate(BaudRate))
     throw Unsupported(path, QStringLiteral("%1 baud is not supported").arg(BaudRate));
@@ -322,11 +388,15 @@ void TVaComm::Open() {
   port->clearError();
   // Delivered at once, in the event-loop turn that read the bytes; bytes
   // that come while the handler runs are delivered after it returns.
-  connect(port.get(), &QSerialPort::readyRead, this, [this] { FImpl->Deliver(); });
+  connect(port.get(), &QSerialPort::readyRead, this, [this] {
+    const TInPortSignal inSignal;
+    FImpl->Deliver();
+  });
   connect(port.get(), &QSerialPort::errorOccurred, this,
           [this](QSerialPort::SerialPortError error) { FImpl->OnPortError(error); });
   d.Port = std::move(port);
   d.HangupPoll.start();
+  d.SinceHangupRestart.start();
   if (d.ModemLines) {
     d.Dtr = d.Port->isDataTerminalReady();
     d.Rts = d.Port->isRequestToSend();
@@ -344,6 +414,8 @@ void TVaComm::OpenFake() {
 }
 
 void TVaComm::Close() { FImpl->Reset(); }
+
+int TVaComm::PortObjects() { return RetiredPorts().Objects; }
 
 bool TVaComm::Active() const { return FImpl->Active(); }
 

@@ -79,8 +79,13 @@ class TVaComm : public QObject {
   // Throws plat::ESerialError naming the device path and why (its fault
   // tells a permission error apart, and whose group would give the right).
   void Open();
+  // The device's port object goes with it, or, when the port's own
+  // received-characters signal is running (the handler closed the port), at
+  // the next open or close outside such a signal.
   void Close();
   bool Active() const;
+  // The port objects of every TVaComm that are not deleted yet.
+  static int PortObjects();
   // Clears the driver's buffers (the framework's port reset).
   void PurgeReadWrite();
 

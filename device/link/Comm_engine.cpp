@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "device/events/LinkEvents.h"
@@ -93,33 +94,40 @@ Unit Make(Kind kind, int raw, std::uint8_t code = 0) {
 
 bool ValidClass(std::uint8_t cls) { return cls == 0x00 || (cls >= 0x20 && cls <= 0x2D); }
 
-// A frame at p[0..n): delimited by its trailer, checked against its L.
+// A frame at p[0..n): delimited by its trailer, checked against its L. Only
+// the first four de-doubled bytes (sequence, class, command, L), the count
+// and the sum are looked at, so nothing is copied.
 Unit ParseFrame(const std::uint8_t* p, int n) {
   const int firstRaw = p[0] == DLE ? 2 : 1;  // a doubled DLE as the sequence byte
-  std::vector<std::uint8_t> out;
-  out.reserve(16);
+  std::array<std::uint8_t, 4> head{};
+  int size = 0;                // de-doubled bytes so far
+  std::uint8_t computed = 0;   // the sum of class, command, L and data
+  const auto take = [&](std::uint8_t b) {
+    if (size < 4) head[static_cast<std::size_t>(size)] = b;
+    if (size > 0) computed = static_cast<std::uint8_t>(computed + b);
+    ++size;
+  };
+  // The log-finished frame is judged by its trailer, every other one also by L.
+  const auto byTrailer = [&] { return size >= 3 && head[1] == 0x27 && head[2] == 0x22; };
   int i = 0;
   for (;;) {
     if (i >= n) return Make(Kind::Incomplete, 0);
     if (p[i] == DLE) {
       if (i + 1 >= n) return Make(Kind::Incomplete, 0);
       if (p[i + 1] != DLE) break;  // an undoubled DLE
-      out.push_back(DLE);
+      take(DLE);
       i += 2;
     } else {
-      out.push_back(p[i]);
+      take(p[i]);
       ++i;
     }
-    const std::size_t size = out.size();
-    if (size == 2 && !ValidClass(out[1])) return Make(Kind::Junk, firstRaw);
-    if (size == 3 && out[1] == 0x00 && out[2] != 0x00) return Make(Kind::Junk, firstRaw);
-    // The log-finished frame is judged by its trailer, every other one also by L.
-    const bool byTrailer = out.size() >= 3 && out[1] == 0x27 && out[2] == 0x22;
-    if (size >= 4 && !byTrailer && static_cast<int>(size) > out[3] + 4) return Make(Kind::Junk, firstRaw);
-    if (static_cast<int>(size) > MaxFrameLength) return Make(Kind::Junk, firstRaw);
+    if (size == 2 && !ValidClass(head[1])) return Make(Kind::Junk, firstRaw);
+    if (size == 3 && head[1] == 0x00 && head[2] != 0x00) return Make(Kind::Junk, firstRaw);
+    if (size >= 4 && !byTrailer() && size > head[3] + 4) return Make(Kind::Junk, firstRaw);
+    if (size > MaxFrameLength) return Make(Kind::Junk, firstRaw);
   }
   // p[i] is an undoubled DLE; junk before it (or the DLE itself) goes.
-  if (p[i + 1] != RS || out.size() < 4) return Make(Kind::Junk, std::max(i, 1));
+  if (p[i + 1] != RS || size < 4) return Make(Kind::Junk, std::max(i, 1));
   if (i + 2 >= n) return Make(Kind::Incomplete, 0);
   const std::uint8_t sum = p[i + 2];
   int end = i + 3;
@@ -127,10 +135,7 @@ Unit ParseFrame(const std::uint8_t* p, int n) {
     if (end >= n) return Make(Kind::Incomplete, 0);
     if (p[end] == DLE) ++end;  // the sum's doubling partner
   }
-  const bool byTrailer = out[1] == 0x27 && out[2] == 0x22;
-  if (!byTrailer && static_cast<int>(out.size()) != out[3] + 4) return Make(Kind::BadFrame, end);
-  std::uint8_t computed = 0;
-  for (std::size_t k = 1; k < out.size(); ++k) computed = static_cast<std::uint8_t>(computed + out[k]);
+  if (!byTrailer() && size != head[3] + 4) return Make(Kind::BadFrame, end);
   Unit u = Make(Kind::Frame, end);
   u.sum = sum;
   u.computed = computed;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -44,27 +45,30 @@ int Refuse(TMsg& Msg) {
 
 // One framed request being put together: class, command, data, the length
 // byte, whether it is raw and which reply it awaits.
+// The data are held in place (a request is built for every exchange); more
+// than a frame holds are counted, not kept, and the request is refused.
 class TRequest {
  public:
   TRequest(std::uint8_t cls, std::uint8_t cmd) : FClass(cls), FCmd(cmd) {}
-  ~TRequest() { Wipe(FData.data(), FData.size()); }
+  ~TRequest() { Wipe(FData.data(), static_cast<std::size_t>(std::min(FCount, MaxFrameData))); }
   TRequest(const TRequest&) = delete;
   TRequest& operator=(const TRequest&) = delete;
 
   TRequest& Byte(std::uint8_t b) {
-    FData.push_back(b);
+    if (FCount < MaxFrameData) FData[static_cast<std::size_t>(FCount)] = b;
+    ++FCount;
     return *this;
   }
   TRequest& Word(std::uint16_t w) { return Byte(w & 0xFF).Byte(w >> 8); }
   TRequest& DWord(std::uint32_t d) { return Word(d & 0xFFFF).Word(d >> 16); }
   TRequest& Bytes(std::span<const std::uint8_t> bytes) {
-    FData.insert(FData.end(), bytes.begin(), bytes.end());
+    for (std::uint8_t b : bytes) Byte(b);
     return *this;
   }
   // The text's characters, no terminator.
   TRequest& Chars(const QString& text) {
     QByteArray bytes = plat::ToCp1252(text);
-    FData.insert(FData.end(), bytes.cbegin(), bytes.cend());
+    for (char c : bytes) Byte(static_cast<std::uint8_t>(c));
     Wipe(reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size()));
     return *this;
   }
@@ -89,7 +93,7 @@ class TRequest {
     return *this;
   }
 
-  int DataCount() const { return static_cast<int>(FData.size()); }
+  int DataCount() const { return FCount; }
   // Frame length before DLE doubling.
   int PlainLength() const { return DataCount() + kFrameOverhead; }
 
@@ -99,24 +103,22 @@ class TRequest {
     Msg.FSendCount = 0;
     if (DataCount() > MaxFrameData) return Refuse(Msg);
 
-    std::array<std::uint8_t, kFrameSize> plain{};
+    // The plain frame goes straight into Msg, the rest of it zero.
+    auto& frame = Msg.FFrame;
     int n = 0;
-    plain[n++] = FSeqZero ? 0 : Seq;
-    plain[n++] = FClass;
-    plain[n++] = FCmd;
-    plain[n++] = static_cast<std::uint8_t>(FSentLength.value_or(DataCount()));
-    for (std::uint8_t b : FData) plain[n++] = b;
-    const std::uint8_t sum = FrameSum(std::span(plain).subspan(1, n - 1));
-    plain[n++] = kDle;
-    plain[n++] = kRs;
-    plain[n++] = sum;
+    frame[n++] = FSeqZero ? 0 : Seq;
+    frame[n++] = FClass;
+    frame[n++] = FCmd;
+    frame[n++] = static_cast<std::uint8_t>(FSentLength.value_or(DataCount()));
+    std::copy_n(FData.begin(), FCount, frame.begin() + n);
+    n += FCount;
+    const std::uint8_t sum = FrameSum(std::span(frame).subspan(1, n - 1));
+    frame[n++] = kDle;
+    frame[n++] = kRs;
+    frame[n++] = sum;
+    std::fill(frame.begin() + n, frame.end(), std::uint8_t{0});
 
-    if (!FRaw && DoubledLength(plain.data(), n) > kFrameSize) {
-      Wipe(plain.data(), plain.size());
-      return Refuse(Msg);
-    }
-    Msg.FFrame = plain;
-    Wipe(plain.data(), plain.size());
+    if (!FRaw && DoubledLength(frame.data(), n) > kFrameSize) return Refuse(Msg);
     Msg.FLength = n;
     Msg.FReplyClass = FReplyClass;
     Msg.FReplyCmd = FReplyCmd;
@@ -127,7 +129,8 @@ class TRequest {
  private:
   std::uint8_t FClass;
   std::uint8_t FCmd;
-  std::vector<std::uint8_t> FData;
+  std::array<std::uint8_t, MaxFrameData> FData;
+  int FCount = 0;
   std::optional<int> FSentLength;
   bool FRaw = false;
   bool FSeqZero = false;
@@ -197,16 +200,19 @@ int DoubleDle(TMsg& Msg) {
     Msg.FLength = 0;
     return -1;
   }
-  std::array<std::uint8_t, kFrameSize> scratch{};
-  int out = 0;
-  for (int i = 0; i < n; ++i) {
-    scratch[out++] = Msg.FFrame[i];
-    if (Msg.FFrame[i] == kDle && i != n - 3) scratch[out++] = kDle;
+  // Doubled in place from the end: each byte moves up by the DLEs doubled
+  // before it, so no byte is written over before it is read.
+  auto& frame = Msg.FFrame;
+  const int length = DoubledLength(frame.data(), n);
+  int out = length;
+  for (int i = n - 1; i >= 0; --i) {
+    const std::uint8_t b = frame[i];
+    if (b == kDle && i != n - 3) frame[--out] = kDle;
+    frame[--out] = b;
   }
-  Msg.FFrame = scratch;
-  Wipe(scratch.data(), scratch.size());
-  Msg.FLength = out;
-  return out;
+  std::fill(frame.begin() + length, frame.end(), std::uint8_t{0});
+  Msg.FLength = length;
+  return length;
 }
 
 bool MaxReached(const TMsg& Msg) {

@@ -117,6 +117,8 @@ TEST_F(LanguageTest, TheStartUpAppliesTheFileAsTheSectionsAndIdentsSay) {
   }
 }
 
+// The file is read once, as the welcome window is shown: the start step
+// applies that reading (a file changed in between changes nothing).
 TEST_F(LanguageTest, TheWelcomeWindowIsTranslatedWhenShownAndNotAgainByTheStep) {
   WriteLanguage("[FormCaption]\r\nForm3 Hallo=0\r\nForm1 Haupt=0\r\n"
                 "[form3]\r\nButton1;x#falsch=0\r\n[Form3]\r\nButton1;x#Einstellungen=0\r\n");
@@ -125,6 +127,7 @@ TEST_F(LanguageTest, TheWelcomeWindowIsTranslatedWhenShownAndNotAgainByTheStep) 
   EXPECT_EQ(Form3->Caption(), "Hallo");
   EXPECT_EQ(Form3->Button1->Caption(), "Einstellungen");
   EXPECT_EQ(Form1->Caption(), "ZOLT Administration Program");  // not yet
+  WriteLanguage("[FormCaption]\r\nForm1 Neu gelesen=0\r\n");
   Form3->Button1->SetCaption("as before");
   Form3->SetCaption("before");
   Form3->Timer1Timer();

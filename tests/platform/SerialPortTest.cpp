@@ -203,6 +203,33 @@ TEST_F(SerialPortPty, OpeningAnOpenPortReopensIt) {
   EXPECT_EQ(port.WriteText("x"), -1);
 }
 
+// A closed port's object goes at once; one closed by its own handler outlives
+// the handler's signal and goes at the next open: reopening a port keeps no
+// object of the one before.
+TEST_F(SerialPortPty, AClosedPortKeepsNoObject) {
+  EXPECT_EQ(TVaComm::PortObjects(), 1);
+  for (int round = 0; round < 3; ++round) {
+    port.Close();
+    EXPECT_EQ(TVaComm::PortObjects(), 0);
+    port.Open();
+    EXPECT_EQ(TVaComm::PortObjects(), 1);
+  }
+  bool closed = false;
+  port.OnRxChar = [&](int count) {
+    ReadAll(port, count);
+    port.Close();
+    closed = true;
+  };
+  ASSERT_TRUE(pty.Write("x"));
+  ASSERT_TRUE(plat::WaitUntil([&] { return closed; }, 2000));
+  EXPECT_FALSE(port.Active());
+  port.OnRxChar = nullptr;
+  port.Open();
+  EXPECT_EQ(TVaComm::PortObjects(), 1);
+  EXPECT_EQ(port.WriteText("y"), 1);
+  EXPECT_EQ(pty.ReadExactly(1), QByteArray("y"));
+}
+
 TEST_F(SerialPortPty, HandlerIsNotReenteredWhileANestedLoopRuns) {
   TimeScaleGuard scale(1.0);
   const QByteArray first("first chunk");

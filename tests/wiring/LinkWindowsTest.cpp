@@ -3,6 +3,9 @@
 // labels the device layer takes its texts from.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "device/events/DeviceTexts.h"
 #include "device/flows/Func_Layer.h"
 #include "frame/LinkWiring.h"
@@ -71,21 +74,39 @@ TEST_F(LinkTest, ReopeningThePortReadsTheCodesDatabaseAgain) {
   EXPECT_FALSE(IwuDatabaseLoaded);
 }
 
-// The Status Message page keeps the most recent lines: the oldest goes as a new one comes.
-TEST_F(LinkTest, TheStatusMessageLogKeepsItsMostRecentLines) {
-  Form1->Memo2->Clear();
+// The Status Message page and the Welcome page's log (which every reconnect
+// writes again) keep their most recent lines: the oldest goes as a new one
+// comes.
+TEST_F(LinkTest, TheStatusAndWelcomeLogsKeepTheirMostRecentLines) {
+  struct Case {
+    const char* name;
+    void (*receiver)(const std::uint8_t*, int);
+    int bound;
+    std::function<void()> clear;
+    std::function<int()> count;
+    std::function<QString(int)> line;
+  };
+  const std::vector<Case> cases = {
+      {"Status Message page", StatusLineToMemo, StatusMessageLines, [] { Form1->Memo2->Clear(); },
+       [] { return Form1->Memo2->Lines().Count(); }, [](int i) { return Form1->Memo2->Lines().Strings(i); }},
+      {"Welcome page", StatusLineToWelcomeList, WelcomeLogLines, [] { Form1->ListBox3->Clear(); },
+       [] { return Form1->ListBox3->Items().Count(); }, [](int i) { return Form1->ListBox3->Items().Strings(i); }},
+  };
   const int extra = 5;
-  for (int i = 0; i < StatusMessageLines + extra; ++i) {
-    const QByteArray text = "Status line " + QByteArray::number(i);
-    QByteArray frame = QByteArray("\x01\x24\x21") + char(text.size()) + text;
-    StatusLineToMemo(reinterpret_cast<const std::uint8_t*>(frame.constData()), static_cast<int>(frame.size()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.clear();
+    for (int i = 0; i < c.bound + extra; ++i) {
+      const QByteArray text = "Status line " + QByteArray::number(i);
+      QByteArray frame = QByteArray("\x01\x24\x21") + char(text.size()) + text;
+      c.receiver(reinterpret_cast<const std::uint8_t*>(frame.constData()), static_cast<int>(frame.size()));
+    }
+    ASSERT_EQ(c.count(), c.bound);
+    EXPECT_EQ(c.line(0), QStringLiteral("Status line %1").arg(extra));
+    EXPECT_EQ(c.line(c.bound - 1), QStringLiteral("Status line %1").arg(c.bound + extra - 1));
+    c.clear();
   }
-  const TMemoLines& lines = Form1->Memo2->Lines();
-  ASSERT_EQ(lines.Count(), StatusMessageLines);
-  EXPECT_EQ(lines.Strings(0), QStringLiteral("Status line %1").arg(extra));
-  EXPECT_EQ(lines.Strings(StatusMessageLines - 1), QStringLiteral("Status line %1").arg(StatusMessageLines + extra - 1));
   EXPECT_FALSE(Form1->Memo2->document()->isUndoRedoEnabled());
-  Form1->Memo2->Clear();
 }
 
 TEST(DeviceTexts, EveryTextComesFromItsLabelAsDesigned) {
