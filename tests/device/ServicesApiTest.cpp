@@ -304,7 +304,8 @@ std::vector<FailCase> FailCases() {
       {"ReadStatistics", 0x27, 0x25,
        [] {
          std::vector<std::uint8_t> buf{9};
-         return Dec(ReadStatistics(buf, 0x20)) + ":" + Dec(static_cast<int>(buf.size()));
+         const int n = ReadStatistics(buf, 0x20);
+         return Dec(n) + ":" + Dec(static_cast<int>(buf.size()));
        },
        "0:1", "0:1", false, true},
       {"ResetStatistics", 0x27, 0x32, [] { return Dec(ResetStatistics(0x20)); }, "0", "0"},
@@ -326,8 +327,7 @@ std::vector<FailCase> FailCases() {
 }
 
 TEST_F(ServicesApi, SilenceGivesTheNoReplyResult) {
-  plat::SetTimeScale(testsupport::Stretched(0.01));
-  Emu().SetTimeScale(testsupport::Stretched(0.01));
+  UseTimeScale(0.01);
   testsupport::RunFailureTable(Model, FailCases(), TFailure::Silent,
                                [this](const FailCase&) { EXPECT_EQ(Shown(), QStringList{}); });
 }
@@ -515,8 +515,7 @@ TEST_F(ServicesApi, LogKeptOnThePcStreamsWhileItRuns) {
 }
 
 TEST_F(ServicesApi, LogUploadWithoutStoredLogIsNotAnswered) {
-  plat::SetTimeScale(testsupport::Stretched(0.01));
-  Emu().SetTimeScale(testsupport::Stretched(0.01));
+  UseTimeScale(0.01);
   EXPECT_EQ(RequestLogUpload(32), -1);
   EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
 }
@@ -537,8 +536,7 @@ TEST_F(ServicesApi, PhoneBookEntriesReachThePhoneBook) {
 
 TEST_F(ServicesApi, RfpFlashLoadLeavesTheLinkInRawMode) {
   // A reply deadline of 500 ms: the answered request still meets it on a loaded machine.
-  plat::SetTimeScale(testsupport::Stretched(0.05));
-  Emu().SetTimeScale(testsupport::Stretched(0.05));
+  UseTimeScale(0.05);
   Model.Silence(0x28, 0x2A);
   EXPECT_EQ(RequestRfpFlashLoad(0x81, 0x01, 0, 0, 0, 0, 0, 0), -1);
   Model.AnswerWith(0x28, 0x2A, zemu::Answer::RejectWith(3));
@@ -554,8 +552,7 @@ TEST_F(ServicesApi, RfpFlashLoadLeavesTheLinkInRawMode) {
 }
 
 TEST_F(ServicesApi, RfpCodeLoadTakesTheBlocksThenRestartsOncePerChosenRfp) {
-  plat::SetTimeScale(testsupport::Stretched(0.01));
-  Emu().SetTimeScale(testsupport::Stretched(0.01));
+  UseTimeScale(0.01);
   Model.rfpLoadMsPerRfp = 20000;  // 200 ms each at this scale
   Model.refuseRfpBlocks = {1};
   ASSERT_EQ(RequestRfpFlashLoad(0x81, 0x01, 0, 0, 0, 0, 0, 0), 0);
