@@ -332,6 +332,59 @@ TEST_F(ServicesApi, SilenceGivesTheNoReplyResult) {
                                [this](const FailCase&) { EXPECT_EQ(Shown(), QStringList{}); });
 }
 
+// A controller slower than the reply time: its acceptance of the status read
+// and the reply behind it come while the next call still waits to write its
+// request. They end the exchange the PC gave up and accept nothing of the
+// next request, which goes out afterwards and gets no answer.
+TEST_F(ServicesApi, LateAcceptanceOfAGivenUpRequestAcceptsNothingOfTheNext) {
+  struct LateCase {
+    const char* name;
+    std::uint8_t cls, cmd;
+    std::function<QString()> call;
+    QString noReply;
+  };
+  const LateCase cases[] = {
+      {"statistics read", 0x27, 0x25,
+       [] {
+         std::vector<std::uint8_t> buf{9};
+         const int n = ReadStatistics(buf, 0x20);
+         return Dec(n) + ":" + Dec(static_cast<int>(buf.size()));
+       },
+       "0:1"},
+      {"command-mode entry", 0x20, 0x20, [] { return Dec(EnterCommandMode(nullptr)); }, "-1"},
+      {"raw transfer request", 0x28, 0x2A, [] { return Dec(RequestRfpFlashLoad(0x81, 0x01, 0, 0, 0, 0, 0, 0)); },
+       "-1"},
+  };
+  UseTimeScale(0.01);
+  // The status read is answered one and a half reply times after it came.
+  Emu().SetRequestHandler([this](const zemu::Unit& request) {
+    if (request.cls == 0x27 && request.cmd == 0x26) Emu().SetReplyDelayMs(15000);
+    return Model.Respond(request);
+  });
+  for (const LateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model.ClearOverrides();
+    Model.Silence(c.cls, c.cmd);
+    EXPECT_EQ(DiagStatus(), "");
+    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
+    Emu().SetReplyDelayMs(20);
+    const qsizetype sentBefore = Emu().Sent().size();
+    Model.ClearRequests();
+    EXPECT_EQ(c.call(), c.noReply);
+    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
+    EXPECT_TRUE(Emu().Sent().mid(sentBefore).contains(FromHex("27 27 07"))) << "the late reply came meanwhile";
+    const std::vector<zemu::Unit>& requests = Model.Requests();
+    EXPECT_TRUE(requests.size() == 1 && requests.front().cmd == c.cmd)
+        << requests.size() << " requests taken: the request goes out after the late exchange";
+    EXPECT_FALSE(Link.BulkMode || Link.CommandMode || Link.RawAck || Link.RawAckMode);
+    EXPECT_EQ(Shown(), QStringList{});
+    // A case that failed leaves no mode behind for the next one.
+    Link.CommandMode = Link.RawAck = Link.RawAckMode = false;
+    Emu().Reset();
+    SendEnq();
+  }
+}
+
 TEST_F(ServicesApi, RefusalGivesTheRefusedResult) {
   for (const TFailure failure : {TFailure::RefusedAtOnce, TFailure::RefusedAfterAcceptance})
     testsupport::RunFailureTable(Model, FailCases(), failure, [this](const FailCase&) {
