@@ -317,21 +317,27 @@ void OnGoAhead() {
 
 void OnAccept() {
   comm::LogLine(QStringLiteral("-->$0 $6from ZOLT"), QStringLiteral("-->00 06 from ZOLT"));
+  std::array<std::uint8_t, 3> etb{};
+  BuildDleEtb(etb);
+  // While the request is still to be written, this acceptance is of an
+  // exchange before it: a QDV part written first, or a request whose wait ran
+  // out before the controller answered. It ends that exchange and accepts
+  // nothing of the request: no wait ends, no stream or mode begins.
+  if (Link.RequestPending) {
+    comm::WritePort(etb.data(), 3);
+    E.Poll = true;
+    return;
+  }
   if (Link.RawAckWait) {
     Link.RawAck = true;
     Link.RawAckMode = true;
     Link.RawAckWait = false;
     return;
   }
-  std::array<std::uint8_t, 3> etb{};
-  BuildDleEtb(etb);
   comm::WritePort(etb.data(), 3);
-  // While the request is still to be written, this acceptance is of a QDV
-  // part written before it and ends no wait.
-  const bool ofRequest = !Link.RequestPending;
-  if (Link.CmdAckWait && ofRequest) Link.CmdAcked = true;
+  if (Link.CmdAckWait) Link.CmdAcked = true;
   if (Link.BulkRead) Link.BulkMode = true;
-  if (Link.CallSetupWait && ofRequest) Link.CallSetupAcked = true;
+  if (Link.CallSetupWait) Link.CallSetupAcked = true;
   if (Link.EnterCmdMode) {
     Link.CommandMode = true;
     Link.EnterCmdMode = false;

@@ -70,6 +70,18 @@ class CommandApi : public ::testing::Test {
 
   zemu::Emulator& Emu() { return *FEmu; }
 
+  // The rest of the test at another time scale: the program's, the
+  // emulator's, and the keep-alive tick, which the link armed at the scale of
+  // its opening.
+  void UseTimeScale(double scale) {
+    plat::SetTimeScale(testsupport::Stretched(scale));
+    FEmu->SetTimeScale(testsupport::Stretched(scale));
+    if (CheckTimer && CheckTimer->Enabled()) {
+      CheckTimer->SetEnabled(false);
+      CheckTimer->SetEnabled(true);
+    }
+  }
+
   // The wire bytes of the last request the controller took.
   QString LastRequest() const {
     const auto requests = FEmu->UnitsOf(zemu::UnitKind::Request);

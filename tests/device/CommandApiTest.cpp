@@ -379,8 +379,7 @@ std::vector<FailCase> FailCases() {
 
 TEST_F(CommandApi, SilenceGivesTheNoReplyResult) {
   // Every case runs into the reply time-out: 0.1 s here.
-  plat::SetTimeScale(testsupport::Stretched(0.01));
-  Emu().SetTimeScale(testsupport::Stretched(0.01));
+  UseTimeScale(0.01);
   testsupport::RunFailureTable(Model, FailCases(), TFailure::Silent);
 }
 

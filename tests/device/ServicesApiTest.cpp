@@ -304,7 +304,8 @@ std::vector<FailCase> FailCases() {
       {"ReadStatistics", 0x27, 0x25,
        [] {
          std::vector<std::uint8_t> buf{9};
-         return Dec(ReadStatistics(buf, 0x20)) + ":" + Dec(static_cast<int>(buf.size()));
+         const int n = ReadStatistics(buf, 0x20);
+         return Dec(n) + ":" + Dec(static_cast<int>(buf.size()));
        },
        "0:1", "0:1", false, true},
       {"ResetStatistics", 0x27, 0x32, [] { return Dec(ResetStatistics(0x20)); }, "0", "0"},
@@ -326,10 +327,62 @@ std::vector<FailCase> FailCases() {
 }
 
 TEST_F(ServicesApi, SilenceGivesTheNoReplyResult) {
-  plat::SetTimeScale(testsupport::Stretched(0.01));
-  Emu().SetTimeScale(testsupport::Stretched(0.01));
+  UseTimeScale(0.01);
   testsupport::RunFailureTable(Model, FailCases(), TFailure::Silent,
                                [this](const FailCase&) { EXPECT_EQ(Shown(), QStringList{}); });
+}
+
+// A controller slower than the reply time: its acceptance of the status read
+// and the reply behind it come while the next call still waits to write its
+// request. They end the exchange the PC gave up and accept nothing of the
+// next request, which goes out afterwards and gets no answer.
+TEST_F(ServicesApi, LateAcceptanceOfAGivenUpRequestAcceptsNothingOfTheNext) {
+  struct LateCase {
+    const char* name;
+    std::uint8_t cls, cmd;
+    std::function<QString()> call;
+    QString noReply;
+  };
+  const LateCase cases[] = {
+      {"statistics read", 0x27, 0x25,
+       [] {
+         std::vector<std::uint8_t> buf{9};
+         const int n = ReadStatistics(buf, 0x20);
+         return Dec(n) + ":" + Dec(static_cast<int>(buf.size()));
+       },
+       "0:1"},
+      {"command-mode entry", 0x20, 0x20, [] { return Dec(EnterCommandMode(nullptr)); }, "-1"},
+      {"raw transfer request", 0x28, 0x2A, [] { return Dec(RequestRfpFlashLoad(0x81, 0x01, 0, 0, 0, 0, 0, 0)); },
+       "-1"},
+  };
+  UseTimeScale(0.01);
+  // The status read is answered one and a half reply times after it came.
+  Emu().SetRequestHandler([this](const zemu::Unit& request) {
+    if (request.cls == 0x27 && request.cmd == 0x26) Emu().SetReplyDelayMs(15000);
+    return Model.Respond(request);
+  });
+  for (const LateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model.ClearOverrides();
+    Model.Silence(c.cls, c.cmd);
+    EXPECT_EQ(DiagStatus(), "");
+    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
+    Emu().SetReplyDelayMs(20);
+    const qsizetype sentBefore = Emu().Sent().size();
+    Model.ClearRequests();
+    EXPECT_EQ(c.call(), c.noReply);
+    EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
+    EXPECT_TRUE(Emu().Sent().mid(sentBefore).contains(FromHex("27 27 07"))) << "the late reply came meanwhile";
+    const std::vector<zemu::Unit>& requests = Model.Requests();
+    EXPECT_TRUE(requests.size() == 1 && requests.front().cmd == c.cmd)
+        << requests.size() << " requests taken: the request goes out after the late exchange";
+    EXPECT_FALSE(Link.BulkMode || Link.CommandMode || Link.RawAck || Link.RawAckMode);
+    EXPECT_EQ(Shown(), QStringList{});
+    // A case that failed leaves no mode behind for the next one.
+    Link.CommandMode = Link.RawAck = Link.RawAckMode = false;
+    Emu().Reset();
+    SendEnq();
+  }
 }
 
 TEST_F(ServicesApi, RefusalGivesTheRefusedResult) {
@@ -515,8 +568,7 @@ TEST_F(ServicesApi, LogKeptOnThePcStreamsWhileItRuns) {
 }
 
 TEST_F(ServicesApi, LogUploadWithoutStoredLogIsNotAnswered) {
-  plat::SetTimeScale(testsupport::Stretched(0.01));
-  Emu().SetTimeScale(testsupport::Stretched(0.01));
+  UseTimeScale(0.01);
   EXPECT_EQ(RequestLogUpload(32), -1);
   EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut);
 }
@@ -537,8 +589,7 @@ TEST_F(ServicesApi, PhoneBookEntriesReachThePhoneBook) {
 
 TEST_F(ServicesApi, RfpFlashLoadLeavesTheLinkInRawMode) {
   // A reply deadline of 500 ms: the answered request still meets it on a loaded machine.
-  plat::SetTimeScale(testsupport::Stretched(0.05));
-  Emu().SetTimeScale(testsupport::Stretched(0.05));
+  UseTimeScale(0.05);
   Model.Silence(0x28, 0x2A);
   EXPECT_EQ(RequestRfpFlashLoad(0x81, 0x01, 0, 0, 0, 0, 0, 0), -1);
   Model.AnswerWith(0x28, 0x2A, zemu::Answer::RejectWith(3));
@@ -554,8 +605,7 @@ TEST_F(ServicesApi, RfpFlashLoadLeavesTheLinkInRawMode) {
 }
 
 TEST_F(ServicesApi, RfpCodeLoadTakesTheBlocksThenRestartsOncePerChosenRfp) {
-  plat::SetTimeScale(testsupport::Stretched(0.01));
-  Emu().SetTimeScale(testsupport::Stretched(0.01));
+  UseTimeScale(0.01);
   Model.rfpLoadMsPerRfp = 20000;  // 200 ms each at this scale
   Model.refuseRfpBlocks = {1};
   ASSERT_EQ(RequestRfpFlashLoad(0x81, 0x01, 0, 0, 0, 0, 0, 0), 0);

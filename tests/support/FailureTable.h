@@ -41,8 +41,13 @@ inline void RunFailureTable(zemu::DeviceModel& model, const std::vector<TFailure
       case TFailure::RefusedAtOnce: model.AnswerWith(c.cls, c.cmd, zemu::Answer::RejectWith(status)); break;
       case TFailure::RefusedAfterAcceptance: model.Refuse(c.cls, c.cmd, status); break;
     }
+    model.ClearRequests();
     const bool silent = failure == TFailure::Silent;
     EXPECT_EQ(c.call(), silent ? c.silent : c.refused);
+    // The failure is the controller's answer to the request, not a request that never went out.
+    const std::vector<zemu::Unit>& requests = model.Requests();
+    EXPECT_TRUE(requests.size() == 1 && requests.front().cls == c.cls && requests.front().cmd == c.cmd)
+        << requests.size() << " requests taken";
     if (!c.stream) {
       EXPECT_EQ(Link.LastWaitEnd, silent ? TWaitEnd::TimedOut : TWaitEnd::Refused);
     }
