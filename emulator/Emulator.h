@@ -132,7 +132,9 @@ class Emulator {
   //    may give the exchange up);
   //  - the acknowledgement of a "log finished" frame (27 22) before the box
   //    it brings has been closed;
-  //  - any acknowledgement while a box is open.
+  //  - any acknowledgement while a box is open;
+  //  - a second answer to one unit: a poll or an enquiry (05 32) while our
+  //    answer to the PC's last poll or enquiry is still to go out.
   const std::vector<QString>& ProtocolErrors() const { return m_protocolErrors; }
   void ExpectProtocolErrors(bool expect) { m_expectProtocolErrors = expect; }
   static void SetProtocolErrorHandler(std::function<void(const QString&)> handler);
@@ -222,9 +224,10 @@ class Emulator {
   void OnTextAck();
   void OnRawBlock(const Unit& block);
 
-  void SendFrame(const Frame& frame, bool unsolicited);
+  void SendFrame(const Frame& frame, bool unsolicited, int tag = 0);
   void ProtocolError(const QString& what);
   void CheckPoll();
+  void CheckSecondAnswer(const Unit& u);
   void CheckAck(const Unit& ack);
   void AnswerIdlePoll();
   void DropTransaction();

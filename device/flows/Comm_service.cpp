@@ -3,6 +3,7 @@
 #include "device/flows/Comm_service.h"
 
 #include "device/api/Comm_commands.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "device/util/Timing.h"
 #include "platform/Pump.h"
@@ -14,9 +15,8 @@ bool WriteRaw(const std::uint8_t* Bytes, int Count) { return VACom && VACom->Wri
 
 // The controller sent something since DataReceived was last cleared.
 TCommandModeResult AwaitControllerText(int TimeoutMs) {
-  return plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, TimeoutMs) && !Link.PortLost
-             ? TCommandModeResult::Answered
-             : TCommandModeResult::TimedOut;
+  return Exchange.Await([] { return Link.DataReceived; }, TimeoutMs) == TAwaitEnd::Done ? TCommandModeResult::Answered
+                                                                                         : TCommandModeResult::TimedOut;
 }
 
 // Runs one of the command-mode requests and says how it ended.
@@ -42,14 +42,6 @@ TCommandModeResult EnterWith(const std::function<int()>& enter, int TimeoutMs) {
 
 }  // namespace
 
-TKeepAlivePause::TKeepAlivePause() {
-  if (CheckTimer) CheckTimer->SetEnabled(false);
-}
-
-TKeepAlivePause::~TKeepAlivePause() {
-  if (CheckTimer) CheckTimer->SetEnabled(true);
-}
-
 TCommandModeResult EnterTextCommandMode(TCmdLineHandler LineHandler, int TimeoutMs) {
   return EnterWith([&] { return EnterCommandMode(std::move(LineHandler)); }, TimeoutMs);
 }
@@ -73,9 +65,9 @@ bool ReturnToDefaultMode(const std::function<void()>& Settle) {
   BuildDefaultModeText(text, Link.TxSeq);
   Link.DataReceived = false;
   const bool written = WriteRaw(text.FFrame.data(), text.FLength);
+  if (written) Exchange.PcWrote();  // the controller's answer to it comes before any poll
   const bool answered =
-      written && plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, DefaultModeAnswerTimeout) &&
-      !Link.PortLost;
+      written && Exchange.Await([] { return Link.DataReceived; }, DefaultModeAnswerTimeout) == TAwaitEnd::Done;
   if (Settle && !Link.PortLost) Settle();
   Link.RcvCount = 0;
   Link.CommandMode = false;

@@ -10,16 +10,6 @@
 
 #include "device/api/Comm_commands.h"
 
-// Keeps the link's keep-alive poll (CheckTimer) off for its lifetime and
-// switches it on at its end: the forms' own traffic runs without polls.
-class TKeepAlivePause {
- public:
-  TKeepAlivePause();
-  ~TKeepAlivePause();
-  TKeepAlivePause(const TKeepAlivePause&) = delete;
-  TKeepAlivePause& operator=(const TKeepAlivePause&) = delete;
-};
-
 // ---------------------------------------------------------------------------
 // Text command mode
 

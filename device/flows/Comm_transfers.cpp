@@ -3,6 +3,7 @@
 
 #include "device/api/Comm_commands.h"
 #include "device/api/Comm_services_api.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "device/protocol/Protocol.h"
 
@@ -38,9 +39,7 @@ bool IsStrangeVerdict(TRawTransferResult Result) {
   return Result == TRawTransferResult::TimedOut || Result == TRawTransferResult::WriteFailed;
 }
 
-void BeginRawTransfer() {
-  if (CheckTimer) CheckTimer->SetEnabled(false);
-}
+void BeginRawTransfer() { Exchange.SetKeepAlive(false); }
 
 void LeaveRawAckMode() {
   Link.RawAckMode = false;
@@ -50,7 +49,7 @@ void LeaveRawAckMode() {
 
 void AbortRawTransfer() {
   LeaveRawAckMode();
-  if (CheckTimer) CheckTimer->SetEnabled(true);
+  Exchange.SetKeepAlive(true);
   if (!Link.PortLost) SendEnq();  // a lost port is reported by the transfer
 }
 
@@ -154,6 +153,6 @@ TRfpCodeLoadOutcome LoadRfpCode(const TRfpMasks& Masks, const TQzmFile& BootImag
 }
 
 void EndRfpCodeLoad() {
-  if (CheckTimer) CheckTimer->SetEnabled(true);
+  Exchange.SetKeepAlive(true);
   Link.RawAckMode = false;
 }

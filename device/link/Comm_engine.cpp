@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "device/events/LinkEvents.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_internal.h"
 #include "device/link/Comm_qdv.h"
 #include "device/link/Comm_unit.h"
@@ -38,12 +39,6 @@ struct TEngineState {
   int Committed = 0;              // RcvBuf bytes of consumed units that stay (a frame stream)
   int RcvMirror = 0;              // RcvCount as the engine left it
   bool Poll = false;              // ask for a poll when the read is handled
-  bool GoAheadAwaited = false;    // ENQ '2' sent, its 06 not yet seen
-  bool AcceptAwaited = false;     // a frame written, the controller's answer not yet seen
-  std::uint32_t ExchangeSince = 0;  // tick count when the last of the two was set
-  // A message box holds the link: no unit is handled until it is closed;
-  // what arrives meanwhile waits in Raw.
-  bool Held = false;
   bool OtherFrameOpen = false;    // an unclaimed frame waits for its DLE ETB
   bool HeadWaits = false;         // the last read left an unfinished unit at the head
   bool QuietPassed = false;       // no byte came for UnitSettle behind the unfinished head
@@ -169,7 +164,7 @@ Unit ParseMain(const std::uint8_t* p, int n) {
       if (n < 2) return Make(Kind::Incomplete, 0);
       return p[1] <= 0x03 ? Make(Kind::Nak, 2, p[1]) : Make(Kind::Junk, 1);
     case ACK:
-      if (E.GoAheadAwaited) return Make(Kind::GoAhead, 1);
+      if (Exchange.GoAheadAwaited()) return Make(Kind::GoAhead, 1);
       break;
     case 0x00:
       if (n < 2) return Make(Kind::Incomplete, 0);
@@ -198,7 +193,7 @@ void WriteAck(std::uint8_t seq) {
   Link.SendBuf[0] = seq;
   Link.SendBuf[1] = ACK;
   Link.SendLen = 2;
-  comm::WritePort(Link.SendBuf.data(), Link.SendLen);
+  if (comm::WritePort(Link.SendBuf.data(), Link.SendLen) == 2) Exchange.PcWrote();  // answered by the next frame or the end
 }
 
 void Drop(const std::uint8_t* p, int raw, const char* why) {
@@ -299,13 +294,10 @@ void OnGoAhead() {
       written = true;
     }
   }
-  if (written) {
-    E.AcceptAwaited = true;
-    E.ExchangeSince = plat::GetTickCount();
-  }
+  if (written) Exchange.FrameWritten();
   if (Link.EnqAfterSend) {
     // Asked for once, after an RFP code load: the poll right behind the frame.
-    comm::WritePoll();
+    Exchange.WritePoll();
     Link.EnqAfterSend = false;
   }
 }
@@ -487,8 +479,7 @@ int MainStep(const std::uint8_t* p, int n) {
   const bool closesOtherFrame = E.OtherFrameOpen && u.kind == Kind::Etb;
   E.OtherFrameOpen = false;
   // Whatever the controller sends next is its answer to our ENQ '2' or frame.
-  E.GoAheadAwaited = false;
-  E.AcceptAwaited = false;
+  Exchange.ExchangeOver();
   LoadIntoRcvBuf(p, u.raw, 0);
   switch (u.kind) {
     case Kind::Junk:
@@ -612,7 +603,7 @@ bool NoModeSet() { return !Link.DialerMode && !Link.BulkMode && !Link.CommandMod
 void Dispatch(int hold) {
   const unsigned generation = gGeneration;
   std::size_t pos = 0;
-  while (gGeneration == generation && !E.Held && E.Raw.size() > pos + static_cast<std::size_t>(hold)) {
+  while (gGeneration == generation && !Exchange.Held() && E.Raw.size() > pos + static_cast<std::size_t>(hold)) {
     const int n = static_cast<int>(E.Raw.size() - pos) - hold;
     const bool modeBefore[] = {Link.DialerMode, Link.BulkMode, Link.CommandMode, Link.CaptureMode, Link.RawAckMode, Link.CmdLinesOff};
     const int used = Step(E.Raw.data() + pos, n);
@@ -667,7 +658,7 @@ void BlockDeadlinePassed() {
   E.Raw.clear();
   Link.RcvCount = E.Committed;
   E.RcvMirror = Link.RcvCount;
-  comm::RequestPoll();
+  Exchange.PollSoon();
 }
 
 void WatchLogBlock() {
@@ -695,7 +686,7 @@ void MirrorUnread() {
 void WatchHead();
 
 void FinishRead() {
-  if (E.Held) {
+  if (Exchange.Held()) {
     // Nothing of what waits behind the box is looked at, and the controller
     // waits for us: no deadline runs and no poll goes out.
     if (gQuiet) gQuiet->SetEnabled(false);
@@ -707,7 +698,7 @@ void FinishRead() {
   WatchLogBlock();
   WatchHead();
   MirrorUnread();
-  if (E.Poll) comm::RequestPoll();
+  if (E.Poll) Exchange.PollSoon();
 }
 
 
@@ -746,7 +737,7 @@ void WatchHead() {
 void HandleUnread();
 
 void Intake(const std::uint8_t* chunk, int n) {
-  if (E.Held) {
+  if (Exchange.Held()) {
     // Kept in order for when the box is closed; a wait that ends meanwhile
     // does not drop them.
     E.Raw.insert(E.Raw.end(), chunk, chunk + n);
@@ -793,7 +784,7 @@ void HandleUnread() {
 // The box that held the link is closed: the held frame is acknowledged now
 // when it waited for that, then the bytes that came meanwhile are handled.
 void ReleaseHold(bool ack, std::uint8_t seq) {
-  E.Held = false;
+  Exchange.Release();
   {
     const plat::TFlagGuard running(gInEngine);
     E.Poll = false;
@@ -833,6 +824,7 @@ void VAComRxChar(int Count) {
     std::array<std::uint8_t, ChunkBufSize> chunk;  // filled by the read
     const int want = Count > 0 ? std::min(Count, ChunkBufSize) : ChunkBufSize;
     const int n = std::max(0, VACom->ReadBuf(chunk.data(), want));
+    if (n > 0) Exchange.ControllerSpoke();
 
     Intake(chunk.data(), n);
     FinishRead();
@@ -854,8 +846,8 @@ void ResetEngine() {
 
 bool EngineAtRest() {
   const TEngineState fresh;
-  return E.Raw.empty() && !E.Held && !E.AcceptAwaited && E.Committed == fresh.Committed && E.RcvMirror == fresh.RcvMirror && E.Poll == fresh.Poll &&
-         E.GoAheadAwaited == fresh.GoAheadAwaited && E.OtherFrameOpen == fresh.OtherFrameOpen &&
+  return E.Raw.empty() && !Exchange.Held() && Exchange.ExchangeClosed() && E.Committed == fresh.Committed && E.RcvMirror == fresh.RcvMirror && E.Poll == fresh.Poll &&
+         E.OtherFrameOpen == fresh.OtherFrameOpen &&
          E.FrameAcked == fresh.FrameAcked && E.FrameSeq == fresh.FrameSeq &&
          E.HeadWaits == fresh.HeadWaits && E.QuietPassed == fresh.QuietPassed &&
          E.CandidateWaits == fresh.CandidateWaits && !gBlockDeadline && !gQuiet;
@@ -869,36 +861,18 @@ bool CommandTextUnsettled() { return E.CandidateWaits && !E.Raw.empty(); }
 
 namespace comm {
 
-void SetGoAheadAwaited(bool on) {
-  E.GoAheadAwaited = on;
-  if (on) E.ExchangeSince = plat::GetTickCount();
-}
-
-void ExchangeOver() { E.GoAheadAwaited = E.AcceptAwaited = false; }
-
-bool PollAllowed() {
-  if (E.Held) return false;
-  if (!E.GoAheadAwaited && !E.AcceptAwaited) return true;
-  // A controller that never answers leaves the exchange open no longer than
-  // a reply may take.
-  const std::uint32_t open = plat::GetTickCount() - E.ExchangeSince;
-  if (open < static_cast<std::uint32_t>(plat::ScaledMs(RcvTimerInterval))) return false;
-  ExchangeOver();
-  return true;
-}
-
-bool LinkHeld() { return E.Held; }
+bool UnitArriving() { return (gQuiet && gQuiet->Enabled()) || Link.DiagBlockOpen; }
 
 void ShowHoldingLink(const QString& text, bool ackAfterClose) {
   const bool ack = ackAfterClose && !E.FrameAcked;
   const std::uint8_t seq = E.FrameSeq;
   if (ackAfterClose) E.FrameAcked = true;  // by ReleaseHold, once the box is closed
-  E.Held = true;
+  Exchange.Hold();
   const unsigned generation = gGeneration;
   // Opened once the engine has returned, so no box runs inside it.
   QTimer::singleShot(0, QCoreApplication::instance(), [text, ack, seq, generation] {
     Events().ShowMessage(text);
-    if (generation == gGeneration && E.Held) ReleaseHold(ack, seq);
+    if (generation == gGeneration && Exchange.Held()) ReleaseHold(ack, seq);
   });
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_internal.h"
 #include "device/events/DeviceTexts.h"
 #include "device/events/LinkEvents.h"
@@ -76,7 +77,7 @@ void RestartDeadlinePassed() {
   if (!Link.RestartExpected) return;
   Link.RestartExpected = false;
   comm::TraceLine("restart not announced in time");
-  comm::RequestPoll();
+  Exchange.PollSoon();
   Events().ShowMessage(DeviceText(TDeviceText::lblRestartTimedOut));
 }
 
@@ -94,6 +95,7 @@ void ResetLinkState() {
   Link = TLinkState{};
   Link.DiagLogFinished = logFinished;
   if (gRestartDeadline) gRestartDeadline->SetEnabled(false);
+  Exchange.Reset();
   comm::ResetEngine();
   Events().LinkReset();
 }
@@ -128,7 +130,7 @@ bool AnotherWaitRuns() {
 
 // The end actions of the framed waits.
 void EndTransaction() {
-  comm::ExchangeOver();
+  Exchange.ExchangeOver();
   Link.AwaitingReply = false;
   Link.RequestPending = false;
   Link.EnterCmdMode = false;
@@ -137,35 +139,12 @@ void EndTransaction() {
   Link.RcvCount = 0;
 }
 
-// Requests go out at the controller's answer to a poll, and each answer
-// brings the next poll; a controller that fell silent ends that chain. The
-// keep-alive tick starts it again, but forms switch the tick off around their
-// own traffic: then a time-out polls once itself, or every request after it
-// would wait for a go-ahead that never comes. In command mode and in the raw
-// transfer modes the controller is not polled.
-void RestartPollingAfterSilence() {
-  if (!Link.RcvTimedOut || plat::Terminated() || Link.PortLost) return;
-  comm::ExchangeOver();  // the controller did not answer: the exchange is given up
-  if (CheckTimer && CheckTimer->Enabled()) return;
-  if (Link.CommandMode || Link.RawAckMode || Link.RawAckWait) return;
-  if (EnqTimer) EnqTimer->SetEnabled(true);
-}
-
-// Pumps until done() or the reply timer fires; the timer's own tick and the
-// pump's deadline both end it.
-void PumpWithReplyTimer(const std::function<bool()>& done) {
-  Link.RcvTimedOut = false;
-  if (RcvTimer) {
-    RcvTimer->SetEnabled(false);
-    RcvTimer->SetEnabled(true);
-  }
-  const bool ended = plat::WaitUntil([&] { return done() || Link.RcvTimedOut; }, RcvTimerInterval);
-  if (!ended && !plat::Terminated()) Link.RcvTimedOut = true;
-  if (RcvTimer) RcvTimer->SetEnabled(false);
-  // A message box opened inside the wait holds it until it is closed; the
-  // reply that came meanwhile counts, even when the reply time ran out too.
-  if (done()) Link.RcvTimedOut = false;
-  RestartPollingAfterSilence();
+// A framed request's wait: its reply time, and the request goes out at the
+// controller's next answer to a poll (polled at once when none is
+// outstanding).
+bool AwaitAnswer(const std::function<bool()>& done) {
+  Exchange.RequestWaiting();
+  return Exchange.Await(done, RcvTimerInterval, TAwaitKind::Reply) == TAwaitEnd::Done;
 }
 
 bool ReplyComplete() { return Link.ReplyReady && Link.ReplyLen >= 4 && Link.ReplyLen == Link.ReplyBuf[4] + proto::FrameOverhead; }
@@ -220,6 +199,7 @@ void MarkPortLost(const QString& reason) {
   Link.PortLost = true;
   Link.PortLostReason = reason;
   TraceLine(QStringLiteral("port lost: ") + reason);
+  Exchange.PortLost();
   Events().PortLost();
 }
 
@@ -272,10 +252,6 @@ QString HexBytes(const std::uint8_t* bytes, int count) {
   QString s;
   for (int i = 0; i < count; ++i) s += ByteToHex(bytes[i]) + QLatin1Char(' ');
   return s;
-}
-
-void RequestPoll() {
-  if (EnqTimer) EnqTimer->SetEnabled(true);
 }
 
 void ShowSystemMessage() {
@@ -380,44 +356,23 @@ void RcvTimerTimer() {
 
 void EnqTimerTimer() {
   if (EnqTimer) EnqTimer->SetEnabled(false);
-  if (!comm::PollAllowed()) return;
+  if (!Exchange.PollAllowed()) return;
   comm::LogLine(QStringLiteral("<-- $05 $31 To ZOLT"), QStringLiteral("<-- 05 31 To ZOLT"));
-  SendEnq();
+  Exchange.WritePoll();
 }
 
 // ---------------------------------------------------------------------------
 // Senders
 
-int SendEnq() {
-  // Held back inside an exchange or behind a box: nothing is written.
-  if (!comm::PollAllowed()) return 0;
-  return comm::WritePoll();
-}
-
-int comm::WritePoll() {
-  std::array<std::uint8_t, 2> b{};
-  BuildEnq1(b);
-  comm::SetGoAheadAwaited(false);
-  const int n = comm::WritePort(b.data(), 2);
-  if (n == -1) {
-    // Once per failure: while the writes keep failing, the trace and the
-    // protocol log go on telling.
-    if (!Link.CommErrorShown) {
-      Link.CommErrorShown = true;
-      // A port the system took away gives the connect's lost-connection text.
-      Events().ShowMessage(PortGone() ? PortLostText() : DeviceText(TDeviceText::CommText17));
-    }
-  } else {
-    Link.TxSeq = 0;
-  }
-  return n;
-}
+// Held back inside an exchange, behind a box or while the controller's
+// answer is still due: nothing is written.
+int SendEnq() { return Exchange.Poll(); }
 
 int SendEnq2() {
   std::array<std::uint8_t, 2> b{};
   BuildEnq2(b);
   const int n = comm::WritePort(b.data(), 2);
-  comm::SetGoAheadAwaited(n == 2);
+  Exchange.GoAheadAsked(n == 2);
   return n;
 }
 
@@ -433,6 +388,7 @@ int SendDataTrunc() {
   std::array<std::uint8_t, 2> b{};
   BuildDleEsc(b);
   const int n = comm::WritePort(b.data(), 2);
+  if (n == 2) Exchange.PcWrote();  // answered by the end of the stream
   comm::LogLine(QStringLiteral("<-- $10 $1B Data Trunc to ZOLT"), QStringLiteral("<-- 10 1B Data Trunc to ZOLT"));
   return n;
 }
@@ -473,7 +429,7 @@ int SendBlockWaitAck(const std::uint8_t* Buf, int Count) {
   Link.RawAckWait = true;
   Link.RawAck = false;
   Link.RawNak = false;
-  plat::WaitUntil([] { return Link.PortLost || Link.RawAck || Link.RawNak; }, BlockAckTimeout);
+  Exchange.Await([] { return Link.RawAck || Link.RawNak; }, BlockAckTimeout);
   Link.RawAckWait = false;
   if (Link.PortLost) {
     Link.LastWaitEnd = TWaitEnd::PortLost;
@@ -510,8 +466,8 @@ bool WaitReply(std::uint8_t* Buf, int Size) {
   const auto rawAcked = [&] { return rawWait && Link.RawAck; };
   const auto diagDone = [&] { return Link.DiagLogDone && !diagDoneBefore; };
 
-  PumpWithReplyTimer([&] {
-    return Link.PortLost || ReplyComplete() || Link.CommandMode || rawAcked() || Link.CallSetupAcked || diagDone() || Link.EtbStatusSeen;
+  AwaitAnswer([&] {
+    return ReplyComplete() || Link.CommandMode || rawAcked() || Link.CallSetupAcked || diagDone() || Link.EtbStatusSeen;
   });
 
   bool result = false;
@@ -560,7 +516,7 @@ bool WaitCmdAck(std::uint8_t* /*Buf*/, int /*Size*/) {
   Link.RequestPending = true;
   Link.CmdAcked = false;
   Link.CmdAckWait = true;
-  PumpWithReplyTimer([] { return Link.PortLost || Link.CmdAcked || Link.EtbStatusSeen; });
+  AwaitAnswer([] { return Link.CmdAcked || Link.EtbStatusSeen; });
 
   bool result = false;
   if (Link.PortLost) {
@@ -585,7 +541,7 @@ int WaitBulkRead(std::uint8_t* Buf, int Size) {
   Link.BulkReadDone = false;
   Link.BulkRead = true;
   Link.BulkMark = 0;
-  PumpWithReplyTimer([] { return Link.PortLost || Link.BulkReadDone; });
+  AwaitAnswer([] { return Link.BulkReadDone; });
 
   int result = 0;
   if (Link.PortLost) {

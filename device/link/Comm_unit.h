@@ -4,7 +4,9 @@
 // The link owns the port, the three link timers (keep-alive poll, reply
 // time-out, one-shot poll), the senders of the control sequences, command
 // lines and raw blocks, the waits of the command API, the receive buffer, the
-// protocol log "Wheeee.txt" and the feed of the trace window.
+// protocol log "Wheeee.txt" and the feed of the trace window. The rules that
+// every poll and every wait share belong to the link's exchange
+// (device/link/Comm_exchange.h).
 //
 // The receive engine (VAComRxChar) cuts the byte stream into the controller's
 // units - control sequences, complete frames (ended by the single DLE RS and
@@ -74,8 +76,9 @@ constexpr int ChunkBufSize = 8192;
 struct TLinkUnitState {
   // The port object: replaced by each OpenLink, kept until CloseLink.
   std::unique_ptr<TVACom> VACom;
-  // The three link timers, created (disabled) by OpenLink. Forms switch
-  // CheckTimer off around their own traffic and on again afterwards.
+  // The three link timers, created (disabled) by OpenLink. The exchange
+  // switches CheckTimer (Exchange.SetKeepAlive) and pauses it for the forms'
+  // own traffic (TKeepAlivePause).
   std::unique_ptr<TCheckTimer> CheckTimer;
   std::unique_ptr<TRcvTimer> RcvTimer;
   std::unique_ptr<TEnqTimer> EnqTimer;
@@ -271,7 +274,7 @@ void EnqTimerTimer();    // the one-shot poll
 // ---------------------------------------------------------------------------
 // Senders. Each returns the written count, or -1 when the write fails.
 
-int SendEnq();        // 05 31; a failed write shows "Communication Error"
+int SendEnq();        // 05 31 when Exchange.PollAllowed(); a failed write shows "Communication Error"
 int SendEnq2();       // 05 32
 int SendAck0();       // 00 06, logged
 int SendDataTrunc();  // 10 1B, logged
@@ -294,8 +297,10 @@ constexpr int BlockTimedOut = -3;     // no answer within 10 s
 int SendBlockWaitAck(const std::uint8_t* Buf, int Count);
 
 // ---------------------------------------------------------------------------
-// Waits (10 s each). They pump the event loop until their end condition
-// holds; LastWaitEnd says how they ended. On every way out they clear
+// Waits (10 s each). They wait through the exchange (Exchange.Await) until
+// their end condition holds, and the request goes out at the controller's
+// next answer to a poll (polled at once when none is outstanding);
+// LastWaitEnd says how they ended. On every way out they clear
 // AwaitingReply, RequestPending, EnterCmdMode and RawAckWait, set TxSeq := 0
 // and empty the receive buffer. A wait called while another wait runs returns
 // its no-reply result at once (LastWaitEnd = Busy).
