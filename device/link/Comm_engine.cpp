@@ -861,7 +861,9 @@ bool CommandTextUnsettled() { return E.CandidateWaits && !E.Raw.empty(); }
 
 namespace comm {
 
-bool UnitArriving() { return (gQuiet && gQuiet->Enabled()) || Link.DiagBlockOpen; }
+// A start of command-mode text is no unit still arriving: what the controller
+// sends behind it (its answer to the next poll) tells text from a stray byte.
+bool UnitArriving() { return (gQuiet && gQuiet->Enabled() && !E.CandidateWaits) || Link.DiagBlockOpen; }
 
 void ShowHoldingLink(const QString& text, bool ackAfterClose) {
   const bool ack = ackAfterClose && !E.FrameAcked;

@@ -15,11 +15,11 @@ TLinkExchange Exchange;
 
 namespace {
 
-// The longest the controller takes to answer a unit of the PC (a long frame
-// at 9600 baud takes about 300 ms); a unit unanswered for longer leaves the
-// controller silent. Shorter than the keep-alive's tick, so that a silent
-// controller is polled at every tick.
-constexpr int TurnTimeout = CheckTimerInterval / 2;
+// A unit of the PC unanswered for the reply time leaves the controller
+// silent: it answers within tens of milliseconds, and a PC that is slow to read
+// (a busy event loop) must not take a late answer for silence, or its poll
+// crosses that answer and the controller's unit behind it is answered twice.
+constexpr int TurnTimeout = RcvTimerInterval;
 
 bool Elapsed(std::uint32_t since, int ms) {
   return plat::GetTickCount() - since >= static_cast<std::uint32_t>(plat::ScaledMs(ms));
@@ -37,9 +37,24 @@ bool KeepAliveTicks() { return CheckTimer && CheckTimer->Enabled(); }
 // ---------------------------------------------------------------------------
 // Polls
 
+bool TLinkExchange::PollBlocked() {
+  if (FState.Held || !ExchangeClosed()) return true;
+  // On a lost port the poll's failed write tells the user.
+  return !Link.PortLost && comm::UnitArriving();
+}
+
 bool TLinkExchange::PollAllowed() {
-  if (FState.Held || !ExchangeClosed() || comm::UnitArriving()) return false;
-  return !FState.ControllerTurn || Elapsed(FState.TurnSince, TurnTimeout);
+  if (PollBlocked()) return false;
+  return Link.PortLost || !FState.ControllerTurn || Elapsed(FState.TurnSince, TurnTimeout);
+}
+
+void TLinkExchange::KeepAliveTick(bool silent) {
+  const bool dropped = FState.TurnAtTick && FState.TurnSinceAtTick == FState.TurnSince;
+  FState.TurnAtTick = FState.ControllerTurn;
+  FState.TurnSinceAtTick = FState.TurnSince;
+  if (!silent || PollBlocked()) return;
+  if (!Link.PortLost && FState.ControllerTurn && !dropped && !Elapsed(FState.TurnSince, TurnTimeout)) return;
+  WritePoll();
 }
 
 int TLinkExchange::Poll() {
@@ -84,6 +99,7 @@ void TLinkExchange::RequestWaiting() {
 void TLinkExchange::PcWrote() {
   FState.ControllerTurn = true;
   FState.TurnSince = plat::GetTickCount();
+  FState.TurnOfExchange = false;
 }
 
 void TLinkExchange::ControllerSpoke() { FState.ControllerTurn = false; }
@@ -100,12 +116,14 @@ void TLinkExchange::GoAheadAsked(bool written) {
   if (!written) return;
   FState.ExchangeSince = plat::GetTickCount();
   PcWrote();
+  FState.TurnOfExchange = true;
 }
 
 void TLinkExchange::FrameWritten() {
   FState.AcceptAwaited = true;
   FState.ExchangeSince = plat::GetTickCount();
   PcWrote();
+  FState.TurnOfExchange = true;
 }
 
 void TLinkExchange::ExchangeOver() { FState.GoAheadAwaited = FState.AcceptAwaited = false; }
@@ -154,7 +172,11 @@ void TLinkExchange::PortLost() {
 }
 
 void TLinkExchange::ControllerFellSilent() {
-  ExchangeOver();  // the controller did not answer: the exchange is given up
+  // The controller did not answer: the exchange is given up, and with it the
+  // wait for the answer to its enquiry or frame. A poll of the chain that
+  // came later is still answered.
+  ExchangeOver();
+  if (FState.TurnOfExchange) FState.ControllerTurn = false;
   // The keep-alive's tick starts the chain again; in command mode and in the
   // raw transfer modes the controller is not polled.
   if (KeepAliveTicks() || Link.CommandMode || Link.RawAckMode || Link.RawAckWait) return;

@@ -9,7 +9,8 @@
 //    go-ahead (05 32) or a written frame waits for the controller's answer
 //    (at most the reply time), while a message box holds the link, while a
 //    unit of the controller is still arriving, or while the PC's last unit
-//    still waits for its answer (at most a poll cycle);
+//    still waits for its answer (at most the reply time: longer, the
+//    controller is silent);
 //  - so each unit of the controller gets at most one answer: the engine's own
 //    answer, never a timer's poll beside it;
 //  - a request made while no poll is outstanding polls at once, so a
@@ -53,6 +54,12 @@ struct TExchangeState {
   // frame, an acknowledgement, the end of a stream) and nothing came since.
   bool ControllerTurn = false;
   std::uint32_t TurnSince = 0;
+  // That unit is the open exchange's own (its enquiry or its frame): giving
+  // the exchange up gives up the wait for its answer too.
+  bool TurnOfExchange = false;
+  // The PC's unit that the keep-alive's last tick found unanswered.
+  bool TurnAtTick = false;
+  std::uint32_t TurnSinceAtTick = 0;
   // A message box holds the link: no unit is handled until it is closed.
   bool Held = false;
   // The keep-alive as the flows switched it (a pause holds it off meanwhile).
@@ -72,6 +79,13 @@ class TLinkExchange {
   int Poll();
   // 05 31 whatever PollAllowed says: the engine's answer that must go now.
   int WritePoll();
+  // The keep-alive's tick. After a tick in which the controller sent
+  // nothing, 05 31 goes out unless PollAllowed forbids it for any reason but
+  // the PC's unanswered unit: that one counts as unanswered once it was so
+  // at the tick before (the controller dropped it), so a silent controller
+  // is polled at every other tick, and an answer that is merely late (a busy
+  // event loop) is not crossed by a poll.
+  void KeepAliveTick(bool silent);
   // The one-shot poll, 5 ms from now (EnqTimer).
   void PollSoon();
   // A request waits to be written: with no poll outstanding (none written
@@ -84,7 +98,7 @@ class TLinkExchange {
   void PcWrote();
   // Bytes came from the controller.
   void ControllerSpoke();
-  // The PC's last unit went unanswered for a poll cycle: the controller is
+  // The PC's last unit went unanswered for the reply time: the controller is
   // silent.
   bool ControllerSilent() const;
 
@@ -133,6 +147,8 @@ class TLinkExchange {
   friend class TKeepAlivePause;
   void ApplyKeepAlive();
   bool PollOutstanding();
+  // The rules of PollAllowed except the PC's unanswered unit.
+  bool PollBlocked();
   TExchangeState FState;
   int FPauses = 0;  // TKeepAlivePause objects alive
 };

@@ -44,7 +44,8 @@ void ResetEngine();
 // The engine holds nothing of an earlier read (as after ResetEngine).
 bool EngineAtRest();
 // A unit of the controller is still arriving: an unfinished unit waits for
-// its rest (or its settle time), or a log block for its end.
+// its rest (or its settle time), or a log block for its end. A start of
+// command-mode text that waits to settle is none.
 bool UnitArriving();
 // Shows text in a message box once the engine has returned and handles no
 // unit until it is closed. With ackAfterClose the frame being handed to its

@@ -342,10 +342,9 @@ void CloseLink() {
 // Timers
 
 void CheckTimerTimer() {
-  if (Link.RxEventCount != Link.RxEventSeen)
-    Link.RxEventSeen = Link.RxEventCount;
-  else
-    SendEnq();
+  const bool silent = Link.RxEventCount == Link.RxEventSeen;
+  Link.RxEventSeen = Link.RxEventCount;
+  Exchange.KeepAliveTick(silent);
   if (Link.CommandMode) Events().ShowCommandModeWindow();
 }
 

@@ -151,7 +151,7 @@ TEST_F(LinkFaults, ARequestAfterTheControllerFellSilentPollsAtOnce) {
   Model.statusLevel = 2;
   const TKeepAlivePause pause;
   Emu().SetSilent(true);
-  ASSERT_TRUE(plat::WaitUntil([] { return Exchange.ControllerSilent(); }, RcvTimerInterval));
+  ASSERT_TRUE(plat::WaitUntil([] { return Exchange.ControllerSilent(); }, 2 * RcvTimerInterval));
   Emu().SetSilent(false);
   Emu().ClearLog();
   QElapsedTimer t;
