@@ -698,7 +698,7 @@ void FinishRead() {
   WatchLogBlock();
   WatchHead();
   MirrorUnread();
-  if (E.Poll) Exchange.PollSoon();
+  if (E.Poll) Exchange.AnswerSoon();
 }
 
 

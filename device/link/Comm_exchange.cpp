@@ -3,6 +3,7 @@
 #include "device/link/Comm_exchange.h"
 
 #include <array>
+#include <utility>
 
 #include "device/events/DeviceTexts.h"
 #include "device/events/LinkEvents.h"
@@ -37,8 +38,10 @@ bool KeepAliveTicks() { return CheckTimer && CheckTimer->Enabled(); }
 // ---------------------------------------------------------------------------
 // Polls
 
+bool TLinkExchange::AnswerBlocked() { return FState.Held || !ExchangeClosed(); }
+
 bool TLinkExchange::PollBlocked() {
-  if (FState.Held || !ExchangeClosed()) return true;
+  if (AnswerBlocked()) return true;
   // On a lost port the poll's failed write tells the user.
   return !Link.PortLost && comm::UnitArriving();
 }
@@ -52,12 +55,20 @@ void TLinkExchange::KeepAliveTick(bool silent) {
   const bool dropped = FState.TurnAtTick && FState.TurnSinceAtTick == FState.TurnSince;
   FState.TurnAtTick = FState.ControllerTurn;
   FState.TurnSinceAtTick = FState.TurnSince;
-  if (!silent || PollBlocked()) return;
+  if (!silent || FState.AnswerDue || PollBlocked()) return;
   if (!Link.PortLost && FState.ControllerTurn && !dropped && !Elapsed(FState.TurnSince, TurnTimeout)) return;
   WritePoll();
 }
 
 int TLinkExchange::Poll() {
+  if (FState.AnswerDue) {
+    // The engine's answer is armed: this poll is that answer, and the
+    // one-shot timer writes no second one.
+    if (AnswerBlocked()) return 0;
+    FState.AnswerDue = false;
+    if (EnqTimer) EnqTimer->SetEnabled(false);
+    return WritePoll();
+  }
   if (!PollAllowed()) return 0;
   return WritePoll();
 }
@@ -84,6 +95,18 @@ int TLinkExchange::WritePoll() {
 
 void TLinkExchange::PollSoon() {
   if (EnqTimer) EnqTimer->SetEnabled(true);
+}
+
+void TLinkExchange::AnswerSoon() {
+  FState.AnswerDue = true;
+  PollSoon();
+}
+
+bool TLinkExchange::OneShotTick() {
+  const bool answer = std::exchange(FState.AnswerDue, false);
+  if (answer ? AnswerBlocked() : !PollAllowed()) return false;
+  WritePoll();
+  return true;
 }
 
 bool TLinkExchange::PollOutstanding() { return !PollAllowed() || (EnqTimer && EnqTimer->Enabled()); }

@@ -57,6 +57,8 @@ struct TExchangeState {
   // That unit is the open exchange's own (its enquiry or its frame): giving
   // the exchange up gives up the wait for its answer too.
   bool TurnOfExchange = false;
+  // The one-shot poll is armed as the engine's answer to the unit it handled.
+  bool AnswerDue = false;
   // The PC's unit that the keep-alive's last tick found unanswered.
   bool TurnAtTick = false;
   std::uint32_t TurnSinceAtTick = 0;
@@ -74,8 +76,9 @@ class TLinkExchange {
   // keep-alive, the one-shot poll, the poll after a time-out, the flows'
   // polls), and for the engine's answer when it goes out late.
   bool PollAllowed();
-  // 05 31 when PollAllowed; 0 when held back, -1 when the write failed
-  // ("Communication Error" is shown once per failure).
+  // 05 31 when PollAllowed, or as the engine's answer when that is armed
+  // (the one-shot timer then writes none); 0 when held back, -1 when the
+  // write failed ("Communication Error" is shown once per failure).
   int Poll();
   // 05 31 whatever PollAllowed says: the engine's answer that must go now.
   int WritePoll();
@@ -86,8 +89,15 @@ class TLinkExchange {
   // is polled at every other tick, and an answer that is merely late (a busy
   // event loop) is not crossed by a poll.
   void KeepAliveTick(bool silent);
-  // The one-shot poll, 5 ms from now (EnqTimer).
+  // The one-shot poll, 5 ms from now (EnqTimer), for a poll that no unit of
+  // the controller asks for: it goes out if PollAllowed then.
   void PollSoon();
+  // The one-shot poll as the engine's answer to the unit it handled: it goes
+  // out whatever the PC's unanswered unit, only not inside an exchange or
+  // behind a box.
+  void AnswerSoon();
+  // The one-shot timer's tick; true when the poll went out.
+  bool OneShotTick();
   // A request waits to be written: with no poll outstanding (none written
   // and unanswered, none due from the one-shot timer, no unit arriving) and a
   // framed link, the controller is polled at once.
@@ -149,6 +159,8 @@ class TLinkExchange {
   bool PollOutstanding();
   // The rules of PollAllowed except the PC's unanswered unit.
   bool PollBlocked();
+  // Inside an exchange or behind a box: not even an answer goes out.
+  bool AnswerBlocked();
   TExchangeState FState;
   int FPauses = 0;  // TKeepAlivePause objects alive
 };

@@ -355,9 +355,7 @@ void RcvTimerTimer() {
 
 void EnqTimerTimer() {
   if (EnqTimer) EnqTimer->SetEnabled(false);
-  if (!Exchange.PollAllowed()) return;
-  comm::LogLine(QStringLiteral("<-- $05 $31 To ZOLT"), QStringLiteral("<-- 05 31 To ZOLT"));
-  Exchange.WritePoll();
+  if (Exchange.OneShotTick()) comm::LogLine(QStringLiteral("<-- $05 $31 To ZOLT"), QStringLiteral("<-- 05 31 To ZOLT"));
 }
 
 // ---------------------------------------------------------------------------
