@@ -173,7 +173,7 @@ int CheckPassword(const QString& Password) {
 int ProbeLinkMode(TCmdLineHandler LineHandler) {
   TCommandGuard guard;
   if (!guard || !VACom || !VACom->CTS()) return -1;
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   BuildDefaultModeText(Link.LinkMsg, Link.TxSeq);
   const int written = VACom->WriteBuf(Link.LinkMsg.FFrame.data(), Link.LinkMsg.FLength);
   Link.DataReceived = false;
@@ -205,7 +205,7 @@ int ProbeLinkMode(TCmdLineHandler LineHandler) {
   SendDataTrunc();
   const bool ended = Exchange.Await([] { return !Link.BulkMode; }, ProbeStreamEndTimeout) == TAwaitEnd::Done;
   Link.BulkMode = false;
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   return ended ? 1 : -1;
 }
 

@@ -69,7 +69,7 @@ bool ReturnToDefaultMode(const std::function<void()>& Settle) {
   const bool answered =
       written && Exchange.Await([] { return Link.DataReceived; }, DefaultModeAnswerTimeout) == TAwaitEnd::Done;
   if (Settle && !Link.PortLost) Settle();
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   Link.CommandMode = false;
   Link.CmdLinesOff = false;
   if (!Link.PortLost) SendEnq();  // a lost port is reported by the caller

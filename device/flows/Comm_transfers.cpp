@@ -121,7 +121,7 @@ namespace {
 // after the next frame.
 void WriteRfpCodeLoadEnd() {
   WriteRawBytes({proto::DLE, proto::EOT, proto::NUL});
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   LeaveRawAckMode();
   Link.EnqAfterSend = true;
 }

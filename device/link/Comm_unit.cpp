@@ -136,7 +136,7 @@ void EndTransaction() {
   Link.EnterCmdMode = false;
   Link.RawAckWait = false;
   Link.TxSeq = 0;
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
 }
 
 // A framed request's wait: its reply time, and the request goes out at the
@@ -169,6 +169,10 @@ TRestartExpectation& TRestartExpectation::operator=(bool on) {
   }
   return *this;
 }
+
+bool TakeRestartSeen() { return std::exchange(Link.RestartSeen, false); }
+
+void ClearRestartExpectation() { Link.RestartExpected = false; }
 
 // ---------------------------------------------------------------------------
 // One command at a time
@@ -577,6 +581,8 @@ void StoreRxByte(std::uint8_t B) {
   Link.DlePaired = false;
 }
 
+void DropUnfinishedUnit() { Link.RcvCount = 0; }
+
 void ByteToHex(std::uint8_t B, QString& S) { S = ByteToHex(B); }
 
 QString ByteToHex(std::uint8_t B) {
@@ -661,6 +667,6 @@ void VAComRlsd() {
   Link.CommandMode = false;
   Link.CaptureMode = false;
   EndCapture();
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   if (!events.SystemMessageVisible()) comm::ShowSystemMessage();
 }

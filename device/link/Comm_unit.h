@@ -134,6 +134,12 @@ class TRestartExpectation {
   bool FOn = false;
 };
 
+// Whether the controller announced a restart (RestartSeen) since the last
+// call; the announcement is taken (cleared).
+bool TakeRestartSeen();
+// No restart is expected (any expectation and its deadline end).
+void ClearRestartExpectation();
+
 // How the last wait ended.
 enum class TWaitEnd {
   None,         // no wait has ended yet
@@ -165,8 +171,8 @@ struct TLinkState {
 
   // Received bytes, DLE doubling removed: the unit being handled (or still
   // incomplete), or, in the statistics stream, the stream so far. Indexed
-  // from 1 (element 0 is unused). Setting RcvCount to 0 empties it (and
-  // drops an incomplete unit).
+  // from 1 (element 0 is unused). DropUnfinishedUnit empties it (and drops
+  // an incomplete unit).
   std::array<std::uint8_t, RcvBufSize + 1> RcvBuf{};
   int RcvCount = 0;
   bool DlePaired = false;
@@ -324,6 +330,13 @@ int WaitBulkRead(std::uint8_t* Buf, int Size);
 // Appends one received byte to RcvBuf, removing DLE doubling; never stores
 // past RcvBufSize bytes.
 void StoreRxByte(std::uint8_t B);
+// Empties the receive buffer (RcvCount := 0), and with it the unit that the
+// receive engine holds unfinished: at its next read the engine finds RcvCount
+// changed from what it left and discards the bytes it kept of that unit. The
+// end of every wait, the way back from command mode, the end of a raw mode or
+// of dialling and a carrier change do it, so that nothing half-received from
+// before counts for what follows.
+void DropUnfinishedUnit();
 void ByteToHex(std::uint8_t B, QString& S);
 QString ByteToHex(std::uint8_t B);
 std::uint8_t HexToByte(const QString& S);
