@@ -50,7 +50,9 @@ struct TEngineState {
 
 TEngineState E;
 
-// What the engine keeps beside E, across its resets.
+// What the engine keeps beside E, across its resets: the generation that a
+// reset bumps and the flag of a running read must outlive it; ResetEngine
+// drops the two timers itself.
 struct TEngineUnit {
   unsigned Generation = 0;  // bumped by ResetEngine: a running dispatch stops
   bool InEngine = false;
@@ -61,9 +63,6 @@ struct TEngineUnit {
   std::unique_ptr<TTimer> Quiet;
 };
 TEngineUnit gEngine;
-
-unsigned& gGeneration = gEngine.Generation;
-bool& gInEngine = gEngine.InEngine;
 
 // Unsettled: a command-mode candidate that waits for its settle time.
 // Stalled: the head byte of a unit that the quiet line left unfinished.
@@ -601,13 +600,13 @@ bool NoModeSet() { return !Link.DialerMode && !Link.BulkMode && !Link.CommandMod
 
 // Handles the unread bytes, holding back the last `hold` of them.
 void Dispatch(int hold) {
-  const unsigned generation = gGeneration;
+  const unsigned generation = gEngine.Generation;
   std::size_t pos = 0;
-  while (gGeneration == generation && !Exchange.Held() && E.Raw.size() > pos + static_cast<std::size_t>(hold)) {
+  while (gEngine.Generation == generation && !Exchange.Held() && E.Raw.size() > pos + static_cast<std::size_t>(hold)) {
     const int n = static_cast<int>(E.Raw.size() - pos) - hold;
     const bool modeBefore[] = {Link.DialerMode, Link.BulkMode, Link.CommandMode, Link.CaptureMode, Link.RawAckMode, Link.CmdLinesOff};
     const int used = Step(E.Raw.data() + pos, n);
-    if (gGeneration != generation) return;
+    if (gEngine.Generation != generation) return;
     if (used <= 0) {
       // A path that took nothing ends the round unless it switched modes.
       const bool modeAfter[] = {Link.DialerMode, Link.BulkMode, Link.CommandMode, Link.CaptureMode, Link.RawAckMode, Link.CmdLinesOff};
@@ -637,11 +636,6 @@ int FindRestart(bool* trailingDle) {
   return -1;
 }
 
-// A log block that stays unfinished is dropped when its deadline passes, so
-// the bytes behind it are read as units of their own again.
-std::unique_ptr<TTimer>& gBlockDeadline = gEngine.BlockDeadline;
-// The quiet time behind an unfinished unit at the head of the unread bytes.
-std::unique_ptr<TTimer>& gQuiet = gEngine.Quiet;
 
 bool UnfinishedLogBlock() {
   if (E.Raw.size() < 3 || !NoModeSet()) return false;
@@ -650,8 +644,8 @@ bool UnfinishedLogBlock() {
 }
 
 void BlockDeadlinePassed() {
-  if (gBlockDeadline) gBlockDeadline->SetEnabled(false);
-  if (!Link.DiagBlockOpen || gInEngine) return;
+  if (gEngine.BlockDeadline) gEngine.BlockDeadline->SetEnabled(false);
+  if (!Link.DiagBlockOpen || gEngine.InEngine) return;
   Link.DiagBlockOpen = false;
   if (Link.RcvCount != E.RcvMirror || E.Raw.empty()) return;  // emptied meanwhile
   Drop(E.Raw.data(), static_cast<int>(E.Raw.size()), "log block not completed in time, dropped");
@@ -664,14 +658,14 @@ void BlockDeadlinePassed() {
 void WatchLogBlock() {
   const bool open = UnfinishedLogBlock();
   if (open && !Link.DiagBlockOpen) {
-    if (!gBlockDeadline) {
-      gBlockDeadline = std::make_unique<TTimer>(nullptr, DiagBlockDeadline, false);
-      gBlockDeadline->OnTimer = BlockDeadlinePassed;
+    if (!gEngine.BlockDeadline) {
+      gEngine.BlockDeadline = std::make_unique<TTimer>(nullptr, DiagBlockDeadline, false);
+      gEngine.BlockDeadline->OnTimer = BlockDeadlinePassed;
     }
-    gBlockDeadline->SetEnabled(false);
-    gBlockDeadline->SetEnabled(true);
-  } else if (!open && gBlockDeadline) {
-    gBlockDeadline->SetEnabled(false);
+    gEngine.BlockDeadline->SetEnabled(false);
+    gEngine.BlockDeadline->SetEnabled(true);
+  } else if (!open && gEngine.BlockDeadline) {
+    gEngine.BlockDeadline->SetEnabled(false);
   }
   Link.DiagBlockOpen = open;
 }
@@ -689,8 +683,8 @@ void FinishRead() {
   if (Exchange.Held()) {
     // Nothing of what waits behind the box is looked at, and the controller
     // waits for us: no deadline runs and no poll goes out.
-    if (gQuiet) gQuiet->SetEnabled(false);
-    if (gBlockDeadline) gBlockDeadline->SetEnabled(false);
+    if (gEngine.Quiet) gEngine.Quiet->SetEnabled(false);
+    if (gEngine.BlockDeadline) gEngine.BlockDeadline->SetEnabled(false);
     E.HeadWaits = false;
     E.Poll = false;
     return;
@@ -703,11 +697,11 @@ void FinishRead() {
 
 
 void QuietPassed() {
-  if (gInEngine) return;  // ticks again; the running read restarts it when the head still waits
-  if (gQuiet) gQuiet->SetEnabled(false);
+  if (gEngine.InEngine) return;  // ticks again; the running read restarts it when the head still waits
+  if (gEngine.Quiet) gEngine.Quiet->SetEnabled(false);
   if (Link.RcvCount != E.RcvMirror || E.Raw.empty()) return;  // emptied meanwhile
   {
-    const plat::TFlagGuard running(gInEngine);
+    const plat::TFlagGuard running(gEngine.InEngine);
     const plat::TFlagGuard quiet(E.QuietPassed);
     E.Poll = false;
     Link.RcvCount = E.Committed;
@@ -723,15 +717,15 @@ void WatchHead() {
   const bool waits = E.HeadWaits && !E.Raw.empty() && !Link.DiagBlockOpen && !E.QuietPassed;
   E.HeadWaits = false;
   if (!waits) {
-    if (gQuiet) gQuiet->SetEnabled(false);
+    if (gEngine.Quiet) gEngine.Quiet->SetEnabled(false);
     return;
   }
-  if (!gQuiet) {
-    gQuiet = std::make_unique<TTimer>(nullptr, UnitSettle, false);
-    gQuiet->OnTimer = QuietPassed;
+  if (!gEngine.Quiet) {
+    gEngine.Quiet = std::make_unique<TTimer>(nullptr, UnitSettle, false);
+    gEngine.Quiet->OnTimer = QuietPassed;
   }
-  gQuiet->SetEnabled(false);
-  gQuiet->SetEnabled(true);
+  gEngine.Quiet->SetEnabled(false);
+  gEngine.Quiet->SetEnabled(true);
 }
 
 void HandleUnread();
@@ -786,7 +780,7 @@ void HandleUnread() {
 void ReleaseHold(bool ack, std::uint8_t seq) {
   Exchange.Release();
   {
-    const plat::TFlagGuard running(gInEngine);
+    const plat::TFlagGuard running(gEngine.InEngine);
     E.Poll = false;
     if (ack) WriteAck(seq);
     Link.RcvCount = E.Committed;
@@ -813,9 +807,9 @@ void AckRxFrame() {
 }
 
 void VAComRxChar(int Count) {
-  if (gInEngine || !VACom) return;
+  if (gEngine.InEngine || !VACom) return;
   {
-    const plat::TFlagGuard running(gInEngine);
+    const plat::TFlagGuard running(gEngine.InEngine);
 
     ++Link.RxEventCount;
     E.Poll = false;
@@ -836,11 +830,11 @@ void VAComRxChar(int Count) {
 namespace comm {
 
 void ResetEngine() {
-  ++gGeneration;
+  ++gEngine.Generation;
   E = TEngineState{};
   Link.DiagBlockOpen = false;
-  gBlockDeadline.reset();
-  gQuiet.reset();
+  gEngine.BlockDeadline.reset();
+  gEngine.Quiet.reset();
   ResetStreams();
 }
 
@@ -850,10 +844,10 @@ bool EngineAtRest() {
          E.OtherFrameOpen == fresh.OtherFrameOpen &&
          E.FrameAcked == fresh.FrameAcked && E.FrameSeq == fresh.FrameSeq &&
          E.HeadWaits == fresh.HeadWaits && E.QuietPassed == fresh.QuietPassed &&
-         E.CandidateWaits == fresh.CandidateWaits && !gBlockDeadline && !gQuiet;
+         E.CandidateWaits == fresh.CandidateWaits && !gEngine.BlockDeadline && !gEngine.Quiet;
 }
 
-bool InEngine() { return gInEngine; }
+bool InEngine() { return gEngine.InEngine; }
 
 }  // namespace comm
 
@@ -863,18 +857,18 @@ namespace comm {
 
 // A start of command-mode text is no unit still arriving: what the controller
 // sends behind it (its answer to the next poll) tells text from a stray byte.
-bool UnitArriving() { return (gQuiet && gQuiet->Enabled() && !E.CandidateWaits) || Link.DiagBlockOpen; }
+bool UnitArriving() { return (gEngine.Quiet && gEngine.Quiet->Enabled() && !E.CandidateWaits) || Link.DiagBlockOpen; }
 
 void ShowHoldingLink(const QString& text, bool ackAfterClose) {
   const bool ack = ackAfterClose && !E.FrameAcked;
   const std::uint8_t seq = E.FrameSeq;
   if (ackAfterClose) E.FrameAcked = true;  // by ReleaseHold, once the box is closed
   Exchange.Hold();
-  const unsigned generation = gGeneration;
+  const unsigned generation = gEngine.Generation;
   // Opened once the engine has returned, so no box runs inside it.
   QTimer::singleShot(0, QCoreApplication::instance(), [text, ack, seq, generation] {
     Events().ShowMessage(text);
-    if (generation == gGeneration && Exchange.Held()) ReleaseHold(ack, seq);
+    if (generation == gEngine.Generation && Exchange.Held()) ReleaseHold(ack, seq);
   });
 }
 

@@ -39,7 +39,9 @@ void TraceLine(const QString& text);
 QString DecBytes(const std::uint8_t* bytes, int count);
 QString HexBytes(const std::uint8_t* bytes, int count);
 
-// The engine's state: pending bytes of an unfinished unit and the like.
+// The engine's state (the unread bytes of an unfinished unit, the frame
+// being handed to a consumer, the settle and log-block watches) starts
+// afresh, with the link's state, from a fresh object.
 void ResetEngine();
 // The engine holds nothing of an earlier read (as after ResetEngine).
 bool EngineAtRest();

@@ -45,35 +45,15 @@ namespace {
 
 const char* const ProtocolLogName = "Wheeee.txt";
 
-// The unit's own bookkeeping.
-struct TUnitBookkeeping {
-  int WaitDepth = 0;        // waits running
-  int ReplyWaitDepth = 0;   // of them, WaitReply
-  int GuardDepth = 0;       // command guards held
-  bool ReleasePending = false;
-  std::unique_ptr<TTimer> RestartDeadline;
-  QStringList FileErrors;  // failed log and capture writes not shown yet
-  // The forms of the secrets held by TLoggedSecret, each with its mask.
-  std::vector<std::pair<QString, QString>> LoggedSecrets;
-  bool ClosingWindows = false;  // a carrier change closes the working windows
-};
-TUnitBookkeeping gUnit;
-
-int& gWaitDepth = gUnit.WaitDepth;
-int& gReplyWaitDepth = gUnit.ReplyWaitDepth;
-int& gGuardDepth = gUnit.GuardDepth;
-bool& gReleasePending = gUnit.ReleasePending;
-std::unique_ptr<TTimer>& gRestartDeadline = gUnit.RestartDeadline;
-QStringList& gFileErrors = gUnit.FileErrors;
 
 void RunDeferredRelease() {
-  if (!gReleasePending || LinkBusy()) return;
-  gReleasePending = false;
+  if (!LinkUnit.ReleasePending || LinkBusy()) return;
+  LinkUnit.ReleasePending = false;
   ReleaseDeviceModel();
 }
 
 void RestartDeadlinePassed() {
-  if (gRestartDeadline) gRestartDeadline->SetEnabled(false);
+  if (LinkUnit.RestartDeadline) LinkUnit.RestartDeadline->SetEnabled(false);
   if (!Link.RestartExpected) return;
   Link.RestartExpected = false;
   comm::TraceLine("restart not announced in time");
@@ -94,7 +74,7 @@ void ResetLinkState() {
   const bool logFinished = Link.DiagLogFinished;
   Link = TLinkState{};
   Link.DiagLogFinished = logFinished;
-  if (gRestartDeadline) gRestartDeadline->SetEnabled(false);
+  if (LinkUnit.RestartDeadline) LinkUnit.RestartDeadline->SetEnabled(false);
   Exchange.Reset();
   comm::ResetEngine();
   Events().LinkReset();
@@ -104,13 +84,13 @@ void ResetLinkState() {
 class TWaitScope {
  public:
   explicit TWaitScope(bool replyWait) : FReplyWait(replyWait) {
-    ++gWaitDepth;
-    if (FReplyWait) ++gReplyWaitDepth;
+    ++LinkUnit.WaitDepth;
+    if (FReplyWait) ++LinkUnit.ReplyWaitDepth;
   }
   ~TWaitScope() {
     if (RcvTimer) RcvTimer->SetEnabled(false);
-    --gWaitDepth;
-    if (FReplyWait) --gReplyWaitDepth;
+    --LinkUnit.WaitDepth;
+    if (FReplyWait) --LinkUnit.ReplyWaitDepth;
     RunDeferredRelease();
   }
   TWaitScope(const TWaitScope&) = delete;
@@ -123,7 +103,7 @@ class TWaitScope {
 // A wait called while another one runs does nothing: its no-reply result,
 // LastWaitEnd = Busy.
 bool AnotherWaitRuns() {
-  if (gWaitDepth == 0) return false;
+  if (LinkUnit.WaitDepth == 0) return false;
   Link.LastWaitEnd = TWaitEnd::Busy;
   return true;
 }
@@ -157,15 +137,15 @@ bool ReplyComplete() { return Link.ReplyReady && Link.ReplyLen >= 4 && Link.Repl
 TRestartExpectation& TRestartExpectation::operator=(bool on) {
   FOn = on;
   if (on) {
-    if (!gRestartDeadline) {
-      gRestartDeadline = std::make_unique<TTimer>(nullptr, RestartDeadline, false);
-      gRestartDeadline->OnTimer = RestartDeadlinePassed;
+    if (!LinkUnit.RestartDeadline) {
+      LinkUnit.RestartDeadline = std::make_unique<TTimer>(nullptr, RestartDeadline, false);
+      LinkUnit.RestartDeadline->OnTimer = RestartDeadlinePassed;
     }
     // A new expectation gets the full deadline.
-    gRestartDeadline->SetEnabled(false);
-    gRestartDeadline->SetEnabled(true);
-  } else if (gRestartDeadline) {
-    gRestartDeadline->SetEnabled(false);
+    LinkUnit.RestartDeadline->SetEnabled(false);
+    LinkUnit.RestartDeadline->SetEnabled(true);
+  } else if (LinkUnit.RestartDeadline) {
+    LinkUnit.RestartDeadline->SetEnabled(false);
   }
   return *this;
 }
@@ -177,24 +157,24 @@ void ClearRestartExpectation() { Link.RestartExpected = false; }
 // ---------------------------------------------------------------------------
 // One command at a time
 
-bool LinkBusy() { return gWaitDepth > 0 || gGuardDepth > 0; }
+bool LinkBusy() { return LinkUnit.WaitDepth > 0 || LinkUnit.GuardDepth > 0; }
 
 TCommandGuard::TCommandGuard() : FAcquired(!LinkBusy()) {
-  if (FAcquired) ++gGuardDepth;
+  if (FAcquired) ++LinkUnit.GuardDepth;
 }
 
 TCommandGuard::~TCommandGuard() {
   if (!FAcquired) return;
-  --gGuardDepth;
+  --LinkUnit.GuardDepth;
   RunDeferredRelease();
 }
 
 namespace comm {
 
-bool ReplyWaitActive() { return gReplyWaitDepth > 0; }
+bool ReplyWaitActive() { return LinkUnit.ReplyWaitDepth > 0; }
 
 void ReleaseDeviceModelWhenFree() {
-  gReleasePending = true;
+  LinkUnit.ReleasePending = true;
   RunDeferredRelease();
 }
 
@@ -236,12 +216,12 @@ void LogLine(const QString& fileText, const QString& traceText) {
 }
 
 void FileWriteFailed(const QString& message) {
-  gFileErrors << message;
+  LinkUnit.FileErrors << message;
   if (!InEngine()) ReportLogError();
 }
 
 void ReportLogError() {
-  while (!gFileErrors.isEmpty()) Events().ShowError(gFileErrors.takeFirst());
+  while (!LinkUnit.FileErrors.isEmpty()) Events().ShowError(LinkUnit.FileErrors.takeFirst());
 }
 
 void TraceLine(const QString& text) { DebugMonitorLine(text, true); }
@@ -334,7 +314,7 @@ void CloseLink() {
   CheckTimer.reset();
   RcvTimer.reset();
   EnqTimer.reset();
-  gRestartDeadline.reset();
+  LinkUnit.RestartDeadline.reset();
   if (VACom) VACom->Close();
   VACom.reset();
   if (ProtocolLog) ProtocolLog->Close();
@@ -600,28 +580,24 @@ std::uint8_t HexToByte(const QString& S) {
   return 0;
 }
 
-namespace {
-std::vector<std::pair<QString, QString>>& gLoggedSecrets = gUnit.LoggedSecrets;
-}  // namespace
-
 TLoggedSecret::TLoggedSecret(const QString& Secret) {
   const QByteArray bytes = plat::ToCp1252(Secret);
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData());
   const int n = static_cast<int>(bytes.size());
-  gLoggedSecrets.emplace_back(Secret, QStringLiteral("****"));
+  LinkUnit.LoggedSecrets.emplace_back(Secret, QStringLiteral("****"));
   // The byte lists end with a blank; the masked list keeps one.
-  gLoggedSecrets.emplace_back(comm::DecBytes(p, n).trimmed(), QStringLiteral("****"));
-  gLoggedSecrets.emplace_back(comm::HexBytes(p, n).trimmed(), QStringLiteral("****"));
+  LinkUnit.LoggedSecrets.emplace_back(comm::DecBytes(p, n).trimmed(), QStringLiteral("****"));
+  LinkUnit.LoggedSecrets.emplace_back(comm::HexBytes(p, n).trimmed(), QStringLiteral("****"));
 }
 
 TLoggedSecret::~TLoggedSecret() {
-  for (int k = 0; k < 3 && !gLoggedSecrets.empty(); ++k) gLoggedSecrets.pop_back();
+  for (int k = 0; k < 3 && !LinkUnit.LoggedSecrets.empty(); ++k) LinkUnit.LoggedSecrets.pop_back();
 }
 
 namespace comm {
 
 QString MaskLoggedSecrets(QString text) {
-  for (const auto& [form, mask] : gLoggedSecrets)
+  for (const auto& [form, mask] : LinkUnit.LoggedSecrets)
     if (!form.isEmpty()) text.replace(form, mask, Qt::CaseInsensitive);
   return text;
 }
@@ -641,16 +617,12 @@ void DebugMonitorLine(const QString& Text, bool EndOfLine) {
 // ---------------------------------------------------------------------------
 // Carrier change
 
-namespace {
-bool& gClosingWindows = gUnit.ClosingWindows;
-}  // namespace
-
-bool LinkClosingWindows() { return gClosingWindows; }
+bool LinkClosingWindows() { return LinkUnit.ClosingWindows; }
 
 namespace comm {
 
 void CloseWorkingWindows(TWorkingWindows Which) {
-  const plat::TFlagGuard closing(gClosingWindows);
+  const plat::TFlagGuard closing(LinkUnit.ClosingWindows);
   Events().CloseWorkingWindows(Which);
 }
 

@@ -20,10 +20,13 @@
 //
 // Everything runs on the GUI thread.
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "device/events/LinkEvents.h"
 #include "device/events/TraceFeed.h"
@@ -72,7 +75,10 @@ constexpr int RcvBufSize = 2048;
 constexpr int SendBufSize = 256;
 constexpr int ChunkBufSize = 8192;
 
-// What the link unit keeps beside TLinkState: its objects and its settings.
+// What the link unit keeps beside TLinkState: its objects, its settings and
+// its own bookkeeping. It lives for the program's run and is never reset
+// whole: OpenLink replaces the port object, the timers and the QDV slots,
+// CloseLink drops them; the settings change only when the user sets them.
 struct TLinkUnitState {
   // The port object: replaced by each OpenLink, kept until CloseLink.
   std::unique_ptr<TVACom> VACom;
@@ -103,6 +109,20 @@ struct TLinkUnitState {
   // so far (device/events/TraceFeed.h).
   QString DebugPendingLine;
   int DebugLineCount = 0;
+
+  // The unit's own bookkeeping (Comm_unit.cpp): what holds the link and what
+  // waits to be shown. Each count and flag is kept by the objects and calls
+  // that set it (waits, command guards, TLoggedSecret), so it outlives a
+  // reopen of the port.
+  int WaitDepth = 0;            // waits running
+  int ReplyWaitDepth = 0;       // of them, WaitReply
+  int GuardDepth = 0;           // command guards held
+  bool ReleasePending = false;  // a device-model release waits for the link to be free
+  std::unique_ptr<TTimer> RestartDeadline;  // the watch of an expected restart
+  QStringList FileErrors;                   // failed log and capture writes not shown yet
+  // The forms of the secrets held by TLoggedSecret, each with its mask.
+  std::vector<std::pair<QString, QString>> LoggedSecrets;
+  bool ClosingWindows = false;  // a restart or a carrier change closes the working windows
 };
 extern TLinkUnitState LinkUnit;
 
@@ -518,7 +538,8 @@ class TDiagLogFile {
   bool FFailed = false;
   QString FError;
 };
-// The diagnostic log's PC files.
+// The diagnostic log's PC files. They live for the program's run; the
+// Preferences form opens and closes them.
 struct TDiagLogFiles {
   TDiagLogFile DiagLogFile;
   // Null until the Preferences form first starts a log that the controller
