@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "emulator/Pty.h"
 
@@ -166,6 +167,8 @@ void Emulator::CheckPoll() {
 // answered the unit before that twice.
 void Emulator::CheckSecondAnswer(const Unit& u) {
   if (LinkMode() != Recogniser::Mode::Framed) return;
+  // Raw bytes may hold units of their own that the PC answers.
+  if (std::exchange(m_rawSent, false)) return;
   if (!m_sender->HasQueued(kIdleNakTag) && !m_sender->HasQueued(kTurnTag)) return;
   ProtocolError(QStringLiteral("second answer to one unit: %1 while the answer to the PC's last poll or enquiry is "
                                "still to go out")
@@ -258,7 +261,10 @@ void Emulator::SendCoalesced(const QList<QByteArray>& units) {
   m_sender->QueueTogether(all, 0);
 }
 
-void Emulator::SendRaw(const QByteArray& bytes) { m_sender->WriteNow(bytes); }
+void Emulator::SendRaw(const QByteArray& bytes) {
+  m_rawSent = true;
+  m_sender->WriteNow(bytes);
+}
 
 std::vector<Unit> Emulator::UnitsOf(UnitKind kind) const {
   std::vector<Unit> out;
