@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "emulator/Pty.h"
 
@@ -11,6 +12,8 @@ namespace zemu {
 namespace {
 constexpr int kIdleNakTag = 1;
 constexpr int kAnswerTag = 2;  // our answer to a request (00 06 or 10 17 x) not written yet
+constexpr int kTurnTag = 3;    // any other answer to a poll or an enquiry not written yet
+constexpr int kDefaultNakTag = 4;  // the answer to the default-mode text not written yet
 constexpr int kPcReplyTimeMs = 10000;
 
 std::function<void(const QString&)>& ErrorHandler() {
@@ -159,6 +162,19 @@ void Emulator::CheckPoll() {
                                               : QStringLiteral("poll inside an exchange, before the PC ended it"));
 }
 
+// A second answer to one unit: the PC polls or asks for a go-ahead while our
+// answer to its last poll or enquiry is still (partly) to go out, so the PC
+// answered the unit before that twice.
+void Emulator::CheckSecondAnswer(const Unit& u) {
+  if (LinkMode() != Recogniser::Mode::Framed) return;
+  // Raw bytes may hold units of their own that the PC answers.
+  if (std::exchange(m_rawSent, false)) return;
+  if (!m_sender->HasQueued(kIdleNakTag) && !m_sender->HasQueued(kTurnTag)) return;
+  ProtocolError(QStringLiteral("second answer to one unit: %1 while the answer to the PC's last poll or enquiry is "
+                               "still to go out")
+                    .arg(u.kind == UnitKind::Poll ? QStringLiteral("05 31") : QStringLiteral("05 32")));
+}
+
 void Emulator::CheckAck(const Unit& ack) {
   if (m_boxHolds) {
     ProtocolError(QStringLiteral("frame %1 acknowledged while a message box is open").arg(ack.seq));
@@ -245,7 +261,10 @@ void Emulator::SendCoalesced(const QList<QByteArray>& units) {
   m_sender->QueueTogether(all, 0);
 }
 
-void Emulator::SendRaw(const QByteArray& bytes) { m_sender->WriteNow(bytes); }
+void Emulator::SendRaw(const QByteArray& bytes) {
+  m_rawSent = true;
+  m_sender->WriteNow(bytes);
+}
 
 std::vector<Unit> Emulator::UnitsOf(UnitKind kind) const {
   std::vector<Unit> out;
@@ -364,6 +383,7 @@ void Emulator::OnUnit(Unit unit) {
     m_bootTimer.start(Scaled(m_restartPauseMs));
   if (!m_silent && m_phase != Phase::Booting) {
     if (u.kind == UnitKind::Poll) CheckPoll();
+    if (u.kind == UnitKind::Poll || u.kind == UnitKind::WantsToSend) CheckSecondAnswer(u);
     if (u.kind == UnitKind::Ack) CheckAck(u);
     switch (u.kind) {
       case UnitKind::Poll:
@@ -402,14 +422,14 @@ void Emulator::AnswerIdlePoll() {
   if (!m_unsolicited.empty()) {
     const Frame f = m_unsolicited.front();
     m_unsolicited.pop_front();
-    SendFrame(f, true);
+    SendFrame(f, true, kTurnTag);
     return;
   }
   // One 15 03 answers every poll that came while it was still queued.
-  if (!m_sender->HasQueued(kIdleNakTag)) Respond(Nak(0x03), kIdleNakTag);
+  if (!m_sender->HasQueued(kIdleNakTag) && !m_sender->HasQueued(kDefaultNakTag)) Respond(Nak(0x03), kIdleNakTag);
 }
 
-void Emulator::SendFrame(const Frame& frame, bool unsolicited) {
+void Emulator::SendFrame(const Frame& frame, bool unsolicited, int tag) {
   std::uint8_t seq = 0;
   if (frame.seq) {
     seq = *frame.seq;
@@ -419,7 +439,7 @@ void Emulator::SendFrame(const Frame& frame, bool unsolicited) {
   }
   const std::uint8_t delta = m_corruptNextSum || m_corruptAllSums ? 1 : 0;
   m_corruptNextSum = false;
-  Respond(EncodeFrame(seq, frame, delta));
+  Respond(EncodeFrame(seq, frame, delta), tag);
   if (BringsBox(frame)) ++m_boxFramesSent;
   if (frame.cls == 0x27 && frame.cmd == 0x22) m_boxFrameSeq = seq;
   m_awaitSeq = seq;
@@ -441,13 +461,13 @@ void Emulator::OnPoll() {
       if (m_refusal) {
         const std::uint8_t x = *m_refusal;
         DropTransaction();
-        Respond(EndOfExchange(x));
+        Respond(EndOfExchange(x), kTurnTag);
         return;
       }
       if (!m_replyFrames.empty()) {
         const Frame f = m_replyFrames.front();
         m_replyFrames.pop_front();
-        SendFrame(f, false);
+        SendFrame(f, false, kTurnTag);
         return;
       }
       m_phase = Phase::Idle;
@@ -466,7 +486,7 @@ void Emulator::OnPoll() {
 void Emulator::OnWantsToSend() {
   if (LinkMode() != Recogniser::Mode::Framed || m_goAheadWithheld) return;
   if (m_phase == Phase::Accepted || m_phase == Phase::AwaitingAck) DropTransaction();
-  Respond(GoAhead());
+  Respond(GoAhead(), kTurnTag);
   m_phase = Phase::GoAheadSent;
   m_exchangeOpen = true;
   m_exchangeUs = ArrivedUs();
@@ -542,7 +562,7 @@ void Emulator::OnDefaultModeText() {
   m_recogniser.SetMode(Recogniser::Mode::Framed);
   DropTransaction();
   // The PC waits for any answer; a poll that follows at once shares this one.
-  if (!m_sender->HasQueued(kIdleNakTag)) Respond(Nak(0x03), kIdleNakTag);
+  if (!m_sender->HasQueued(kIdleNakTag) && !m_sender->HasQueued(kDefaultNakTag)) Respond(Nak(0x03), kDefaultNakTag);
 }
 
 void Emulator::OnEndOfTransfer() {

@@ -133,7 +133,10 @@ class Emulator {
   //    may give the exchange up);
   //  - the acknowledgement of a "log finished" frame (27 22) before the box
   //    it brings has been closed;
-  //  - any acknowledgement while a box is open.
+  //  - any acknowledgement while a box is open;
+  //  - a second answer to one unit: a poll or an enquiry (05 32) while our
+  //    answer to the PC's last poll or enquiry is still to go out (not the
+  //    first after raw bytes, which may hold units the PC answers).
   const std::vector<QString>& ProtocolErrors() const { return m_protocolErrors; }
   void ExpectProtocolErrors(bool expect) { m_expectProtocolErrors = expect; }
   static void SetProtocolErrorHandler(std::function<void(const QString&)> handler);
@@ -223,9 +226,10 @@ class Emulator {
   void OnTextAck();
   void OnRawBlock(const Unit& block);
 
-  void SendFrame(const Frame& frame, bool unsolicited);
+  void SendFrame(const Frame& frame, bool unsolicited, int tag = 0);
   void ProtocolError(const QString& what);
   void CheckPoll();
+  void CheckSecondAnswer(const Unit& u);
   void CheckAck(const Unit& ack);
   void AnswerIdlePoll();
   void DropTransaction();
@@ -287,6 +291,7 @@ class Emulator {
   bool m_boxHolds = false;
   std::optional<std::uint8_t> m_boxFrameSeq;  // a 27 22 frame sent, its box not closed yet
   bool m_ptyClosed = false;
+  bool m_rawSent = false;  // SendRaw wrote since the last poll or enquiry
   bool m_restartAfterTransaction = false;
   bool m_acceptEnded = true;  // the PC ended (10 17 00) the exchange whose request we accepted
   bool m_announced = false;  // while booting: 10 04 has gone out

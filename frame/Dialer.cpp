@@ -267,13 +267,12 @@ void TForm8::FormClose(TCloseAction& /*action*/) {
 }
 
 void TForm8::Button7Click() {
-  Link.DialerMode = false;
+  EndModemDialling();
   FLeaving = true;
   Close();
   FLeaving = false;
   ShowMainWindowConnecting();
-  Link.RcvCount = 0;
-  ModemMode = true;
+  BeginModemLink();
 }
 
 void TForm8::Button3Click() {

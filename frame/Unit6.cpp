@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "frame/DialogSupport.h"
 #include "frame/Upstart.h"
@@ -66,7 +67,7 @@ void TForm6::Button1Click() {
 
   if (VACom) {
     // Polling that ran before the reopen goes on afterwards.
-    const bool polling = CheckTimer && CheckTimer->Enabled();
+    const bool polling = Exchange.KeepAliveOn();
     if (VACom->Active()) {
       VACom->PurgeReadWrite();
       VACom->Close();
@@ -78,7 +79,7 @@ void TForm6::Button1Click() {
       plat::ShowException(e);
       return;
     }
-    if (polling && CheckTimer) CheckTimer->SetEnabled(true);
+    if (polling) Exchange.SetKeepAlive(true);
     FSettingsPending = false;
     const QString failed = WriteComSettings(port, mode);
     if (!failed.isEmpty()) TranslatedMessageDlg(failed, mtError, mbOK);

@@ -14,6 +14,7 @@
 
 #include "FuzzLink.h"
 #include "device/api/Comm_commands.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_internal.h"
 #include "device/protocol/STD_Protocol_impl.h"
 #include "device/link/Comm_unit.h"
@@ -64,7 +65,7 @@ std::function<void()> Start(TStart start, std::uint8_t replyClass, std::uint8_t 
     case TStart::GoAhead:
       PendingRequest(replyClass, replyCommand);
       Link.RequestPending = true;
-      comm::SetGoAheadAwaited(true);
+      Exchange.GoAheadAsked(true);
       break;
     case TStart::RestartWait: Link.RestartExpected = true; break;
     case TStart::RawAckMode: Link.RawAckMode = true; break;

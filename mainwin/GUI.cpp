@@ -446,8 +446,7 @@ void TForm1::TabSheet1Enter() {
       state = ConnectFailed;
       break;
     }
-    if (Link.RestartSeen) {
-      Link.RestartSeen = false;
+    if (TakeRestartSeen()) {
       ListBox3->Clear();
       ListBox3->Items().Add(Form1Qdv3->Caption());
       state = Connect(SmallSystem);

@@ -11,6 +11,7 @@
 #include "platform/Placement.h"
 #include "platform/Pump.h"
 #include "device/flows/Comm_service.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "platform/DialogsTranslation.h"
 #include "device/flows/Func_Layer.h"

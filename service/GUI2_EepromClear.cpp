@@ -3,6 +3,7 @@
 // buttons share.
 #include "device/flows/Comm_eeprom_clear.h"
 #include "device/api/Comm_commands.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "platform/DialogsTranslation.h"
 #include "device/model/ZOLT_Classes.h"

@@ -69,7 +69,7 @@ void TForm2::Button2Click() {
 
 void TForm2::Button3Click() {
   if (RefusedWhileLinkBusy()) return;
-  Link.RestartExpected = false;
+  ClearRestartExpectation();
   RestoreMode = true;
   FlashMode = false;
   ShowAbove(*Form7);

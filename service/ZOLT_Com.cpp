@@ -8,6 +8,7 @@
 #include "device/flows/Comm_autoflash.h"
 #include "device/flows/Comm_service.h"
 #include "device/flows/Comm_transfers.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "device/model/ZOLT_Classes.h"
 #include "frame/DialogSupport.h"
@@ -133,7 +134,7 @@ void TSio::Timer2Timer() {
 }
 
 void TSio::FormShow() {
-  if (CheckTimer) CheckTimer->SetEnabled(false);
+  Exchange.SetKeepAlive(false);
   SetHourglass(false);
   Button1->SetVisible(!SmallSystem);
   if (!SmallSystem) Button5->SetCaption(MasterMode->Caption());
@@ -174,7 +175,7 @@ void TSio::OpenTerminal(bool ToSlave) {
   Edit1->setFocus();
   Button1->SetVisible(false);
   Button5->SetVisible(false);
-  if (CheckTimer) CheckTimer->SetEnabled(false);
+  Exchange.SetKeepAlive(false);
   // Whatever the controller answers, the terminal opens.
   if (ToSlave)
     EnterUnitCommandMode(AppendTerminalText, SlaveUnit);
@@ -211,7 +212,7 @@ void TSio::Button9Click() {
   FShownByConnect = false;
   Close();
   SetHourglass(false);
-  if (CheckTimer) CheckTimer->SetEnabled(true);
+  Exchange.SetKeepAlive(true);
   if (!answered) ShowRequestFailed(NoDefaultAnswer->Caption());
   if (!Form1) return;
   Form1->activateWindow();

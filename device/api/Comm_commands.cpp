@@ -11,6 +11,7 @@
 #include "device/events/DeviceTexts.h"
 #include "device/events/LinkEvents.h"
 #include "device/link/Comm_internal.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "device/model/ZOLT_Classes.h"
 #include "device/protocol/Protocol.h"
@@ -172,7 +173,7 @@ int CheckPassword(const QString& Password) {
 int ProbeLinkMode(TCmdLineHandler LineHandler) {
   TCommandGuard guard;
   if (!guard || !VACom || !VACom->CTS()) return -1;
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   BuildDefaultModeText(Link.LinkMsg, Link.TxSeq);
   const int written = VACom->WriteBuf(Link.LinkMsg.FFrame.data(), Link.LinkMsg.FLength);
   Link.DataReceived = false;
@@ -187,10 +188,10 @@ int ProbeLinkMode(TCmdLineHandler LineHandler) {
     if (Link.DataReceived && Link.RcvCount == 1 && Link.RcvBuf[1] == 0) Link.DataReceived = false;
     return Link.DataReceived;
   };
-  plat::WaitUntil([&] { return answered() || Link.PortLost; }, ProbeSilenceInterval);
+  Exchange.Await(answered, ProbeSilenceInterval);
   if (Link.PortLost) return -1;
   if (answered()) {
-    plat::WaitUntil([] { return !CommandTextUnsettled(); }, 2 * UnitSettle);
+    Exchange.Await([] { return !CommandTextUnsettled(); }, 2 * UnitSettle);
     if (Link.CommandMode) {
       const std::uint8_t cr = 0x0D;
       VACom->WriteBuf(&cr, 1);
@@ -202,9 +203,9 @@ int ProbeLinkMode(TCmdLineHandler LineHandler) {
   // Nothing came: ask for the end of a frame stream (DLE ESC, answered by DLE ETB).
   Link.BulkMode = true;
   SendDataTrunc();
-  const bool ended = plat::WaitUntil([] { return !Link.BulkMode || Link.PortLost; }, ProbeStreamEndTimeout) && !Link.PortLost;
+  const bool ended = Exchange.Await([] { return !Link.BulkMode; }, ProbeStreamEndTimeout) == TAwaitEnd::Done;
   Link.BulkMode = false;
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   return ended ? 1 : -1;
 }
 
@@ -517,7 +518,5 @@ int ReadNicCardStatus() {
   StoreNicCardStatus(NicCardStatus, r->Frame.data(), static_cast<int>(r->Frame.size()));
   if (r->ByteOr(1, 0) == 0) return 1;
   // A master: the slave's part arrives on its own as an unsolicited frame.
-  return plat::WaitUntil([] { return NicCardStatus.FSlaveRead || Link.PortLost; }, NicSlavePartTimeout) && !Link.PortLost
-             ? 1
-             : -1;
+  return Exchange.Await([] { return NicCardStatus.FSlaveRead; }, NicSlavePartTimeout) == TAwaitEnd::Done ? 1 : -1;
 }

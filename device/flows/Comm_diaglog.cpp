@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "device/api/Comm_services_api.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "platform/Files.h"
 #include "platform/Pump.h"
@@ -63,8 +64,7 @@ TDownloadEnd DownloadDiagLog(int Kind, const QString& Path) {
   // Each block restarts the wait; a controller that stops sending ends it.
   for (;;) {
     const int seen = Streams.DiagBlocksWritten;
-    plat::WaitUntil([seen] { return Link.DiagLogDone || Streams.DiagBlocksWritten != seen || Link.PortLost; },
-                    DownloadIdleMs);
+    Exchange.Await([seen] { return Link.DiagLogDone || Streams.DiagBlocksWritten != seen; }, DownloadIdleMs);
     if (Link.PortLost) return TDownloadEnd::Incomplete;
     if (Link.DiagLogDone) break;
     if (Streams.DiagBlocksWritten == seen || plat::Terminated()) return TDownloadEnd::Incomplete;

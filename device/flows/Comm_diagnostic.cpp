@@ -2,19 +2,16 @@
 #include "device/flows/Comm_diagnostic.h"
 
 #include "device/api/Comm_commands.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "device/model/ZOLT_Classes.h"
 
 namespace {
 
-void KeepAlive(bool On) {
-  if (CheckTimer) CheckTimer->SetEnabled(On);
-}
-
 // Nothing more goes out: a controller left in command mode goes back.
 TCommandModeResult Abandon(TCommandModeResult Result) {
   if (Link.CommandMode) ReturnToDefaultMode();
-  KeepAlive(true);
+  Exchange.SetKeepAlive(true);
   return Result;
 }
 
@@ -22,7 +19,7 @@ TCommandModeResult Abandon(TCommandModeResult Result) {
 
 TCommandModeResult StartDiagnostic(TDiagnostic Which, TCmdLineHandler Lines, const std::function<void(int Ms)>& Pause,
                                    const std::function<void()>& DiscardGreeting) {
-  KeepAlive(false);
+  Exchange.SetKeepAlive(false);
   Link.CmdLinesOff = false;
   TCommandModeResult entered;
   if (Which == TDiagnostic::RfpSlave)
@@ -42,6 +39,6 @@ TCommandModeResult StartDiagnostic(TDiagnostic Which, TCmdLineHandler Lines, con
 
 bool EndDiagnostic(const std::function<void()>& Settle) {
   const bool answered = ReturnToDefaultMode(Settle);
-  KeepAlive(true);
+  Exchange.SetKeepAlive(true);
   return answered;
 }

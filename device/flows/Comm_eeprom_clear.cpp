@@ -84,7 +84,7 @@ TEepromClearEnd ClearSmallerModel(const QString& EraseCode, const TFormPause& Pa
   Pause(1500);
   if (!Answered(EraseCode, TLineSecrecy::Secret)) return Stop();
   // The controller stays in its command mode until it is power-cycled.
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   Link.CommandMode = false;
   SendEnq();
   return TEepromClearEnd::Cleared;

@@ -72,6 +72,13 @@ void BeginModemDialling() {
   Streams.DialerLineDone = false;
 }
 
+void EndModemDialling() { Link.DialerMode = false; }
+
+void BeginModemLink() {
+  DropUnfinishedUnit();
+  ModemMode = true;
+}
+
 void WriteModemLine(const QString& Line) { WriteRaw(plat::ToCp1252(Line) + "\r\n"); }
 
 void ModemHangUp() {

@@ -31,6 +31,13 @@ std::vector<TLanModemCommand> LanModemCommands(const QString& UpperPort, const Q
 
 // The link's receive engine hands the modem's answers to the dialler from here on.
 void BeginModemDialling();
+// The dialler is done with the modem: the receive engine reads the
+// controller's protocol again.
+void EndModemDialling();
+// The modem has connected: what the dialler's text left unfinished is
+// dropped, and from now on a carrier change only closes the working windows
+// (ModemMode).
+void BeginModemLink();
 // Writes the line (CR LF added) to the link's port when it is open.
 void WriteModemLine(const QString& Line);
 

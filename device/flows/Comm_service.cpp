@@ -3,6 +3,7 @@
 #include "device/flows/Comm_service.h"
 
 #include "device/api/Comm_commands.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "device/util/Timing.h"
 #include "platform/Pump.h"
@@ -43,15 +44,7 @@ TCommandModeResult EnterWith(const std::function<int()>& enter, int TimeoutMs) {
 bool ControllerAnswers(int TimeoutMs) {
   // The link is held meanwhile: a port lost in the wait is the caller's to tell.
   const TCommandGuard guard;
-  return plat::WaitUntil([] { return Link.DataReceived || Link.PortLost; }, TimeoutMs) && !Link.PortLost;
-}
-
-TKeepAlivePause::TKeepAlivePause() {
-  if (CheckTimer) CheckTimer->SetEnabled(false);
-}
-
-TKeepAlivePause::~TKeepAlivePause() {
-  if (CheckTimer) CheckTimer->SetEnabled(true);
+  return Exchange.Await([] { return Link.DataReceived; }, TimeoutMs) == TAwaitEnd::Done && !Link.PortLost;
 }
 
 TCommandModeResult EnterTextCommandMode(TCmdLineHandler LineHandler, int TimeoutMs) {
@@ -77,9 +70,10 @@ bool ReturnToDefaultMode(const std::function<void()>& Settle) {
   BuildDefaultModeText(text, Link.TxSeq);
   Link.DataReceived = false;
   const bool written = WriteRaw(text.FFrame.data(), text.FLength);
+  if (written) Exchange.PcWrote();  // the controller's answer to it comes before any poll
   const bool answered = written && ControllerAnswers(DefaultModeAnswerTimeout);
   if (Settle && !Link.PortLost) Settle();
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   Link.CommandMode = false;
   Link.CmdLinesOff = false;
   if (!Link.PortLost) SendEnq();  // a lost port is reported by the caller

@@ -10,16 +10,6 @@
 
 #include "device/api/Comm_commands.h"
 
-// Keeps the link's keep-alive poll (CheckTimer) off for its lifetime and
-// switches it on at its end: the forms' own traffic runs without polls.
-class TKeepAlivePause {
- public:
-  TKeepAlivePause();
-  ~TKeepAlivePause();
-  TKeepAlivePause(const TKeepAlivePause&) = delete;
-  TKeepAlivePause& operator=(const TKeepAlivePause&) = delete;
-};
-
 // Pumps until the controller sends something (Link.DataReceived, which the
 // caller cleared) or TimeoutMs pass; true when it did and the port is still
 // there. Ends at once on a lost port, which the caller tells: the link is

@@ -3,6 +3,7 @@
 
 #include "device/api/Comm_commands.h"
 #include "device/api/Comm_services_api.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "device/protocol/Protocol.h"
 
@@ -41,9 +42,7 @@ bool IsStrangeVerdict(TRawTransferResult Result) {
   return Result == TRawTransferResult::TimedOut || Result == TRawTransferResult::WriteFailed;
 }
 
-void BeginRawTransfer() {
-  if (CheckTimer) CheckTimer->SetEnabled(false);
-}
+void BeginRawTransfer() { Exchange.SetKeepAlive(false); }
 
 void LeaveRawAckMode() {
   Link.RawAckMode = false;
@@ -53,7 +52,7 @@ void LeaveRawAckMode() {
 
 void AbortRawTransfer() {
   LeaveRawAckMode();
-  if (CheckTimer) CheckTimer->SetEnabled(true);
+  Exchange.SetKeepAlive(true);
   if (!Link.PortLost) SendEnq();  // a lost port is reported by the transfer
 }
 
@@ -64,7 +63,7 @@ bool EndStoppedTransfer(TRawTransferKind Kind) {
   }
   Link.DataReceived = false;
   const bool told = Kind == TRawTransferKind::EepromRestore ? WriteEepromRestoreEnd(false) : WriteEndOfTransfer();
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   AbortRawTransfer();
   return told && !ControllerAnswers(RcvTimerInterval) && !Link.PortLost;
 }
@@ -137,7 +136,7 @@ namespace {
 // after the next frame.
 void WriteRfpCodeLoadEnd() {
   WriteEndOfTransfer();
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   LeaveRawAckMode();
   Link.EnqAfterSend = true;
 }
@@ -169,6 +168,6 @@ TRfpCodeLoadOutcome LoadRfpCode(const TRfpMasks& Masks, const TQzmFile& BootImag
 }
 
 void EndRfpCodeLoad() {
-  if (CheckTimer) CheckTimer->SetEnabled(true);
+  Exchange.SetKeepAlive(true);
   Link.RawAckMode = false;
 }

@@ -26,7 +26,7 @@ TRawTransferResult SendQzmRecords(const TQzmFile& File, const std::function<void
 // or NAK ("Somethings fishy"): no answer in time, or a write that failed.
 bool IsStrangeVerdict(TRawTransferResult Result);
 
-// The keep-alive poll is off while the blocks go out (CheckTimer).
+// The keep-alive poll is off while the blocks go out.
 void BeginRawTransfer();
 // Raw-acknowledge mode is over: RawAckMode, RawAck and RawAckWait cleared.
 void LeaveRawAckMode();

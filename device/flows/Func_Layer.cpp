@@ -5,6 +5,7 @@
 #include "device/api/Comm_commands.h"
 #include "device/events/DeviceTexts.h"
 #include "device/events/LinkEvents.h"
+#include "device/link/Comm_exchange.h"
 #include "platform/Encoding.h"
 #include "platform/MessageKinds.h"
 #include "platform/Pump.h"
@@ -364,7 +365,7 @@ int ConnectSteps(bool Full) {
     int result = ConnectFailed;
     if (!ProbeAndLogin(S, result)) return result;
   }
-  if (CheckTimer) CheckTimer->SetEnabled(true);
+  Exchange.SetKeepAlive(true);
   if (S.isEmpty()) ReadSystemInfo(S);
   if (Link.PortLost) return PortLostRoad();
   if (S.isEmpty()) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "device/events/LinkEvents.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_internal.h"
 #include "device/link/Comm_qdv.h"
 #include "device/link/Comm_unit.h"
@@ -39,12 +40,6 @@ struct TEngineState {
   int Committed = 0;              // RcvBuf bytes of consumed units that stay (a frame stream)
   int RcvMirror = 0;              // RcvCount as the engine left it
   bool Poll = false;              // ask for a poll when the read is handled
-  bool GoAheadAwaited = false;    // ENQ '2' sent, its 06 not yet seen
-  bool AcceptAwaited = false;     // a frame written, the controller's answer not yet seen
-  std::uint32_t ExchangeSince = 0;  // tick count when the last of the two was set
-  // A message box holds the link: no unit is handled until it is closed;
-  // what arrives meanwhile waits in Raw.
-  bool Held = false;
   bool OtherFrameOpen = false;    // an unclaimed frame waits for its DLE ETB
   bool HeadWaits = false;         // the last read left an unfinished unit at the head
   bool QuietPassed = false;       // no byte came for UnitSettle behind the unfinished head
@@ -56,7 +51,9 @@ struct TEngineState {
 
 TEngineState E;
 
-// What the engine keeps beside E, across its resets.
+// What the engine keeps beside E, across its resets: the generation that a
+// reset bumps and the flag of a running read must outlive it; ResetEngine
+// drops the two timers itself.
 struct TEngineUnit {
   unsigned Generation = 0;  // bumped by ResetEngine: a running dispatch stops
   bool InEngine = false;
@@ -67,9 +64,6 @@ struct TEngineUnit {
   std::unique_ptr<TTimer> Quiet;
 };
 TEngineUnit gEngine;
-
-unsigned& gGeneration = gEngine.Generation;
-bool& gInEngine = gEngine.InEngine;
 
 // Unsettled: a command-mode candidate that waits for its settle time.
 // Stalled: the head byte of a unit that the quiet line left unfinished.
@@ -174,7 +168,7 @@ Unit ParseMain(const std::uint8_t* p, int n) {
       if (n < 2) return Make(Kind::Incomplete, 0);
       return p[1] <= 0x03 ? Make(Kind::Nak, 2, p[1]) : Make(Kind::Junk, 1);
     case ACK:
-      if (E.GoAheadAwaited) return Make(Kind::GoAhead, 1);
+      if (Exchange.GoAheadAwaited()) return Make(Kind::GoAhead, 1);
       break;
     case 0x00:
       if (n < 2) return Make(Kind::Incomplete, 0);
@@ -203,7 +197,7 @@ void WriteAck(std::uint8_t seq) {
   Link.SendBuf[0] = seq;
   Link.SendBuf[1] = ACK;
   Link.SendLen = 2;
-  comm::WritePort(Link.SendBuf.data(), Link.SendLen);
+  if (comm::WritePort(Link.SendBuf.data(), Link.SendLen) == 2) Exchange.PcWrote();  // answered by the next frame or the end
 }
 
 void Drop(const std::uint8_t* p, int raw, const char* why) {
@@ -304,13 +298,10 @@ void OnGoAhead() {
       written = true;
     }
   }
-  if (written) {
-    E.AcceptAwaited = true;
-    E.ExchangeSince = plat::GetTickCount();
-  }
+  if (written) Exchange.FrameWritten();
   if (Link.EnqAfterSend) {
     // Asked for once, after an RFP code load: the poll right behind the frame.
-    comm::WritePoll();
+    Exchange.WritePoll();
     Link.EnqAfterSend = false;
   }
 }
@@ -498,8 +489,7 @@ int MainStep(const std::uint8_t* p, int n) {
   const bool closesOtherFrame = E.OtherFrameOpen && u.kind == Kind::Etb;
   E.OtherFrameOpen = false;
   // Whatever the controller sends next is its answer to our ENQ '2' or frame.
-  E.GoAheadAwaited = false;
-  E.AcceptAwaited = false;
+  Exchange.ExchangeOver();
   LoadIntoRcvBuf(p, u.raw, 0);
   switch (u.kind) {
     case Kind::Junk:
@@ -621,13 +611,13 @@ bool NoModeSet() { return !Link.DialerMode && !Link.BulkMode && !Link.CommandMod
 
 // Handles the unread bytes, holding back the last `hold` of them.
 void Dispatch(int hold) {
-  const unsigned generation = gGeneration;
+  const unsigned generation = gEngine.Generation;
   std::size_t pos = 0;
-  while (gGeneration == generation && !E.Held && E.Raw.size() > pos + static_cast<std::size_t>(hold)) {
+  while (gEngine.Generation == generation && !Exchange.Held() && E.Raw.size() > pos + static_cast<std::size_t>(hold)) {
     const int n = static_cast<int>(E.Raw.size() - pos) - hold;
     const bool modeBefore[] = {Link.DialerMode, Link.BulkMode, Link.CommandMode, Link.CaptureMode, Link.RawAckMode, Link.CmdLinesOff};
     const int used = Step(E.Raw.data() + pos, n);
-    if (gGeneration != generation) return;
+    if (gEngine.Generation != generation) return;
     if (used <= 0) {
       // A path that took nothing ends the round unless it switched modes.
       const bool modeAfter[] = {Link.DialerMode, Link.BulkMode, Link.CommandMode, Link.CaptureMode, Link.RawAckMode, Link.CmdLinesOff};
@@ -657,11 +647,6 @@ int FindRestart(bool* trailingDle) {
   return -1;
 }
 
-// A log block that stays unfinished is dropped when its deadline passes, so
-// the bytes behind it are read as units of their own again.
-std::unique_ptr<TTimer>& gBlockDeadline = gEngine.BlockDeadline;
-// The quiet time behind an unfinished unit at the head of the unread bytes.
-std::unique_ptr<TTimer>& gQuiet = gEngine.Quiet;
 
 bool UnfinishedLogBlock() {
   if (E.Raw.size() < 3 || !NoModeSet()) return false;
@@ -670,28 +655,28 @@ bool UnfinishedLogBlock() {
 }
 
 void BlockDeadlinePassed() {
-  if (gBlockDeadline) gBlockDeadline->SetEnabled(false);
-  if (!Link.DiagBlockOpen || gInEngine) return;
+  if (gEngine.BlockDeadline) gEngine.BlockDeadline->SetEnabled(false);
+  if (!Link.DiagBlockOpen || gEngine.InEngine) return;
   Link.DiagBlockOpen = false;
   if (Link.RcvCount != E.RcvMirror || E.Raw.empty()) return;  // emptied meanwhile
   Drop(E.Raw.data(), static_cast<int>(E.Raw.size()), "log block not completed in time, dropped");
   E.Raw.clear();
   Link.RcvCount = E.Committed;
   E.RcvMirror = Link.RcvCount;
-  comm::RequestPoll();
+  Exchange.PollSoon();
 }
 
 void WatchLogBlock() {
   const bool open = UnfinishedLogBlock();
   if (open && !Link.DiagBlockOpen) {
-    if (!gBlockDeadline) {
-      gBlockDeadline = std::make_unique<TTimer>(nullptr, DiagBlockDeadline, false);
-      gBlockDeadline->OnTimer = BlockDeadlinePassed;
+    if (!gEngine.BlockDeadline) {
+      gEngine.BlockDeadline = std::make_unique<TTimer>(nullptr, DiagBlockDeadline, false);
+      gEngine.BlockDeadline->OnTimer = BlockDeadlinePassed;
     }
-    gBlockDeadline->SetEnabled(false);
-    gBlockDeadline->SetEnabled(true);
-  } else if (!open && gBlockDeadline) {
-    gBlockDeadline->SetEnabled(false);
+    gEngine.BlockDeadline->SetEnabled(false);
+    gEngine.BlockDeadline->SetEnabled(true);
+  } else if (!open && gEngine.BlockDeadline) {
+    gEngine.BlockDeadline->SetEnabled(false);
   }
   Link.DiagBlockOpen = open;
 }
@@ -706,11 +691,11 @@ void MirrorUnread() {
 void WatchHead();
 
 void FinishRead() {
-  if (E.Held) {
+  if (Exchange.Held()) {
     // Nothing of what waits behind the box is looked at, and the controller
     // waits for us: no deadline runs and no poll goes out.
-    if (gQuiet) gQuiet->SetEnabled(false);
-    if (gBlockDeadline) gBlockDeadline->SetEnabled(false);
+    if (gEngine.Quiet) gEngine.Quiet->SetEnabled(false);
+    if (gEngine.BlockDeadline) gEngine.BlockDeadline->SetEnabled(false);
     E.HeadWaits = false;
     E.Poll = false;
     return;
@@ -718,16 +703,16 @@ void FinishRead() {
   WatchLogBlock();
   WatchHead();
   MirrorUnread();
-  if (E.Poll) comm::RequestPoll();
+  if (E.Poll) Exchange.AnswerSoon();
 }
 
 
 void QuietPassed() {
-  if (gInEngine) return;  // ticks again; the running read restarts it when the head still waits
-  if (gQuiet) gQuiet->SetEnabled(false);
+  if (gEngine.InEngine) return;  // ticks again; the running read restarts it when the head still waits
+  if (gEngine.Quiet) gEngine.Quiet->SetEnabled(false);
   if (Link.RcvCount != E.RcvMirror || E.Raw.empty()) return;  // emptied meanwhile
   {
-    const plat::TFlagGuard running(gInEngine);
+    const plat::TFlagGuard running(gEngine.InEngine);
     const plat::TFlagGuard quiet(E.QuietPassed);
     E.Poll = false;
     Link.RcvCount = E.Committed;
@@ -743,21 +728,21 @@ void WatchHead() {
   const bool waits = E.HeadWaits && !E.Raw.empty() && !Link.DiagBlockOpen && !E.QuietPassed;
   E.HeadWaits = false;
   if (!waits) {
-    if (gQuiet) gQuiet->SetEnabled(false);
+    if (gEngine.Quiet) gEngine.Quiet->SetEnabled(false);
     return;
   }
-  if (!gQuiet) {
-    gQuiet = std::make_unique<TTimer>(nullptr, UnitSettle, false);
-    gQuiet->OnTimer = QuietPassed;
+  if (!gEngine.Quiet) {
+    gEngine.Quiet = std::make_unique<TTimer>(nullptr, UnitSettle, false);
+    gEngine.Quiet->OnTimer = QuietPassed;
   }
-  gQuiet->SetEnabled(false);
-  gQuiet->SetEnabled(true);
+  gEngine.Quiet->SetEnabled(false);
+  gEngine.Quiet->SetEnabled(true);
 }
 
 void HandleUnread();
 
 void Intake(const std::uint8_t* chunk, int n) {
-  if (E.Held) {
+  if (Exchange.Held()) {
     // Kept in order for when the box is closed; a wait that ends meanwhile
     // does not drop them.
     E.Raw.insert(E.Raw.end(), chunk, chunk + n);
@@ -804,9 +789,9 @@ void HandleUnread() {
 // The box that held the link is closed: the held frame is acknowledged now
 // when it waited for that, then the bytes that came meanwhile are handled.
 void ReleaseHold(bool ack, std::uint8_t seq) {
-  E.Held = false;
+  Exchange.Release();
   {
-    const plat::TFlagGuard running(gInEngine);
+    const plat::TFlagGuard running(gEngine.InEngine);
     E.Poll = false;
     if (ack) WriteAck(seq);
     Link.RcvCount = E.Committed;
@@ -833,9 +818,9 @@ void AckRxFrame() {
 }
 
 void VAComRxChar(int Count) {
-  if (gInEngine || !VACom) return;
+  if (gEngine.InEngine || !VACom) return;
   {
-    const plat::TFlagGuard running(gInEngine);
+    const plat::TFlagGuard running(gEngine.InEngine);
 
     ++Link.RxEventCount;
     E.Poll = false;
@@ -845,6 +830,7 @@ void VAComRxChar(int Count) {
     std::array<std::uint8_t, ChunkBufSize> chunk;  // filled by the read
     const int want = Count > 0 ? std::min(Count, ChunkBufSize) : ChunkBufSize;
     const int n = std::max(0, VACom->ReadBuf(chunk.data(), want));
+    if (n > 0) Exchange.ControllerSpoke();
 
     Intake(chunk.data(), n);
     FinishRead();
@@ -856,24 +842,24 @@ void VAComRxChar(int Count) {
 namespace comm {
 
 void ResetEngine() {
-  ++gGeneration;
+  ++gEngine.Generation;
   E = TEngineState{};
   Link.DiagBlockOpen = false;
-  gBlockDeadline.reset();
-  gQuiet.reset();
+  gEngine.BlockDeadline.reset();
+  gEngine.Quiet.reset();
   ResetStreams();
 }
 
 bool EngineAtRest() {
   const TEngineState fresh;
-  return E.Raw.empty() && !E.Held && !E.AcceptAwaited && E.Committed == fresh.Committed && E.RcvMirror == fresh.RcvMirror && E.Poll == fresh.Poll &&
-         E.GoAheadAwaited == fresh.GoAheadAwaited && E.OtherFrameOpen == fresh.OtherFrameOpen &&
+  return E.Raw.empty() && !Exchange.Held() && Exchange.ExchangeClosed() && E.Committed == fresh.Committed && E.RcvMirror == fresh.RcvMirror && E.Poll == fresh.Poll &&
+         E.OtherFrameOpen == fresh.OtherFrameOpen &&
          E.FrameAcked == fresh.FrameAcked && E.FrameSeq == fresh.FrameSeq &&
          E.HeadWaits == fresh.HeadWaits && E.QuietPassed == fresh.QuietPassed &&
-         E.CandidateWaits == fresh.CandidateWaits && !gBlockDeadline && !gQuiet;
+         E.CandidateWaits == fresh.CandidateWaits && !gEngine.BlockDeadline && !gEngine.Quiet;
 }
 
-bool InEngine() { return gInEngine; }
+bool InEngine() { return gEngine.InEngine; }
 
 }  // namespace comm
 
@@ -881,36 +867,20 @@ bool CommandTextUnsettled() { return E.CandidateWaits && !E.Raw.empty(); }
 
 namespace comm {
 
-void SetGoAheadAwaited(bool on) {
-  E.GoAheadAwaited = on;
-  if (on) E.ExchangeSince = plat::GetTickCount();
-}
-
-void ExchangeOver() { E.GoAheadAwaited = E.AcceptAwaited = false; }
-
-bool PollAllowed() {
-  if (E.Held) return false;
-  if (!E.GoAheadAwaited && !E.AcceptAwaited) return true;
-  // A controller that never answers leaves the exchange open no longer than
-  // a reply may take.
-  const std::uint32_t open = plat::GetTickCount() - E.ExchangeSince;
-  if (open < static_cast<std::uint32_t>(plat::ScaledMs(RcvTimerInterval))) return false;
-  ExchangeOver();
-  return true;
-}
-
-bool LinkHeld() { return E.Held; }
+// A start of command-mode text is no unit still arriving: what the controller
+// sends behind it (its answer to the next poll) tells text from a stray byte.
+bool UnitArriving() { return (gEngine.Quiet && gEngine.Quiet->Enabled() && !E.CandidateWaits) || Link.DiagBlockOpen; }
 
 void ShowHoldingLink(const QString& text, bool ackAfterClose) {
   const bool ack = ackAfterClose && !E.FrameAcked;
   const std::uint8_t seq = E.FrameSeq;
   if (ackAfterClose) E.FrameAcked = true;  // by ReleaseHold, once the box is closed
-  E.Held = true;
-  const unsigned generation = gGeneration;
+  Exchange.Hold();
+  const unsigned generation = gEngine.Generation;
   // Opened once the engine has returned, so no box runs inside it.
   QTimer::singleShot(0, QCoreApplication::instance(), [text, ack, seq, generation] {
     Events().ShowMessage(text);
-    if (generation == gGeneration && E.Held) ReleaseHold(ack, seq);
+    if (generation == gEngine.Generation && Exchange.Held()) ReleaseHold(ack, seq);
   });
 }
 

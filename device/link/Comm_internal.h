@@ -54,23 +54,16 @@ void TraceLine(const QString& text);
 QString DecBytes(const std::uint8_t* bytes, int count);
 QString HexBytes(const std::uint8_t* bytes, int count);
 
-// The engine's state: pending bytes of an unfinished unit and the like.
+// The engine's state (the unread bytes of an unfinished unit, the frame
+// being handed to a consumer, the settle and log-block watches) starts
+// afresh, with the link's state, from a fresh object.
 void ResetEngine();
 // The engine holds nothing of an earlier read (as after ResetEngine).
 bool EngineAtRest();
-// Whether an ENQ '2' is waiting for the controller's go-ahead.
-void SetGoAheadAwaited(bool on);
-// The exchange of a request is over (its wait ended): nothing of it is awaited.
-void ExchangeOver();
-// The one rule for every poll (keep-alive, the one-shot poll, the poll after
-// a time-out, the forms' polls): none while an ENQ '2' waits for its
-// go-ahead, a written frame waits for the controller's answer (at most the
-// reply time), or a message box holds the link.
-bool PollAllowed();
-// Writes 05 31 whatever PollAllowed says (SendEnq's write); the count or -1.
-int WritePoll();
-// A message box holds the link (no unit is handled while it is open).
-bool LinkHeld();
+// A unit of the controller is still arriving: an unfinished unit waits for
+// its rest (or its settle time), or a log block for its end. A start of
+// command-mode text that waits to settle is none.
+bool UnitArriving();
 // Shows text in a message box once the engine has returned and handles no
 // unit until it is closed. With ackAfterClose the frame being handed to its
 // consumer is acknowledged only when the box has been closed, so that the
@@ -82,9 +75,6 @@ bool ReplyWaitActive();
 
 // The device model is released now, or when the link is no longer busy.
 void ReleaseDeviceModelWhenFree();
-
-// Poll 5 ms from now (the one-shot timer).
-void RequestPoll();
 
 // The System Message window after a restart or a carrier change: "Connection
 // Established to ZOLT", "Awaiting Restart Command !".

@@ -7,6 +7,7 @@
 
 #include "device/events/DeviceTexts.h"
 #include "device/events/LinkEvents.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_internal.h"
 #include "device/link/Comm_unit.h"
 #include "platform/Pump.h"
@@ -34,7 +35,7 @@ bool SilenceExpected() {
 void SilenceWatchPassed() {
   gNotices.SilenceWatch->SetEnabled(false);
   if (gNotices.SilenceTold || !gNotices.Heard || SilenceExpected()) return;
-  if (LinkBusy() || comm::LinkHeld()) {
+  if (LinkBusy() || Exchange.Held()) {
     // A waiting caller reports its own time-out; the watch looks again later.
     gNotices.SilenceWatch->SetEnabled(true);
     return;

@@ -64,7 +64,9 @@ struct TQdvStatusLine {
 };
 
 // What the QDV unit remembers: the queue's places (an empty place holds
-// nothing), the QDV Status list and the last id it gave a line.
+// nothing), the QDV Status list and the last id it gave a line. It lives for
+// the program's run: a reopen of the port leaves the queue's messages alone;
+// only ResetQdv empties the queue and the list (the last id goes on).
 struct TQdvState {
   std::array<std::shared_ptr<TQdv_Msg>, QdvQueueSize> QdvQueue;
   std::vector<TQdvStatusLine> StatusLines;

@@ -364,7 +364,9 @@ int DialerText(const std::uint8_t* bytes, int count) {
 // ---------------------------------------------------------------------------
 // Command-mode text
 
-// What the text consumers keep between reads.
+// What the text consumers keep between reads. The command-mode text's state
+// starts afresh with the link's state (ResetStreams); the capture's file and
+// name state end with each capture (EndCapture).
 struct TTextConsumers {
   struct {
     bool afterLf = false;  // the last byte handled was LF: a DLE behind it starts something
@@ -381,9 +383,6 @@ struct TTextConsumers {
 };
 TTextConsumers gText;
 
-auto& gCmd = gText.Cmd;
-TAtomicFile& gCaptureFile = gText.CaptureFile;
-auto& gCapture = gText.Capture;
 
 void DeliverLine(const QString& line, bool open) {
   if (LinkConsumers.OnCmdLine) LinkConsumers.OnCmdLine(line);
@@ -399,8 +398,8 @@ void WriteAck0Raw() {
 void CaptureFailed(const QString& why) {
   const QString path = QDir::current().absoluteFilePath(Streams.Capture.CaptureFileName);
   comm::TraceLine(QStringLiteral("capture file ") + path + QStringLiteral(": ") + why);
-  gCaptureFile.Discard();
-  gCapture.discard = true;
+  gText.CaptureFile.Discard();
+  gText.Capture.discard = true;
   comm::FileWriteFailed(DeviceText(TDeviceText::lblCaptureWriteFailed).arg(path, why));
 }
 
@@ -412,22 +411,22 @@ bool CreateCaptureFile() {
     CaptureFailed(QStringLiteral("the name is a symbolic link"));
     return false;
   }
-  if (gCaptureFile.Open(path)) return true;
-  CaptureFailed(gCaptureFile.LastError());
+  if (gText.CaptureFile.Open(path)) return true;
+  CaptureFailed(gText.CaptureFile.LastError());
   return false;
 }
 
 void WriteCapture(const QByteArray& bytes) {
-  if (gCaptureFile.IsOpen() && !bytes.isEmpty() && !gCaptureFile.Write(bytes)) CaptureFailed(gCaptureFile.LastError());
+  if (gText.CaptureFile.IsOpen() && !bytes.isEmpty() && !gText.CaptureFile.Write(bytes)) CaptureFailed(gText.CaptureFile.LastError());
 }
 
 void StartCapture(bool named, const QString& name) {
   Link.CaptureMode = true;
   Link.CommandMode = false;
   Streams.Capture.CaptureRecEnd = false;
-  gCapture.named = named;
-  gCapture.discard = false;
-  gCapture.name.clear();
+  gText.Capture.named = named;
+  gText.Capture.discard = false;
+  gText.Capture.name.clear();
   if (named) {
     Streams.Capture.CaptureOpen = Streams.Capture.CaptureData = false;
     return;
@@ -446,11 +445,11 @@ int CommandText(const std::uint8_t* bytes, int count) {
   bool modeEnded = false;
   while (i < count) {
     const std::uint8_t b = bytes[i];
-    const bool skipCr = gCmd.skipCr;
-    gCmd.skipCr = false;
-    if (b == DLE && (gCmd.afterLf || (i + 1 < count && bytes[i + 1] == SOH) || i + 1 == count)) {
+    const bool skipCr = gText.Cmd.skipCr;
+    gText.Cmd.skipCr = false;
+    if (b == DLE && (gText.Cmd.afterLf || (i + 1 < count && bytes[i + 1] == SOH) || i + 1 == count)) {
       // A start sequence, LF DLE x or DLE SOH x, or the beginning of one.
-      const bool viaLf = gCmd.afterLf;
+      const bool viaLf = gText.Cmd.afterLf;
       const int need = viaLf ? 2 : 3;
       if (i + need > count) {
         taken = i;  // wait for the rest of it
@@ -458,7 +457,7 @@ int CommandText(const std::uint8_t* bytes, int count) {
       }
       if (viaLf || bytes[i + 1] == SOH) {
         const std::uint8_t x = bytes[i + need - 1];
-        gCmd.afterLf = false;
+        gText.Cmd.afterLf = false;
         i += need;
         if (!line.isEmpty()) DeliverLine(line, true), line.clear();
         if (viaLf && x == 0x00) {
@@ -476,7 +475,7 @@ int CommandText(const std::uint8_t* bytes, int count) {
         continue;
       }
     }
-    gCmd.afterLf = false;
+    gText.Cmd.afterLf = false;
     if (b == LF || b == CR) {
       if (b == CR && skipCr) {
         ++i;
@@ -484,8 +483,8 @@ int CommandText(const std::uint8_t* bytes, int count) {
       }
       DeliverLine(line, false);
       line.clear();
-      gCmd.afterLf = b == LF;
-      gCmd.skipCr = true;
+      gText.Cmd.afterLf = b == LF;
+      gText.Cmd.skipCr = true;
     } else {
       line += plat::FromCp1252(&b, 1);
     }
@@ -499,19 +498,19 @@ int CommandText(const std::uint8_t* bytes, int count) {
 // Capture
 
 void CaptureEnded() {
-  if (gCaptureFile.IsOpen() && !gCaptureFile.Commit()) CaptureFailed(gCaptureFile.LastError());
+  if (gText.CaptureFile.IsOpen() && !gText.CaptureFile.Commit()) CaptureFailed(gText.CaptureFile.LastError());
   Link.CaptureMode = false;
   Link.CommandMode = true;
 }
 
 // The name of a named capture: a leading byte, the name, NUL.
 int CaptureNaming(const std::uint8_t* bytes, int count) {
-  if (gCapture.name.isEmpty() && bytes[0] == DLE) {
+  if (gText.Capture.name.isEmpty() && bytes[0] == DLE) {
     if (count < 2) return 0;
     if (bytes[1] == RS) {
       if (!CaptureNameAllowed(Streams.Capture.CaptureFileName)) {
         comm::TraceLine(QStringLiteral("capture without a usable name; the dump is not written"));
-        gCapture.discard = true;
+        gText.Capture.discard = true;
       }
       WriteAck0Raw();
       Streams.Capture.CaptureOpen = true;
@@ -525,21 +524,21 @@ int CaptureNaming(const std::uint8_t* bytes, int count) {
   }
   constexpr int MaxNameBytes = 256;
   for (int i = 0; i < count; ++i) {
-    if (bytes[i] != 0x00 || gCapture.name.isEmpty()) {
-      gCapture.name.append(static_cast<char>(bytes[i]));
-      if (gCapture.name.size() > MaxNameBytes) {
+    if (bytes[i] != 0x00 || gText.Capture.name.isEmpty()) {
+      gText.Capture.name.append(static_cast<char>(bytes[i]));
+      if (gText.Capture.name.size() > MaxNameBytes) {
         comm::TraceLine(QStringLiteral("capture name too long, dropped"));
-        gCapture.name.clear();
+        gText.Capture.name.clear();
       }
       continue;
     }
-    const QString name = PlainCaptureName(plat::FromCp1252(gCapture.name.mid(1)));
-    gCapture.name.clear();
+    const QString name = PlainCaptureName(plat::FromCp1252(gText.Capture.name.mid(1)));
+    gText.Capture.name.clear();
     if (CaptureNameAllowed(name)) {
       Streams.Capture.CaptureFileName = name;
     } else {
       comm::TraceLine(QStringLiteral("capture name \"%1\" refused; the dump is not written").arg(name));
-      gCapture.discard = true;
+      gText.Capture.discard = true;
     }
     WriteAck0Raw();
     Streams.Capture.CaptureOpen = true;
@@ -552,7 +551,7 @@ int CaptureBytes(const std::uint8_t* bytes, int count) {
   if (!Streams.Capture.CaptureOpen) return CaptureNaming(bytes, count);
   if (!Streams.Capture.CaptureData) {
     Streams.Capture.CaptureData = true;
-    if (!gCapture.discard) CreateCaptureFile();
+    if (!gText.Capture.discard) CreateCaptureFile();
   }
   QByteArray out;
   int i = 0;
@@ -575,7 +574,7 @@ int CaptureBytes(const std::uint8_t* bytes, int count) {
       out.clear();
       SendAck0();
       Streams.Capture.CaptureRecEnd = true;
-    } else if (next == EOT && (!gCapture.named || Streams.Capture.CaptureRecEnd)) {
+    } else if (next == EOT && (!gText.Capture.named || Streams.Capture.CaptureRecEnd)) {
       i += 2;
       ended = true;
       break;
@@ -623,8 +622,8 @@ bool CaptureNameAllowed(const QString& Name) {
 
 void EndCapture() {
   // A capture cut off leaves the file of its name as it was.
-  gCaptureFile.Discard();
-  gCapture = {};
+  gText.CaptureFile.Discard();
+  gText.Capture = {};
   // The name of the last capture stays for what is shown of it.
   const QString name = Streams.Capture.CaptureFileName;
   Streams.Capture = TCaptureState{};
@@ -653,7 +652,7 @@ void StandardUnsolicited(TRxFrameKind kind) { Unsolicited(kind); }
 
 void ResetStreams() {
   EndCapture();
-  gCmd = {};
+  gText.Cmd = {};
 }
 
 }  // namespace comm

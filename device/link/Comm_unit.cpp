@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_internal.h"
 #include "device/events/DeviceTexts.h"
 #include "device/events/LinkEvents.h"
@@ -44,39 +45,19 @@ namespace {
 
 const char* const ProtocolLogName = "Wheeee.txt";
 
-// The unit's own bookkeeping.
-struct TUnitBookkeeping {
-  int WaitDepth = 0;        // waits running
-  int ReplyWaitDepth = 0;   // of them, WaitReply
-  int GuardDepth = 0;       // command guards held
-  bool ReleasePending = false;
-  std::unique_ptr<TTimer> RestartDeadline;
-  QStringList FileErrors;  // failed log and capture writes not shown yet
-  // The forms of the secrets held by TLoggedSecret, each with its mask.
-  std::vector<std::pair<QString, QString>> LoggedSecrets;
-  bool ClosingWindows = false;  // a carrier change closes the working windows
-};
-TUnitBookkeeping gUnit;
-
-int& gWaitDepth = gUnit.WaitDepth;
-int& gReplyWaitDepth = gUnit.ReplyWaitDepth;
-int& gGuardDepth = gUnit.GuardDepth;
-bool& gReleasePending = gUnit.ReleasePending;
-std::unique_ptr<TTimer>& gRestartDeadline = gUnit.RestartDeadline;
-QStringList& gFileErrors = gUnit.FileErrors;
 
 void RunDeferredRelease() {
-  if (!gReleasePending || LinkBusy()) return;
-  gReleasePending = false;
+  if (!LinkUnit.ReleasePending || LinkBusy()) return;
+  LinkUnit.ReleasePending = false;
   ReleaseDeviceModel();
 }
 
 void RestartDeadlinePassed() {
-  if (gRestartDeadline) gRestartDeadline->SetEnabled(false);
+  if (LinkUnit.RestartDeadline) LinkUnit.RestartDeadline->SetEnabled(false);
   if (!Link.RestartExpected) return;
   Link.RestartExpected = false;
   comm::TraceLine("restart not announced in time");
-  comm::RequestPoll();
+  Exchange.PollSoon();
   Events().ShowMessage(DeviceText(TDeviceText::lblRestartTimedOut));
 }
 
@@ -93,8 +74,9 @@ void ResetLinkState() {
   const bool logFinished = Link.DiagLogFinished;
   Link = TLinkState{};
   Link.DiagLogFinished = logFinished;
-  if (gRestartDeadline) gRestartDeadline->SetEnabled(false);
+  if (LinkUnit.RestartDeadline) LinkUnit.RestartDeadline->SetEnabled(false);
   comm::ResetNotices();
+  Exchange.Reset();
   comm::ResetEngine();
   Events().LinkReset();
 }
@@ -103,13 +85,13 @@ void ResetLinkState() {
 class TWaitScope {
  public:
   explicit TWaitScope(bool replyWait) : FReplyWait(replyWait) {
-    ++gWaitDepth;
-    if (FReplyWait) ++gReplyWaitDepth;
+    ++LinkUnit.WaitDepth;
+    if (FReplyWait) ++LinkUnit.ReplyWaitDepth;
   }
   ~TWaitScope() {
     if (RcvTimer) RcvTimer->SetEnabled(false);
-    --gWaitDepth;
-    if (FReplyWait) --gReplyWaitDepth;
+    --LinkUnit.WaitDepth;
+    if (FReplyWait) --LinkUnit.ReplyWaitDepth;
     RunDeferredRelease();
   }
   TWaitScope(const TWaitScope&) = delete;
@@ -122,51 +104,28 @@ class TWaitScope {
 // A wait called while another one runs does nothing: its no-reply result,
 // LastWaitEnd = Busy.
 bool AnotherWaitRuns() {
-  if (gWaitDepth == 0) return false;
+  if (LinkUnit.WaitDepth == 0) return false;
   Link.LastWaitEnd = TWaitEnd::Busy;
   return true;
 }
 
 // The end actions of the framed waits.
 void EndTransaction() {
-  comm::ExchangeOver();
+  Exchange.ExchangeOver();
   Link.AwaitingReply = false;
   Link.RequestPending = false;
   Link.EnterCmdMode = false;
   Link.RawAckWait = false;
   Link.TxSeq = 0;
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
 }
 
-// Requests go out at the controller's answer to a poll, and each answer
-// brings the next poll; a controller that fell silent ends that chain. The
-// keep-alive tick starts it again, but forms switch the tick off around their
-// own traffic: then a time-out polls once itself, or every request after it
-// would wait for a go-ahead that never comes. In command mode and in the raw
-// transfer modes the controller is not polled.
-void RestartPollingAfterSilence() {
-  if (!Link.RcvTimedOut || plat::Terminated() || Link.PortLost) return;
-  comm::ExchangeOver();  // the controller did not answer: the exchange is given up
-  if (CheckTimer && CheckTimer->Enabled()) return;
-  if (Link.CommandMode || Link.RawAckMode || Link.RawAckWait) return;
-  if (EnqTimer) EnqTimer->SetEnabled(true);
-}
-
-// Pumps until done() or the reply timer fires; the timer's own tick and the
-// pump's deadline both end it.
-void PumpWithReplyTimer(const std::function<bool()>& done) {
-  Link.RcvTimedOut = false;
-  if (RcvTimer) {
-    RcvTimer->SetEnabled(false);
-    RcvTimer->SetEnabled(true);
-  }
-  const bool ended = plat::WaitUntil([&] { return done() || Link.RcvTimedOut; }, RcvTimerInterval);
-  if (!ended && !plat::Terminated()) Link.RcvTimedOut = true;
-  if (RcvTimer) RcvTimer->SetEnabled(false);
-  // A message box opened inside the wait holds it until it is closed; the
-  // reply that came meanwhile counts, even when the reply time ran out too.
-  if (done()) Link.RcvTimedOut = false;
-  RestartPollingAfterSilence();
+// A framed request's wait: its reply time, and the request goes out at the
+// controller's next answer to a poll (polled at once when none is
+// outstanding).
+bool AwaitAnswer(const std::function<bool()>& done) {
+  Exchange.RequestWaiting();
+  return Exchange.Await(done, RcvTimerInterval, TAwaitKind::Reply) == TAwaitEnd::Done;
 }
 
 bool ReplyComplete() { return Link.ReplyReady && Link.ReplyLen >= 4 && Link.ReplyLen == Link.ReplyBuf[4] + proto::FrameOverhead; }
@@ -179,40 +138,44 @@ bool ReplyComplete() { return Link.ReplyReady && Link.ReplyLen >= 4 && Link.Repl
 TRestartExpectation& TRestartExpectation::operator=(bool on) {
   FOn = on;
   if (on) {
-    if (!gRestartDeadline) {
-      gRestartDeadline = std::make_unique<TTimer>(nullptr, RestartDeadline, false);
-      gRestartDeadline->OnTimer = RestartDeadlinePassed;
+    if (!LinkUnit.RestartDeadline) {
+      LinkUnit.RestartDeadline = std::make_unique<TTimer>(nullptr, RestartDeadline, false);
+      LinkUnit.RestartDeadline->OnTimer = RestartDeadlinePassed;
     }
     // A new expectation gets the full deadline.
-    gRestartDeadline->SetEnabled(false);
-    gRestartDeadline->SetEnabled(true);
-  } else if (gRestartDeadline) {
-    gRestartDeadline->SetEnabled(false);
+    LinkUnit.RestartDeadline->SetEnabled(false);
+    LinkUnit.RestartDeadline->SetEnabled(true);
+  } else if (LinkUnit.RestartDeadline) {
+    LinkUnit.RestartDeadline->SetEnabled(false);
   }
   return *this;
 }
 
+bool TakeRestartSeen() { return std::exchange(Link.RestartSeen, false); }
+
+void ClearRestartExpectation() { Link.RestartExpected = false; }
+
 // ---------------------------------------------------------------------------
 // One command at a time
 
-bool LinkBusy() { return gWaitDepth > 0 || gGuardDepth > 0; }
+bool LinkBusy() { return LinkUnit.WaitDepth > 0 || LinkUnit.GuardDepth > 0; }
 
 TCommandGuard::TCommandGuard() : FAcquired(!LinkBusy()) {
-  if (FAcquired) ++gGuardDepth;
+  if (FAcquired) ++LinkUnit.GuardDepth;
 }
 
 TCommandGuard::~TCommandGuard() {
   if (!FAcquired) return;
-  --gGuardDepth;
+  --LinkUnit.GuardDepth;
   RunDeferredRelease();
 }
 
 namespace comm {
 
-bool ReplyWaitActive() { return gReplyWaitDepth > 0; }
+bool ReplyWaitActive() { return LinkUnit.ReplyWaitDepth > 0; }
 
 void ReleaseDeviceModelWhenFree() {
-  gReleasePending = true;
+  LinkUnit.ReleasePending = true;
   RunDeferredRelease();
 }
 
@@ -221,6 +184,7 @@ void MarkPortLost(const QString& reason) {
   Link.PortLost = true;
   Link.PortLostReason = reason;
   TraceLine(QStringLiteral("port lost: ") + reason);
+  Exchange.PortLost();
   Events().PortLost();
   TellPortLost();
 }
@@ -254,12 +218,12 @@ void LogLine(const QString& fileText, const QString& traceText) {
 }
 
 void FileWriteFailed(const QString& message) {
-  gFileErrors << message;
+  LinkUnit.FileErrors << message;
   if (!InEngine()) ReportLogError();
 }
 
 void ReportLogError() {
-  while (!gFileErrors.isEmpty()) Events().ShowError(gFileErrors.takeFirst());
+  while (!LinkUnit.FileErrors.isEmpty()) Events().ShowError(LinkUnit.FileErrors.takeFirst());
 }
 
 void TraceLine(const QString& text) { DebugMonitorLine(text, true); }
@@ -274,10 +238,6 @@ QString HexBytes(const std::uint8_t* bytes, int count) {
   QString s;
   for (int i = 0; i < count; ++i) s += ByteToHex(bytes[i]) + QLatin1Char(' ');
   return s;
-}
-
-void RequestPoll() {
-  if (EnqTimer) EnqTimer->SetEnabled(true);
 }
 
 void ShowSystemMessage() {
@@ -377,7 +337,7 @@ void CloseLink() {
   CheckTimer.reset();
   RcvTimer.reset();
   EnqTimer.reset();
-  gRestartDeadline.reset();
+  LinkUnit.RestartDeadline.reset();
   if (VACom) VACom->Close();
   VACom.reset();
   if (ProtocolLog) ProtocolLog->Close();
@@ -389,10 +349,9 @@ void CloseLink() {
 // Timers
 
 void CheckTimerTimer() {
-  if (Link.RxEventCount != Link.RxEventSeen)
-    Link.RxEventSeen = Link.RxEventCount;
-  else
-    SendEnq();
+  const bool silent = Link.RxEventCount == Link.RxEventSeen;
+  Link.RxEventSeen = Link.RxEventCount;
+  Exchange.KeepAliveTick(silent);
   if (Link.CommandMode) Events().ShowCommandModeWindow();
 }
 
@@ -403,45 +362,21 @@ void RcvTimerTimer() {
 
 void EnqTimerTimer() {
   if (EnqTimer) EnqTimer->SetEnabled(false);
-  if (!comm::PollAllowed()) return;
-  comm::LogLine(QStringLiteral("<-- $05 $31 To ZOLT"), QStringLiteral("<-- 05 31 To ZOLT"));
-  SendEnq();
+  if (Exchange.OneShotTick()) comm::LogLine(QStringLiteral("<-- $05 $31 To ZOLT"), QStringLiteral("<-- 05 31 To ZOLT"));
 }
 
 // ---------------------------------------------------------------------------
 // Senders
 
-int SendEnq() {
-  // Held back inside an exchange or behind a box: nothing is written.
-  if (!comm::PollAllowed()) return 0;
-  return comm::WritePoll();
-}
-
-int comm::WritePoll() {
-  std::array<std::uint8_t, 2> b{};
-  BuildEnq1(b);
-  comm::SetGoAheadAwaited(false);
-  const int n = comm::WritePort(b.data(), 2);
-  if (n == -1) {
-    // Once per failure: while the writes keep failing, the trace and the
-    // protocol log go on telling.
-    if (!Link.CommErrorShown) {
-      Link.CommErrorShown = true;
-      // A port the system took away gives the connect's lost-connection text.
-      Events().ShowMessage(PortGone() ? PortLostText() : DeviceText(TDeviceText::CommText17));
-    }
-  } else {
-    Link.TxSeq = 0;
-    comm::PollWritten();
-  }
-  return n;
-}
+// Held back inside an exchange, behind a box or while the controller's
+// answer is still due: nothing is written.
+int SendEnq() { return Exchange.Poll(); }
 
 int SendEnq2() {
   std::array<std::uint8_t, 2> b{};
   BuildEnq2(b);
   const int n = comm::WritePort(b.data(), 2);
-  comm::SetGoAheadAwaited(n == 2);
+  Exchange.GoAheadAsked(n == 2);
   return n;
 }
 
@@ -457,6 +392,7 @@ int SendDataTrunc() {
   std::array<std::uint8_t, 2> b{};
   BuildDleEsc(b);
   const int n = comm::WritePort(b.data(), 2);
+  if (n == 2) Exchange.PcWrote();  // answered by the end of the stream
   comm::LogLine(QStringLiteral("<-- $10 $1B Data Trunc to ZOLT"), QStringLiteral("<-- 10 1B Data Trunc to ZOLT"));
   return n;
 }
@@ -497,7 +433,7 @@ int SendBlockWaitAck(const std::uint8_t* Buf, int Count) {
   Link.RawAckWait = true;
   Link.RawAck = false;
   Link.RawNak = false;
-  plat::WaitUntil([] { return Link.PortLost || Link.RawAck || Link.RawNak; }, BlockAckTimeout);
+  Exchange.Await([] { return Link.RawAck || Link.RawNak; }, BlockAckTimeout);
   Link.RawAckWait = false;
   if (Link.PortLost) {
     Link.LastWaitEnd = TWaitEnd::PortLost;
@@ -534,8 +470,8 @@ bool WaitReply(std::uint8_t* Buf, int Size) {
   const auto rawAcked = [&] { return rawWait && Link.RawAck; };
   const auto diagDone = [&] { return Link.DiagLogDone && !diagDoneBefore; };
 
-  PumpWithReplyTimer([&] {
-    return Link.PortLost || ReplyComplete() || Link.CommandMode || rawAcked() || Link.CallSetupAcked || diagDone() || Link.EtbStatusSeen;
+  AwaitAnswer([&] {
+    return ReplyComplete() || Link.CommandMode || rawAcked() || Link.CallSetupAcked || diagDone() || Link.EtbStatusSeen;
   });
 
   bool result = false;
@@ -584,7 +520,7 @@ bool WaitCmdAck(std::uint8_t* /*Buf*/, int /*Size*/) {
   Link.RequestPending = true;
   Link.CmdAcked = false;
   Link.CmdAckWait = true;
-  PumpWithReplyTimer([] { return Link.PortLost || Link.CmdAcked || Link.EtbStatusSeen; });
+  AwaitAnswer([] { return Link.CmdAcked || Link.EtbStatusSeen; });
 
   bool result = false;
   if (Link.PortLost) {
@@ -609,7 +545,7 @@ int WaitBulkRead(std::uint8_t* Buf, int Size) {
   Link.BulkReadDone = false;
   Link.BulkRead = true;
   Link.BulkMark = 0;
-  PumpWithReplyTimer([] { return Link.PortLost || Link.BulkReadDone; });
+  AwaitAnswer([] { return Link.BulkReadDone; });
 
   int result = 0;
   if (Link.PortLost) {
@@ -648,6 +584,8 @@ void StoreRxByte(std::uint8_t B) {
   Link.DlePaired = false;
 }
 
+void DropUnfinishedUnit() { Link.RcvCount = 0; }
+
 void ByteToHex(std::uint8_t B, QString& S) { S = ByteToHex(B); }
 
 QString ByteToHex(std::uint8_t B) {
@@ -665,28 +603,24 @@ std::uint8_t HexToByte(const QString& S) {
   return 0;
 }
 
-namespace {
-std::vector<std::pair<QString, QString>>& gLoggedSecrets = gUnit.LoggedSecrets;
-}  // namespace
-
 TLoggedSecret::TLoggedSecret(const QString& Secret) {
   const QByteArray bytes = plat::ToCp1252(Secret);
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData());
   const int n = static_cast<int>(bytes.size());
-  gLoggedSecrets.emplace_back(Secret, QStringLiteral("****"));
+  LinkUnit.LoggedSecrets.emplace_back(Secret, QStringLiteral("****"));
   // The byte lists end with a blank; the masked list keeps one.
-  gLoggedSecrets.emplace_back(comm::DecBytes(p, n).trimmed(), QStringLiteral("****"));
-  gLoggedSecrets.emplace_back(comm::HexBytes(p, n).trimmed(), QStringLiteral("****"));
+  LinkUnit.LoggedSecrets.emplace_back(comm::DecBytes(p, n).trimmed(), QStringLiteral("****"));
+  LinkUnit.LoggedSecrets.emplace_back(comm::HexBytes(p, n).trimmed(), QStringLiteral("****"));
 }
 
 TLoggedSecret::~TLoggedSecret() {
-  for (int k = 0; k < 3 && !gLoggedSecrets.empty(); ++k) gLoggedSecrets.pop_back();
+  for (int k = 0; k < 3 && !LinkUnit.LoggedSecrets.empty(); ++k) LinkUnit.LoggedSecrets.pop_back();
 }
 
 namespace comm {
 
 QString MaskLoggedSecrets(QString text) {
-  for (const auto& [form, mask] : gLoggedSecrets)
+  for (const auto& [form, mask] : LinkUnit.LoggedSecrets)
     if (!form.isEmpty()) text.replace(form, mask, Qt::CaseInsensitive);
   return text;
 }
@@ -706,16 +640,12 @@ void DebugMonitorLine(const QString& Text, bool EndOfLine) {
 // ---------------------------------------------------------------------------
 // Carrier change
 
-namespace {
-bool& gClosingWindows = gUnit.ClosingWindows;
-}  // namespace
-
-bool LinkClosingWindows() { return gClosingWindows; }
+bool LinkClosingWindows() { return LinkUnit.ClosingWindows; }
 
 namespace comm {
 
 void CloseWorkingWindows(TWorkingWindows Which) {
-  const plat::TFlagGuard closing(gClosingWindows);
+  const plat::TFlagGuard closing(LinkUnit.ClosingWindows);
   Events().CloseWorkingWindows(Which);
 }
 
@@ -732,6 +662,6 @@ void VAComRlsd() {
   Link.CommandMode = false;
   Link.CaptureMode = false;
   EndCapture();
-  Link.RcvCount = 0;
+  DropUnfinishedUnit();
   if (!events.SystemMessageVisible()) comm::ShowSystemMessage();
 }

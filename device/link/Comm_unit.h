@@ -4,7 +4,9 @@
 // The link owns the port, the three link timers (keep-alive poll, reply
 // time-out, one-shot poll), the senders of the control sequences, command
 // lines and raw blocks, the waits of the command API, the receive buffer, the
-// protocol log "Wheeee.txt" and the feed of the trace window.
+// protocol log "Wheeee.txt" and the feed of the trace window. The rules that
+// every poll and every wait share belong to the link's exchange
+// (device/link/Comm_exchange.h).
 //
 // The receive engine (VAComRxChar) cuts the byte stream into the controller's
 // units - control sequences, complete frames (ended by the single DLE RS and
@@ -18,10 +20,13 @@
 //
 // Everything runs on the GUI thread.
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "device/events/LinkEvents.h"
 #include "device/events/TraceFeed.h"
@@ -70,12 +75,16 @@ constexpr int RcvBufSize = 2048;
 constexpr int SendBufSize = 256;
 constexpr int ChunkBufSize = 8192;
 
-// What the link unit keeps beside TLinkState: its objects and its settings.
+// What the link unit keeps beside TLinkState: its objects, its settings and
+// its own bookkeeping. It lives for the program's run and is never reset
+// whole: OpenLink replaces the port object, the timers and the QDV slots,
+// CloseLink drops them; the settings change only when the user sets them.
 struct TLinkUnitState {
   // The port object: replaced by each OpenLink, kept until CloseLink.
   std::unique_ptr<TVACom> VACom;
-  // The three link timers, created (disabled) by OpenLink. Forms switch
-  // CheckTimer off around their own traffic and on again afterwards.
+  // The three link timers, created (disabled) by OpenLink. The exchange
+  // switches CheckTimer (Exchange.SetKeepAlive) and pauses it for the forms'
+  // own traffic (TKeepAlivePause).
   std::unique_ptr<TCheckTimer> CheckTimer;
   std::unique_ptr<TRcvTimer> RcvTimer;
   std::unique_ptr<TEnqTimer> EnqTimer;
@@ -100,6 +109,20 @@ struct TLinkUnitState {
   // so far (device/events/TraceFeed.h).
   QString DebugPendingLine;
   int DebugLineCount = 0;
+
+  // The unit's own bookkeeping (Comm_unit.cpp): what holds the link and what
+  // waits to be shown. Each count and flag is kept by the objects and calls
+  // that set it (waits, command guards, TLoggedSecret), so it outlives a
+  // reopen of the port.
+  int WaitDepth = 0;            // waits running
+  int ReplyWaitDepth = 0;       // of them, WaitReply
+  int GuardDepth = 0;           // command guards held
+  bool ReleasePending = false;  // a device-model release waits for the link to be free
+  std::unique_ptr<TTimer> RestartDeadline;  // the watch of an expected restart
+  QStringList FileErrors;                   // failed log and capture writes not shown yet
+  // The forms of the secrets held by TLoggedSecret, each with its mask.
+  std::vector<std::pair<QString, QString>> LoggedSecrets;
+  bool ClosingWindows = false;  // a restart or a carrier change closes the working windows
 };
 extern TLinkUnitState LinkUnit;
 
@@ -130,6 +153,12 @@ class TRestartExpectation {
  private:
   bool FOn = false;
 };
+
+// Whether the controller announced a restart (RestartSeen) since the last
+// call; the announcement is taken (cleared).
+bool TakeRestartSeen();
+// No restart is expected (any expectation and its deadline end).
+void ClearRestartExpectation();
 
 // How the last wait ended.
 enum class TWaitEnd {
@@ -162,8 +191,8 @@ struct TLinkState {
 
   // Received bytes, DLE doubling removed: the unit being handled (or still
   // incomplete), or, in the statistics stream, the stream so far. Indexed
-  // from 1 (element 0 is unused). Setting RcvCount to 0 empties it (and
-  // drops an incomplete unit).
+  // from 1 (element 0 is unused). DropUnfinishedUnit empties it (and drops
+  // an incomplete unit).
   std::array<std::uint8_t, RcvBufSize + 1> RcvBuf{};
   int RcvCount = 0;
   bool DlePaired = false;
@@ -271,7 +300,7 @@ void EnqTimerTimer();    // the one-shot poll
 // ---------------------------------------------------------------------------
 // Senders. Each returns the written count, or -1 when the write fails.
 
-int SendEnq();        // 05 31; a failed write shows "Communication Error"
+int SendEnq();        // 05 31 when Exchange.PollAllowed(); a failed write shows "Communication Error"
 int SendEnq2();       // 05 32
 int SendAck0();       // 00 06, logged
 int SendDataTrunc();  // 10 1B, logged
@@ -294,8 +323,10 @@ constexpr int BlockTimedOut = -3;     // no answer within 10 s
 int SendBlockWaitAck(const std::uint8_t* Buf, int Count);
 
 // ---------------------------------------------------------------------------
-// Waits (10 s each). They pump the event loop until their end condition
-// holds; LastWaitEnd says how they ended. On every way out they clear
+// Waits (10 s each). They wait through the exchange (Exchange.Await) until
+// their end condition holds, and the request goes out at the controller's
+// next answer to a poll (polled at once when none is outstanding);
+// LastWaitEnd says how they ended. On every way out they clear
 // AwaitingReply, RequestPending, EnterCmdMode and RawAckWait, set TxSeq := 0
 // and empty the receive buffer. A wait called while another wait runs returns
 // its no-reply result at once (LastWaitEnd = Busy).
@@ -319,6 +350,13 @@ int WaitBulkRead(std::uint8_t* Buf, int Size);
 // Appends one received byte to RcvBuf, removing DLE doubling; never stores
 // past RcvBufSize bytes.
 void StoreRxByte(std::uint8_t B);
+// Empties the receive buffer (RcvCount := 0), and with it the unit that the
+// receive engine holds unfinished: at its next read the engine finds RcvCount
+// changed from what it left and discards the bytes it kept of that unit. The
+// end of every wait, the way back from command mode, the end of a raw mode or
+// of dialling and a carrier change do it, so that nothing half-received from
+// before counts for what follows.
+void DropUnfinishedUnit();
 void ByteToHex(std::uint8_t B, QString& S);
 QString ByteToHex(std::uint8_t B);
 std::uint8_t HexToByte(const QString& S);
@@ -522,7 +560,8 @@ class TDiagLogFile {
   QString FError;
   QString FReason;
 };
-// The diagnostic log's PC files.
+// The diagnostic log's PC files. They live for the program's run; the
+// Preferences form opens and closes them.
 struct TDiagLogFiles {
   TDiagLogFile DiagLogFile;
   // Null until the Preferences form first starts a log that the controller

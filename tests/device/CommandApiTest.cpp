@@ -11,6 +11,7 @@
 
 #include "device/api/Comm_commands.h"
 #include "device/flows/Comm_service.h"
+#include "device/link/Comm_exchange.h"
 #include "device/api/Comm_services_api.h"
 #include "device/link/Comm_unit.h"
 #include "device/util/NumberConverting.h"

@@ -1,6 +1,8 @@
 // Faults on the link against the emulated controller: stray bytes and junk
 // on an idle link leave it polling; a controller that goes away ends the
-// connect at once with one message, and an idle link reports it once.
+// connect at once with one message, and an idle link reports it once; reply
+// time-outs while the controller answers every poll answer each of its units
+// once; a request after the controller fell silent polls at once.
 #include <gtest/gtest.h>
 #include "tests/support/TimeFactor.h"
 
@@ -10,6 +12,7 @@
 
 #include "device/api/Comm_commands.h"
 #include "device/events/DeviceTexts.h"
+#include "device/link/Comm_exchange.h"
 
 #include "tests/device/EmulatedController.h"
 
@@ -114,4 +117,46 @@ TEST_F(LinkFaults, ControllerGoneWhileIdleIsReportedOnce) {
   ReadSystemInfo(s);
   EXPECT_EQ(Link.LastWaitEnd, TWaitEnd::PortLost);
   EXPECT_LT(t.elapsed(), RcvTimerInterval * plat::TimeScale());
+}
+
+// A controller locked by its password accepts the identity request and sends
+// no identity, but it answers every poll: the reply time runs out while the
+// poll chain runs. With its bytes arriving one at a time, the time-out must
+// not add a poll of its own beside the chain's: each unit of the controller
+// gets at most one answer (the emulator reports a second one as a protocol
+// error, which fails the case).
+TEST_F(LinkFaults, ReplyTimeOutsOfALockedControllerAnswerEachUnitOnce) {
+  Front().SetLocked(true);
+  Emu().SetChunking(zemu::Chunking::ByteByByte);
+  // A reply time-out takes 100 ms: the chain's polls come faster than the
+  // controller's byte-by-byte answers, so a poll is almost always outstanding.
+  plat::SetTimeScale(testsupport::Stretched(0.01));
+  Emu().SetTimeScale(testsupport::Stretched(0.01));
+  OpenLink(Emu().SlavePath());
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    QString identity;
+    ReadSystemInfo(identity);
+    ASSERT_TRUE(identity.isEmpty()) << "cycle " << cycle;
+    ASSERT_EQ(Link.LastWaitEnd, TWaitEnd::TimedOut) << "cycle " << cycle;
+  }
+  EXPECT_TRUE(Emu().ProtocolErrors().empty());
+}
+
+// The keep-alive is off (a form's own traffic) and the controller fell silent
+// with the PC's poll unanswered: the poll chain has ended. A request then
+// polls at once, so the controller, answering again, gets it within one
+// poll cycle.
+TEST_F(LinkFaults, ARequestAfterTheControllerFellSilentPollsAtOnce) {
+  Connected();
+  Model.statusLevel = 2;
+  const TKeepAlivePause pause;
+  Emu().SetSilent(true);
+  ASSERT_TRUE(plat::WaitUntil([] { return Exchange.ControllerSilent(); }, 2 * RcvTimerInterval));
+  Emu().SetSilent(false);
+  Emu().ClearLog();
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(ReadStatusMessageLevel(), 2);
+  EXPECT_LT(t.elapsed(), CheckTimerInterval * plat::TimeScale()) << "within one poll cycle";
+  EXPECT_EQ(Emu().CountOf(zemu::UnitKind::Request), 1u);
 }

@@ -6,6 +6,7 @@
 #include "tests/support/TimeFactor.h"
 
 #include "device/events/DeviceTexts.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_internal.h"
 #include "device/protocol/STD_Protocol_impl.h"
 #include "tests/device/LinkFixture.h"
@@ -91,6 +92,10 @@ TEST_F(LinkTest, KeepAlivePollsOnlyAfterASilentTick) {
   Written();
   CheckTimerTimer();
   EXPECT_EQ(Written(), QByteArray()) << "a tick right after received bytes sends no poll";
+  CheckTimerTimer();
+  EXPECT_EQ(Written(), QByteArray()) << "no poll while a unit of the controller is arriving";
+  // Its settle time passes: the unfinished unit is dropped.
+  ASSERT_TRUE(plat::WaitUntil([] { return !comm::UnitArriving(); }, 4 * UnitSettle));
   CheckTimerTimer();
   EXPECT_EQ(Written(), Bytes({0x05, 0x31}));
 }
@@ -397,12 +402,16 @@ TEST_F(LoggedLinkTest, ProtocolLogLinesAreExactAndOnDiskAtOnce) {
   SendAck0();
   EXPECT_EQ(LogFile(), QByteArray("<-- $00 $06 ACK. to ZOLT\r\n"));
   SendDataTrunc();
+  Exchange.ControllerSpoke();  // its answer (not fed: it would be logged)
   EnqTimerTimer();
   EXPECT_EQ(LogFile(), QByteArray("<-- $00 $06 ACK. to ZOLT\r\n"
                                   "<-- $10 $1B Data Trunc to ZOLT\r\n"
                                   "<-- $05 $31 To ZOLT\r\n"));
   // The keep-alive poll is not logged.
+  Exchange.ControllerSpoke();
+  Written();
   CheckTimerTimer();
+  EXPECT_EQ(Written(), Bytes({0x05, 0x31}));
   EXPECT_EQ(LogFile().count('\n'), 3);
 }
 

@@ -11,6 +11,7 @@
 
 #include "device/api/Comm_commands.h"
 #include "device/flows/Comm_service.h"
+#include "device/link/Comm_exchange.h"
 #include "device/link/Comm_unit.h"
 #include "emulator/DeviceModel.h"
 #include "emulator/Emulator.h"

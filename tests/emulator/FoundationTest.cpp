@@ -96,6 +96,7 @@ TEST_F(InProcess, TimeScaleShortensTheReplyDelay) {
 }
 
 TEST_F(InProcess, PollsThatArriveTogetherAreRecordedOneByOne) {
+  emu.ExpectProtocolErrors(true);  // polls behind each other on purpose: the second answers no unit
   emu.SetReplyDelayMs(0);
   pc.Write(FromHex("05 31 05 31"));
   EXPECT_TRUE(PumpUntil([&] { return emu.CountOf(UnitKind::Poll) == 2; }, 1000));
@@ -182,6 +183,7 @@ TEST_F(InProcess, SurvivesThePcClosingAndReopeningThePort) {
 // At a line rate the emulator writes no faster than the line carries the
 // bytes and reads each no sooner than it would have crossed the line.
 TEST_F(InProcess, LineRatePacesWritesAndReads) {
+  emu.ExpectProtocolErrors(true);  // polls behind each other on purpose: the second answers no unit
   ASSERT_TRUE(pc.IsOpen());
   emu.SetReplyDelayMs(0);
   emu.SetLineRate(2000);  // 200 bytes per second: 5 ms a byte
@@ -239,6 +241,7 @@ TEST_F(InProcess, LineRateAnswersCountFromTheArrivalNotTheLateHandling) {
 // Units read together crossed the line one after the other: each arrived
 // when its own last byte had, not when the read's last byte had.
 TEST_F(InProcess, LineRateUnitsOfOneReadArriveEachAtItsOwnEnd) {
+  emu.ExpectProtocolErrors(true);  // polls behind each other on purpose: the second answers no unit
   ASSERT_TRUE(pc.IsOpen());
   emu.SetReplyDelayMs(0);
   emu.SetLineRate(1000);  // 10 ms a byte

@@ -139,8 +139,22 @@ TEST_F(Handshake, APollRightBehindTheRequestFrameWaitsForTheEndOfTheExchange) {
   ASSERT_EQ(emu.ProtocolErrors().size(), 1u);
   EXPECT_EQ(emu.ProtocolErrors()[0], "poll inside an exchange, before the PC ended it");
   EXPECT_EQ(Step("05 32 05 31", 1), "06");
-  ASSERT_EQ(emu.ProtocolErrors().size(), 2u);
+  ASSERT_EQ(emu.ProtocolErrors().size(), 3u);
   EXPECT_EQ(emu.ProtocolErrors()[1], "poll while the go-ahead for a request was out");
+  EXPECT_TRUE(emu.ProtocolErrors()[2].startsWith("second answer to one unit: 05 31")) << emu.ProtocolErrors()[2].toStdString();
+}
+
+TEST_F(Handshake, ASecondAnswerToOneUnitIsAProtocolError) {
+  // Each poll that waits for its answer is one answer to the unit before it;
+  // a poll and an enquiry behind it, before the 15 03 went out, answer the
+  // controller's last unit twice.
+  emu.ExpectProtocolErrors(true);
+  EXPECT_EQ(Step("05 31", 2), "15 03");
+  EXPECT_EQ(Step("05 31", 2), "15 03");
+  EXPECT_TRUE(emu.ProtocolErrors().empty());
+  EXPECT_EQ(Step("05 31 05 32", 3), "15 03 06");
+  ASSERT_EQ(emu.ProtocolErrors().size(), 1u);
+  EXPECT_TRUE(emu.ProtocolErrors()[0].startsWith("second answer to one unit: 05 32")) << emu.ProtocolErrors()[0].toStdString();
 }
 
 TEST_F(Handshake, ReplyFramesDoubleEveryDleButTheTrailersAndUseCyclingSequences) {
