@@ -223,7 +223,16 @@ void TLinkExchange::SetKeepAlive(bool on) {
 
 bool TLinkExchange::KeepAliveOn() const { return FPauses > 0 ? FState.KeepAliveOn : KeepAliveTicks(); }
 
-void TLinkExchange::Reset() { FState = TExchangeState{}; }
+void TLinkExchange::Reset(bool reopen) {
+  TExchangeState fresh;
+  if (reopen) {
+    // The line goes on behind a reopened port: the controller may still be
+    // answering the PC's last unit from before, and a poll must not cross it.
+    fresh.ControllerTurn = FState.ControllerTurn;
+    fresh.TurnSince = FState.TurnSince;
+  }
+  FState = fresh;
+}
 
 TKeepAlivePause::TKeepAlivePause() {
   if (Exchange.FPauses++ == 0) Exchange.FState.KeepAliveOn = KeepAliveTicks();

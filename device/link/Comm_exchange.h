@@ -22,8 +22,10 @@
 //    (TKeepAlivePause) for their own traffic.
 //
 // Its state (TExchangeState) is started afresh whenever the link's state is
-// (opening and closing the port); the keep-alive's pauses belong to the
-// objects that hold them and outlive a reopen.
+// (opening and closing the port), except that a reopen keeps the PC's
+// unanswered unit: the controller may still be answering it. The
+// keep-alive's pauses belong to the objects that hold them and outlive a
+// reopen.
 #include <cstdint>
 #include <functional>
 
@@ -150,8 +152,9 @@ class TLinkExchange {
   // Switched on (whether or not a pause holds it off).
   bool KeepAliveOn() const;
 
-  // Back to the start (opening and closing the port).
-  void Reset();
+  // Back to the start (opening and closing the port); a reopen of the port
+  // keeps the PC's unanswered unit.
+  void Reset(bool reopen);
 
  private:
   friend class TKeepAlivePause;

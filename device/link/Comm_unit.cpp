@@ -70,13 +70,13 @@ void ReplaceTimer(std::unique_ptr<T>& timer, int interval, void (*handler)()) {
 
 // Opening and closing the port start again from a fresh link state; the
 // end of a streamed log belongs to the run and stays.
-void ResetLinkState() {
+void ResetLinkState(bool reopen) {
   const bool logFinished = Link.DiagLogFinished;
   Link = TLinkState{};
   Link.DiagLogFinished = logFinished;
   if (LinkUnit.RestartDeadline) LinkUnit.RestartDeadline->SetEnabled(false);
   comm::ResetNotices();
-  Exchange.Reset();
+  Exchange.Reset(reopen);
   comm::ResetEngine();
   Events().LinkReset();
 }
@@ -282,7 +282,7 @@ QString PortOpenFailureText(const plat::TPortOpenFailure& Failure) {
 // Opening and closing
 
 bool OpenLink(const QString& PortName) {
-  ResetLinkState();
+  ResetLinkState(VACom != nullptr);
 
   if (ProtocolLog) ProtocolLog->Close();
   ProtocolLog.reset();
@@ -342,7 +342,7 @@ void CloseLink() {
   VACom.reset();
   if (ProtocolLog) ProtocolLog->Close();
   ProtocolLog.reset();
-  ResetLinkState();
+  ResetLinkState(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -348,16 +348,14 @@ TEST_F(IwuCodesTest, TheDatabaseIsReadAgainOnlyAfterThePortWasOpenedAgain) {
     EXPECT_EQ(w.ComboBox4->ItemIndex(), 8);
     EXPECT_EQ(w.ComboBox1->Items().ToStringList(), (QStringList{"Office", "Short"}));
   });
-  CloseLink();
-  OpenLink(Emu->SlavePath());
+  OpenLink(Emu->SlavePath());  // opened again, as Com Settings does
   EXPECT_FALSE(IwuDatabaseLoaded);
   InDatabase("All", [&](TForm9& w) { EXPECT_EQ(w.ComboBox1->Items().ToStringList(), QStringList{"Other"}); });
 
   // Without the file the window is usable with an empty list, and tries again
   // when it opens next.
   QFile::remove(File("SYSTEM/C_CODES.Dat"));
-  CloseLink();
-  OpenLink(Emu->SlavePath());
+  OpenLink(Emu->SlavePath());  // opened again, as Com Settings does
   InDatabase("All", [&](TForm9& w) {
     EXPECT_EQ(w.ComboBox1->Items().Count(), 0);
     w.Button1->Click();
