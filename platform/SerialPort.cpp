@@ -495,6 +495,15 @@ int TVaComm::ReadBufUsed() const {
   return static_cast<int>(FImpl->Held.size());
 }
 
+bool TVaComm::InputWaiting() const {
+  const Impl& d = *FImpl;
+  if (!d.Held.isEmpty()) return true;
+  if (!d.Port || !d.Port->isOpen()) return false;
+  if (d.Port->bytesAvailable() > 0) return true;
+  int queued = 0;
+  return ::ioctl(static_cast<int>(d.Port->handle()), FIONREAD, &queued) == 0 && queued > 0;
+}
+
 std::vector<TVaComm::TDtrChange> TVaComm::TakeDtrChanges() { return std::exchange(FImpl->DtrChanges, {}); }
 
 void TVaComm::SetDTR(bool on) {

@@ -95,6 +95,10 @@ class TVaComm : public QObject {
   // Reads up to max held bytes; returns how many.
   int ReadBuf(void* data, int max);
   int ReadBufUsed() const;
+  // Bytes have come that the received-characters handler has not read yet:
+  // held, in the port's buffer or still in the system's (a busy event loop
+  // may not have read them).
+  bool InputWaiting() const;
 
   // DTR set on a device without modem lines (a pty) changes no line; every
   // change is recorded either way.

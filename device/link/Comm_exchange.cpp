@@ -33,6 +33,12 @@ bool FramedLink() {
 
 bool KeepAliveTicks() { return CheckTimer && CheckTimer->Enabled(); }
 
+// The controller's bytes that the engine has not read yet answer the PC's
+// unit as much as those it has read: a busy event loop may run a timer's
+// poll before their read, and that poll would cross the answer. Looked at
+// last, as it asks the system.
+bool AnswerUnread() { return !Link.PortLost && VACom && VACom->InputWaiting(); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -48,7 +54,8 @@ bool TLinkExchange::PollBlocked() {
 
 bool TLinkExchange::PollAllowed() {
   if (PollBlocked()) return false;
-  return Link.PortLost || !FState.ControllerTurn || Elapsed(FState.TurnSince, TurnTimeout);
+  if (!Link.PortLost && FState.ControllerTurn && !Elapsed(FState.TurnSince, TurnTimeout)) return false;
+  return !AnswerUnread();
 }
 
 void TLinkExchange::KeepAliveTick(bool silent) {
@@ -57,6 +64,7 @@ void TLinkExchange::KeepAliveTick(bool silent) {
   FState.TurnSinceAtTick = FState.TurnSince;
   if (!silent || FState.AnswerDue || PollBlocked()) return;
   if (!Link.PortLost && FState.ControllerTurn && !dropped && !Elapsed(FState.TurnSince, TurnTimeout)) return;
+  if (AnswerUnread()) return;
   WritePoll();
 }
 

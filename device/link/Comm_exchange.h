@@ -8,9 +8,9 @@
 //  - who may poll and when (PollAllowed): no poll while an enquiry for a
 //    go-ahead (05 32) or a written frame waits for the controller's answer
 //    (at most the reply time), while a message box holds the link, while a
-//    unit of the controller is still arriving, or while the PC's last unit
-//    still waits for its answer (at most the reply time: longer, the
-//    controller is silent);
+//    unit of the controller is still arriving or has come unread, or while
+//    the PC's last unit still waits for its answer (at most the reply time:
+//    longer, the controller is silent);
 //  - so each unit of the controller gets at most one answer: the engine's own
 //    answer, never a timer's poll beside it;
 //  - a request made while no poll is outstanding polls at once, so a
