@@ -2,7 +2,8 @@
 // on an idle link leave it polling; a controller that goes away ends the
 // connect at once with one message, and an idle link reports it once; reply
 // time-outs while the controller answers every poll answer each of its units
-// once; a request after the controller fell silent polls at once.
+// once; a request after the controller fell silent polls at once; a
+// keep-alive tick polls no second time beside the controller's unread answer.
 #include <gtest/gtest.h>
 #include "tests/support/TimeFactor.h"
 
@@ -159,4 +160,27 @@ TEST_F(LinkFaults, ARequestAfterTheControllerFellSilentPollsAtOnce) {
   EXPECT_EQ(ReadStatusMessageLevel(), 2);
   EXPECT_LT(t.elapsed(), CheckTimerInterval * plat::TimeScale()) << "within one poll cycle";
   EXPECT_EQ(Emu().CountOf(zemu::UnitKind::Request), 1u);
+}
+
+// A busy event loop runs the keep-alive tick before the read of bytes that
+// have come: the controller's late answer to the PC's poll is in the port,
+// unread. The tick polls no second time beside it (the engine answers it once
+// it has read it), or the controller would get two answers to its one unit.
+TEST_F(LinkFaults, AKeepAliveTickDoesNotPollBesideTheControllersUnreadAnswer) {
+  Connected();
+  const TKeepAlivePause pause;
+  Emu().SetSilent(true);
+  ASSERT_TRUE(plat::WaitUntil([] { return Exchange.ControllerSilent(); }, 2 * RcvTimerInterval));
+  Emu().SendRaw(QByteArray::fromHex("1503"));  // its idle answer, late
+  // The system hands the bytes to the PC's end soon; no event is run meanwhile.
+  QElapsedTimer arriving;
+  arriving.start();
+  while (!VACom->InputWaiting() && arriving.elapsed() < 1000) {
+  }
+  ASSERT_TRUE(VACom->InputWaiting());
+  CheckTimerTimer();
+  CheckTimerTimer();
+  EXPECT_TRUE(Exchange.ControllerSilent()) << "the tick wrote a poll while the controller's answer was unread";
+  // Read, it is answered.
+  ASSERT_TRUE(plat::WaitUntil([] { return !Exchange.ControllerSilent(); }, 2 * RcvTimerInterval));
 }
