@@ -26,6 +26,14 @@ bool Elapsed(std::uint32_t since, int ms) {
   return plat::GetTickCount() - since >= static_cast<std::uint32_t>(plat::ScaledMs(ms));
 }
 
+// The longest a loaded machine takes to hand the controller's answer over (a
+// pty's or a USB adapter's delivery waits for the system's own worker): a
+// unit of the PC younger than this is not taken for dropped, however short
+// the keep-alive's interval is set. Real milliseconds, never scaled.
+constexpr std::uint32_t HandOverMs = 250;
+
+bool HandOverPassed(std::uint32_t since) { return plat::GetTickCount() - since >= HandOverMs; }
+
 // The controller is polled only in its framed protocol.
 bool FramedLink() {
   return !Link.CommandMode && !Link.RawAckMode && !Link.DialerMode && !Link.BulkMode && !Link.CaptureMode;
@@ -59,7 +67,8 @@ bool TLinkExchange::PollAllowed() {
 }
 
 void TLinkExchange::KeepAliveTick(bool silent) {
-  const bool dropped = FState.TurnAtTick && FState.TurnSinceAtTick == FState.TurnSince;
+  const bool dropped =
+      FState.TurnAtTick && FState.TurnSinceAtTick == FState.TurnSince && HandOverPassed(FState.TurnSince);
   FState.TurnAtTick = FState.ControllerTurn;
   FState.TurnSinceAtTick = FState.TurnSince;
   if (!silent || FState.AnswerDue || PollBlocked()) return;

@@ -87,9 +87,10 @@ class TLinkExchange {
   // The keep-alive's tick. After a tick in which the controller sent
   // nothing, 05 31 goes out unless PollAllowed forbids it for any reason but
   // the PC's unanswered unit: that one counts as unanswered once it was so
-  // at the tick before (the controller dropped it), so a silent controller
-  // is polled at every other tick, and an answer that is merely late (a busy
-  // event loop) is not crossed by a poll.
+  // at the tick before (the controller dropped it) and is older than the
+  // system may take to hand an answer over, so a silent controller is polled
+  // at every other tick, and an answer that is merely late (a busy event
+  // loop, a loaded machine's delivery) is not crossed by a poll.
   void KeepAliveTick(bool silent);
   // The one-shot poll, 5 ms from now (EnqTimer), for a poll that no unit of
   // the controller asks for: it goes out if PollAllowed then.

@@ -3,6 +3,8 @@
 // carrier change.
 #include <QElapsedTimer>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 #include "tests/support/TimeFactor.h"
 
 #include "device/events/DeviceTexts.h"
@@ -98,6 +100,20 @@ TEST_F(LinkTest, KeepAlivePollsOnlyAfterASilentTick) {
   ASSERT_TRUE(plat::WaitUntil([] { return !comm::UnitArriving(); }, 4 * UnitSettle));
   CheckTimerTimer();
   EXPECT_EQ(Written(), Bytes({0x05, 0x31}));
+}
+
+// A poll still unanswered at the tick after the one that found it
+// unanswered counts as dropped, and the keep-alive polls again; not before
+// the system could have handed an answer over, however short the ticks are.
+TEST_F(LinkTest, AnUnansweredPollCountsAsDroppedOnlyOnceAnAnswerCouldHaveCome) {
+  CheckTimerTimer();
+  ASSERT_EQ(Written(), Bytes({0x05, 0x31}));
+  CheckTimerTimer();
+  CheckTimerTimer();
+  EXPECT_EQ(Written(), QByteArray()) << "the answer may still be on its way";
+  std::this_thread::sleep_for(std::chrono::milliseconds(260));  // the hand-over time, unscaled
+  CheckTimerTimer();
+  EXPECT_EQ(Written(), Bytes({0x05, 0x31})) << "dropped: polled again";
 }
 
 TEST_F(LinkTest, KeepAliveTimerPollsWhileEnabled) {
