@@ -8,6 +8,7 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zemu {
 
@@ -24,33 +25,63 @@ void MakeRaw(int fd) {
     ::tcsetattr(fd, TCSANOW, &tio);
   }
 }
+
+constexpr std::size_t kMaxLockedSkipped = 64;
+
+// A serial program's lock on the device (the UUCP lock file that Qt's
+// serial port and others take, named after the path below /dev). A pty whose
+// number was freed while a program still held it open is locked until that
+// program closes it; a new pty of the same number cannot be opened meanwhile.
+bool LockedBySerialProgram(const char* path) {
+  std::string name = path;
+  if (name.rfind("/dev/", 0) == 0) name.erase(0, 5);
+  for (char& c : name)
+    if (c == '/') c = '_';
+  for (const char* dir : {"/var/lock", "/run/lock", "/tmp"})
+    if (::access((std::string(dir) + "/LCK.." + name).c_str(), F_OK) == 0) return true;
+  return false;
+}
 }  // namespace
 
 Pty::Pty() {
-  m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (m_master < 0) Fail("posix_openpt");
-  if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
-    const int saved = errno;
-    ::close(m_master);
-    errno = saved;
-    Fail("grantpt/unlockpt");
+  // Ptys that a serial program still holds locked are kept open while the
+  // next one is made, so it gets another number; they go at the end.
+  std::vector<int> locked;
+  const auto dropLocked = [&locked] {
+    for (int fd : locked) ::close(fd);
+  };
+  for (;;) {
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_master < 0) {
+      const int saved = errno;
+      dropLocked();
+      errno = saved;
+      Fail("posix_openpt");
+    }
+    char name[128] = {};
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0 || ::ptsname_r(m_master, name, sizeof name) != 0) {
+      const int saved = errno;
+      ::close(m_master);
+      dropLocked();
+      errno = saved;
+      Fail("grantpt/unlockpt/ptsname");
+    }
+    if (LockedBySerialProgram(name) && locked.size() < kMaxLockedSkipped) {
+      locked.push_back(m_master);
+      continue;
+    }
+    dropLocked();
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_slave < 0) {
+      const int saved = errno;
+      ::close(m_master);
+      errno = saved;
+      Fail("open pty slave");
+    }
+    MakeRaw(m_slave);
+    return;
   }
-  char name[128] = {};
-  if (::ptsname_r(m_master, name, sizeof name) != 0) {
-    const int saved = errno;
-    ::close(m_master);
-    errno = saved;
-    Fail("ptsname");
-  }
-  m_slavePath = QString::fromLocal8Bit(name);
-  m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (m_slave < 0) {
-    const int saved = errno;
-    ::close(m_master);
-    errno = saved;
-    Fail("open pty slave");
-  }
-  MakeRaw(m_slave);
 }
 
 Pty::~Pty() {
