@@ -3,12 +3,16 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/ModalLoop.h"
 
@@ -27,12 +31,30 @@ int RemainingMs(const QDeadlineTimer& deadline) {
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
-// Blocks until at least one event has been processed; the wake-up timer
-// bounds the block at the deadline. It is armed once for the deadline, not
-// at every batch (each start registers a timer anew).
-void ProcessOneBatch(QTimer& wake, const QDeadlineTimer& deadline) {
-  if (!deadline.isForever() && !wake.isActive()) wake.start(std::max(1, RemainingMs(deadline)));
-  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+// The wake-up timers of the waits, one for each depth of nested waits. A
+// wait's timer is left running when it ends: the next wait at its depth
+// keeps it when it fires no later than its own deadline (an early wake-up
+// only re-arms it), so a run of short waits does not register a timer each.
+// They belong to the application object and go with it.
+QTimer& WakeTimer(std::size_t depth) {
+  thread_local std::vector<QPointer<QTimer>> timers;
+  if (timers.size() <= depth) timers.resize(depth + 1);
+  QPointer<QTimer>& timer = timers[depth];
+  if (!timer) {
+    timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+  }
+  return *timer;
+}
+
+thread_local std::size_t gWaitDepth = 0;
+
+// Arms the wake-up timer for the deadline unless it fires no later; once
+// armed, a timer that has fired early is armed again for the rest.
+void ArmWake(QTimer& wake, const QDeadlineTimer& deadline, bool armed) {
+  const int left = std::max(1, RemainingMs(deadline));
+  if (!wake.isActive() || (!armed && wake.remainingTime() > left)) wake.start(left);
 }
 
 void (*gCloseWindows)() = nullptr;
@@ -47,11 +69,15 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   const QDeadlineTimer deadline =
       timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
                     : QDeadlineTimer(ScaledMs(timeoutMs), Qt::PreciseTimer);
-  QTimer wake;
-  wake.setSingleShot(true);
-  wake.setTimerType(Qt::PreciseTimer);
+  QTimer* wake = deadline.isForever() ? nullptr : &WakeTimer(gWaitDepth);
+  ++gWaitDepth;
+  const auto leave = qScopeGuard([] { --gWaitDepth; });
+  // Blocks until at least one event has been processed; the wake-up timer
+  // bounds the block at the deadline.
+  bool armed = false;
   while (!Terminated() && !deadline.hasExpired()) {
-    ProcessOneBatch(wake, deadline);
+    if (wake) ArmWake(*wake, deadline, std::exchange(armed, true));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (done()) return true;
   }
   return done();

@@ -26,7 +26,7 @@ void TellPortLost();
 // states that expect its silence and while no wait runs, the silence notice
 // is shown (once, until the controller is heard again).
 void PollWritten();
-// The controller sent something: the silence watch stops.
+// The controller sent something: the polls so far are answered.
 void ControllerHeard();
 // The port is opened or closed: the watch stops, nothing is known or queued.
 void ResetNotices();

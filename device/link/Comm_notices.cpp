@@ -3,7 +3,10 @@
 // answers no poll.
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "device/events/DeviceTexts.h"
 #include "device/events/LinkEvents.h"
@@ -11,13 +14,17 @@
 #include "device/link/Comm_internal.h"
 #include "device/link/Comm_unit.h"
 #include "platform/Pump.h"
-#include "platform/Timer.h"
+#include "platform/Exception.h"
 
 namespace {
 
 struct TNotices {
-  // Runs from the first poll that the controller has not answered yet.
-  std::unique_ptr<TTimer> SilenceWatch;
+  // Looks at the controller's silence once the reply time has passed since
+  // the first poll it has not answered yet. It is not stopped by an answer
+  // (a busy link would restart it at every unit): it finds the poll answered
+  // and goes quiet, or looks again when the poll it finds is younger.
+  std::unique_ptr<QTimer> SilenceWatch;
+  std::optional<std::uint32_t> UnansweredSince;  // tick of the first poll not answered yet
   bool Heard = false;        // the controller has sent something since the port was opened
   bool SilenceTold = false;  // the silence notice was shown; it comes again only after an answer
   unsigned Generation = 0;   // a port reopened meanwhile drops a report still queued
@@ -32,14 +39,28 @@ bool SilenceExpected() {
          Link.RawAckWait || Link.PortLost || plat::Terminated();
 }
 
+int ReplyTimeMs() { return plat::ScaledMs(RcvTimerInterval); }
+
+void LookAtSilenceIn(int ms) { gNotices.SilenceWatch->start(std::max(1, ms)); }
+
 void SilenceWatchPassed() {
-  gNotices.SilenceWatch->SetEnabled(false);
-  if (gNotices.SilenceTold || !gNotices.Heard || SilenceExpected()) return;
-  if (LinkBusy() || Exchange.Held()) {
-    // A waiting caller reports its own time-out; the watch looks again later.
-    gNotices.SilenceWatch->SetEnabled(true);
+  if (!gNotices.UnansweredSince) return;
+  const int age = static_cast<int>(plat::GetTickCount() - *gNotices.UnansweredSince);
+  if (age < ReplyTimeMs()) {
+    LookAtSilenceIn(ReplyTimeMs() - age);
     return;
   }
+  if (gNotices.SilenceTold || !gNotices.Heard || SilenceExpected()) {
+    gNotices.UnansweredSince.reset();
+    return;
+  }
+  if (LinkBusy() || Exchange.Held()) {
+    // A waiting caller reports its own time-out; the watch looks again later.
+    gNotices.UnansweredSince = plat::GetTickCount();
+    LookAtSilenceIn(ReplyTimeMs());
+    return;
+  }
+  gNotices.UnansweredSince.reset();
   comm::TraceLine(QStringLiteral("no answer to the polls for the reply time"));
   Events().ShowMessage(TakeControllerSilentText());
 }
@@ -63,17 +84,21 @@ void TellPortLost() {
 }
 
 void PollWritten() {
+  if (gNotices.UnansweredSince) return;  // the watch runs from the first one
+  gNotices.UnansweredSince = plat::GetTickCount();
   if (!gNotices.SilenceWatch) {
-    gNotices.SilenceWatch = std::make_unique<TTimer>(nullptr, RcvTimerInterval, false);
-    gNotices.SilenceWatch->OnTimer = SilenceWatchPassed;
+    gNotices.SilenceWatch = std::make_unique<QTimer>();
+    gNotices.SilenceWatch->setSingleShot(true);
+    gNotices.SilenceWatch->setTimerType(Qt::PreciseTimer);
+    QObject::connect(gNotices.SilenceWatch.get(), &QTimer::timeout, [] { plat::Guarded(SilenceWatchPassed); });
   }
-  gNotices.SilenceWatch->SetEnabled(true);  // a running watch goes on
+  if (!gNotices.SilenceWatch->isActive()) LookAtSilenceIn(ReplyTimeMs());
 }
 
 void ControllerHeard() {
   gNotices.Heard = true;
   gNotices.SilenceTold = false;
-  if (gNotices.SilenceWatch) gNotices.SilenceWatch->SetEnabled(false);
+  gNotices.UnansweredSince.reset();
 }
 
 void ResetNotices() {
