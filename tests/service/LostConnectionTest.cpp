@@ -15,6 +15,7 @@
 #include "service/Debug.h"
 #include "service/Diag_Old.h"
 #include "service/GUI2.h"
+#include "service/Iwu_Option.h"
 #include "service/Unit16.h"
 #include "tests/mainwin/MainWindowFixture.h"
 #include "tests/support/DeadPortWatch.h"
@@ -35,6 +36,8 @@ struct TLostCase {
   // port first, by a write that fails before the hang-up is seen, and then
   // the one box is the link's "Communication Error".
   bool linkMayReport = false;
+  // What the controller and the program folder hold before the connect.
+  std::function<void(LostConnectionTest&)> arrange = {};
 };
 
 class LostConnectionTest : public MainWindowFixture, public ::testing::WithParamInterface<TLostCase> {
@@ -43,6 +46,7 @@ class LostConnectionTest : public MainWindowFixture, public ::testing::WithParam
   using MainWindowFixture::Dialogs;
   using MainWindowFixture::Folder;
   using MainWindowFixture::Model;
+  using MainWindowFixture::WritePrgdef;
 
   void SetUp() override {
     MainWindowFixture::SetUp();
@@ -59,6 +63,7 @@ class LostConnectionTest : public MainWindowFixture, public ::testing::WithParam
       Form1->ISDNUserGrid->SetTag(0);
     }
     Model.phoneBook = {{1, {"Bob", "Acme", "555"}}, {2, {"Al", "Zelk", "12"}}};
+    if (c.arrange) c.arrange(*this);
     ConnectWindow();
     ASSERT_FALSE(plat::Terminated());
     ASSERT_TRUE(ZoltSystem);
@@ -66,8 +71,10 @@ class LostConnectionTest : public MainWindowFixture, public ::testing::WithParam
   }
 
   void TearDown() override {
-    for (TForm* form : std::initializer_list<TForm*>{Form11, Form12, Form2, Form4, Form16})
+    for (TForm* form : std::initializer_list<TForm*>{Form11, Form12, Form2, Form4, Form16, Form9})
       if (form) form->Hide();
+    // The Preferences form keeps its choice: back to the default codes.
+    if (Form2) Form2->RadioButton1->SetChecked(true);
     plat::ResetTerminated();
     MainWindowFixture::TearDown();
   }
@@ -160,6 +167,15 @@ TLostCase InDialog(const char* name, zemu::DeviceKind kind, std::function<void()
           }};
 }
 
+// The case with what it arranges before the connect.
+TLostCase Arranged(TStep arrange, TLostCase c) {
+  c.arrange = std::move(arrange);
+  return c;
+}
+
+// The program definition with every list of the card settings.
+void WriteCardSettingLists(LostConnectionTest& t) { t.WritePrgdef(AllOn(), QString::fromLatin1(CardSettingLists)); }
+
 void ShowSetupPage(LostConnectionTest&) { Form1->PageControl1->SetActivePage(Form1->ZOLT); }
 
 void ChooseLine(int line) {
@@ -192,6 +208,19 @@ const std::vector<TLostCase> Cases = {
              Form2->IWUCardCombo->SetItemIndex(Form2->IWUCardCombo->Items().IndexOf(QStringLiteral("0")));
            },
            [] { Form2->Button1->Click(); }),
+    // The IWU codes database's set written to card 0.
+    Arranged(WriteCardSettingLists,
+             OnPage("iwu codes database ok", DeviceKind::Solo, &TForm2::TabSheet1,
+                    [](LostConnectionTest& t) {
+                      WriteFile(t.Folder() + QStringLiteral("/SYSTEM/C_CODES.Dat"),
+                                QStringLiteral("Office=DL00000000\n"));
+                      Form2->IWUCardCombo->SetItemIndex(Form2->IWUCardCombo->Items().IndexOf(QStringLiteral("0")));
+                      Form2->RadioButton2->SetChecked(true);
+                      Form2->Button1->Click();
+                      ASSERT_TRUE(Form9->Visible());
+                      ASSERT_EQ(Form9->ComboBox1->Text(), "Office");
+                    },
+                    [] { Form9->Button4->Click(); })),
     OnPage("restart", DeviceKind::Solo, &TForm2::TabSheet1,
            [](LostConnectionTest& t) { t.Dialogs().AnswerResult(mrYes); }, [] { Form2->Button6->Click(); }),
     OnPage("block new calls", &TForm2::TabSheet1, &TForm2::Button30),
@@ -262,6 +291,16 @@ const std::vector<TLostCase> Cases = {
               Form1->ZOLTIWUCombo->SetItemIndex(Form1->ZOLTIWUCombo->Items().IndexOf(QStringLiteral("0")));
             },
             [] { Form1->Button2Click(); }),
+    // Card 0's settings as the page shows them.
+    Arranged(WriteCardSettingLists,
+             Pressed("card settings save", DeviceKind::Solo,
+                     [](LostConnectionTest& t) {
+                       ShowSetupPage(t);
+                       Form1->ZOLTIWUCombo->SetItemIndex(Form1->ZOLTIWUCombo->Items().IndexOf(QStringLiteral("0")));
+                       Form1->ZOLTIWUComboChange();
+                       ASSERT_EQ(Form1->SuppressionCombo->Text(), "S12=0C");
+                     },
+                     [] { Form1->Button1Click(); })),
     Pressed("ringer delay", DeviceKind::Small, ShowSetupPage, [] { Form1->btnWriteRingerDelay->Click(); }),
     Pressed("create user", DeviceKind::MasterSlave,
             [](LostConnectionTest&) {
@@ -317,6 +356,21 @@ const std::vector<TLostCase> Cases = {
               Form1->NICACTxt->SetText(QStringLiteral("99"));
             },
             [] { Form1->Button17->Click(); }),
+    // The user read and chosen in the grid, its new local number confirmed.
+    Pressed("isdn edit", DeviceKind::IsdnVoip,
+            [](LostConnectionTest& t) {
+              zemu::DeviceModel::NicUser user;
+              user.localNo = "201";
+              user.ipei = "12345 0123456";
+              user.acNo = "99";
+              t.Model.nicUsers[0] = user;
+              Form1->GetUserBtn->Click();
+              Form1->ISDNUserGridSelectCell(1, 1);
+              ASSERT_EQ(Form1->NicSel.SelLocalNo, "201");
+              Form1->NICLocalNoTxt->SetText(QStringLiteral("202"));
+              t.Dialogs().AnswerResult(mrOk);
+            },
+            [] { Form1->Button19->Click(); }),
     Pressed("isdn create all", DeviceKind::IsdnVoip,
             [](LostConnectionTest& t) { t.Dialogs().AnswerResult(mrOk); }, [] { Form1->btnCreateAllUsers->Click(); }),
     Pressed("isdn delete all", DeviceKind::IsdnVoip,
