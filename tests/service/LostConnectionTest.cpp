@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "device/api/NicCardStatus.h"
+#include "device/events/DeviceTexts.h"
 #include "device/link/Comm_unit.h"
 #include "emulator/DeviceKinds.h"
 #include "frame/Chg_Password_GUI.h"
 #include "frame/LocalNO_Search.h"
+#include "frame/Password_GUI.h"
 #include "frame/language.h"
 #include "mainwin/Ph_Book.h"
 #include "service/Debug.h"
@@ -40,35 +42,15 @@ struct TLostCase {
   std::function<void(LostConnectionTest&)> arrange = {};
 };
 
-class LostConnectionTest : public MainWindowFixture, public ::testing::WithParamInterface<TLostCase> {
+// The main window on the emulator; the controller goes away when a case
+// arms it.
+class LostConnectionFixture : public MainWindowFixture {
  public:
   // What the cases arrange.
   using MainWindowFixture::Dialogs;
   using MainWindowFixture::Folder;
   using MainWindowFixture::Model;
   using MainWindowFixture::WritePrgdef;
-
-  void SetUp() override {
-    MainWindowFixture::SetUp();
-    const TLostCase& c = GetParam();
-    zemu::ApplyKind(Model, c.kind);
-    if (c.kind == zemu::DeviceKind::MasterSlave) {
-      zemu::FillUsers(Model, 0, 3);
-      zemu::FillUsers(Model, 9, 2);
-    }
-    if (c.kind == zemu::DeviceKind::IsdnVoip) {
-      Model.nicMasterPart.allowedUsers = 3;
-      Model.nicCapacity = 3;
-      Model.nicReadReplyKind = 1;
-      Form1->ISDNUserGrid->SetTag(0);
-    }
-    Model.phoneBook = {{1, {"Bob", "Acme", "555"}}, {2, {"Al", "Zelk", "12"}}};
-    if (c.arrange) c.arrange(*this);
-    ConnectWindow();
-    ASSERT_FALSE(plat::Terminated());
-    ASSERT_TRUE(ZoltSystem);
-    Dialogs().ClearRecords();
-  }
 
   void TearDown() override {
     for (TForm* form : std::initializer_list<TForm*>{Form11, Form12, Form2, Form4, Form16, Form9})
@@ -122,8 +104,36 @@ class LostConnectionTest : public MainWindowFixture, public ::testing::WithParam
     CheckTimer->OnTimer = tick;
   }
 
+  // The boxes shown since the controller went away.
+  QStringList TextsSinceTheLoss() const { return MessageTexts().mid(FShownBefore); }
+
   testsupport::TDeadPortWatch FWatch;
   qsizetype FShownBefore = 0;  // boxes of the procedure before the controller went
+};
+
+class LostConnectionTest : public LostConnectionFixture, public ::testing::WithParamInterface<TLostCase> {
+ public:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    const TLostCase& c = GetParam();
+    zemu::ApplyKind(Model, c.kind);
+    if (c.kind == zemu::DeviceKind::MasterSlave) {
+      zemu::FillUsers(Model, 0, 3);
+      zemu::FillUsers(Model, 9, 2);
+    }
+    if (c.kind == zemu::DeviceKind::IsdnVoip) {
+      Model.nicMasterPart.allowedUsers = 3;
+      Model.nicCapacity = 3;
+      Model.nicReadReplyKind = 1;
+      Form1->ISDNUserGrid->SetTag(0);
+    }
+    Model.phoneBook = {{1, {"Bob", "Acme", "555"}}, {2, {"Al", "Zelk", "12"}}};
+    if (c.arrange) c.arrange(*this);
+    ConnectWindow();
+    ASSERT_FALSE(plat::Terminated());
+    ASSERT_TRUE(ZoltSystem);
+    Dialogs().ClearRecords();
+  }
 };
 
 using TStep = std::function<void(LostConnectionTest&)>;
@@ -414,7 +424,7 @@ TEST_P(LostConnectionTest, ShowsTheLostConnectionTextOnceAndNothingAfterIt) {
   c.run(*this);
   ASSERT_TRUE(FWatch.Closed()) << "the procedure ended before the controller went away";
   LetTheKeepAliveTick();
-  const QStringList texts = MessageTexts().mid(FShownBefore);
+  const QStringList texts = TextsSinceTheLoss();
   ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
   if (c.linkMayReport && texts[0] == Form14->CommText17->Caption()) return;
   EXPECT_TRUE(testsupport::IsLostConnectionText(texts[0], Emu->SlavePath())) << texts[0].toStdString();
@@ -425,5 +435,37 @@ INSTANTIATE_TEST_SUITE_P(Waits, LostConnectionTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TLostCase>& info) {
                            return testsupport::CaseName(info.param.name);
                          });
+
+// The connect's login: the controller took the password and goes away before
+// it answers. The login dialog tells the loss, not a wrong password nor
+// "Communication Error", and ends; the connect then takes its road for a lost
+// port: no second report of the loss, only its question whether to change
+// the port settings (Escape answers No, and the program ends).
+using LostConnectionAtLoginTest = LostConnectionFixture;
+
+TEST_F(LostConnectionAtLoginTest, TheLoginDialogTellsTheLossOnceAndTheConnectAsksForThePort) {
+  zemu::ApplyKind(Model, zemu::DeviceKind::Solo);
+  zemu::ControllerFront front(*Emu, Model);
+  front.SetLocked(true);
+  constexpr std::uint8_t LoginClass = 0x20, LoginCmd = 0x22;
+  Model.AnswerWith(LoginClass, LoginCmd, zemu::Answer::AcceptOnly());
+  Dialogs().AnswerForm([this](TForm&) {
+    ArmQuiet([this] {
+      return LinkBusy() && !Model.Requests().empty() && Model.Requests().back().cls == LoginClass &&
+             Model.Requests().back().cmd == LoginCmd;
+    });
+    Form5->Edit1->SetText(QStringLiteral("secret"));
+    Form5->Button1->Click();
+    return int(mrCancel);
+  });
+  ConnectWindow();
+  ASSERT_TRUE(FWatch.Closed()) << "the connect ended before the controller went away";
+  LetTheKeepAliveTick();
+  const QStringList texts = TextsSinceTheLoss();
+  ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(testsupport::IsLostConnectionText(texts[0], Emu->SlavePath())) << texts[0].toStdString();
+  EXPECT_TRUE(texts[1].startsWith(DeviceText(TDeviceText::FuncText2))) << texts[1].toStdString();
+  EXPECT_TRUE(plat::Terminated());
+}
 
 }  // namespace
