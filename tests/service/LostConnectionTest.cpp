@@ -2,7 +2,8 @@
 // closed in the middle of each window's wait whose failure the window reports.
 // The window shows the lost-connection text once and nothing after it: none of
 // its own texts for a controller that is there and does not answer, and no
-// second box from the link's own polls.
+// second box from the link's own polls. The connect's login, after which
+// the connect asks its own question, has a test of its own at the end.
 #include <gtest/gtest.h>
 
 #include "device/api/NicCardStatus.h"
@@ -436,11 +437,12 @@ INSTANTIATE_TEST_SUITE_P(Waits, LostConnectionTest, ::testing::ValuesIn(Cases),
                            return testsupport::CaseName(info.param.name);
                          });
 
-// The connect's login: the controller took the password and goes away before
-// it answers. The login dialog tells the loss, not a wrong password nor
-// "Communication Error", and ends; the connect then takes its road for a lost
-// port: no second report of the loss, only its question whether to change
-// the port settings (Escape answers No, and the program ends).
+// The connect's login: the controller took the password (its acceptance is
+// data that the login sees) and goes away before it answers. The login
+// dialog tells the loss, not a wrong password nor "Communication Error", and
+// ends; the connect then takes its road for a lost port: no second report of
+// the loss, only its question whether to change the port settings (Escape
+// answers No, and the program ends).
 using LostConnectionAtLoginTest = LostConnectionFixture;
 
 TEST_F(LostConnectionAtLoginTest, TheLoginDialogTellsTheLossOnceAndTheConnectAsksForThePort) {
