@@ -52,14 +52,18 @@ void TForm5::Button1Click() {
   }
   const int r = CheckPassword(password);
   if (r == 1) {
-    FLeaving = true;
-    Edit1->SetText(QString());
-    EndDialog(*this, mrOk);
-  } else if (r == 0) {
-    TranslatedShowMessage(Form5Text1->Caption());
-  } else if (r == -1) {
-    ShowRequestFailed(Form5Text2->Caption());
+    Leave(mrOk);
+  } else if (r == 0 || r == -1) {
+    // Without the port no login can follow: the dialog ends, and the connect
+    // goes on to what it offers for a lost port.
+    if (ShowRequestFailed(r == 0 ? Form5Text1->Caption() : Form5Text2->Caption())) Leave(mrCancel);
   }
+}
+
+void TForm5::Leave(int Result) {
+  FLeaving = true;
+  Edit1->SetText(QString());
+  EndDialog(*this, Result);
 }
 
 bool TForm5::ConfirmCancel() {

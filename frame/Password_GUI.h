@@ -25,6 +25,8 @@ class TForm5 : public TForm {
  private:
   // Asks whether the program is to end; true when the user confirmed.
   bool ConfirmCancel();
+  // Ends the dialog with Result, its field emptied.
+  void Leave(int Result);
   bool FLeaving = false;  // accepted or cancelled: the window may close
 };
 

@@ -47,6 +47,18 @@ inline void WriteFile(const QString& path, const QString& text) {
   f.write(plat::ToCp1252(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
 }
 
+// Every card setting list but DTMFTiming (T70=01, T100=02=3), which
+// WritePrgdef always writes. Card 0 of every device kind holds an entry of
+// each (zemu::ApplyKind).
+inline const char* const CardSettingLists =
+    "[RingingFreq]\nF25=01\nF50=02\nF75=03=5\n"
+    "[Loopbreak]\nLB80=10\nLB100=11\n"
+    "[Earthpulse]\nEP1=01\nEP2=02\n"
+    "[Pulse]\nP1=01\nP2=02\n"
+    "[DialtoneFilter]\nD1=01\nD2=02\n"
+    "[Pausetime]\nPA1=01\nPA2=02\n"
+    "[Suppression]\nS12=0C\nS13=0D=9\n";
+
 class MainWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {

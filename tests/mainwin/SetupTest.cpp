@@ -18,16 +18,6 @@ using namespace mainwintest;
 
 namespace {
 
-// Every card setting list; DTMFTiming (T70=01, T100=02=3) comes with the fixture.
-const char* const SetupLists =
-    "[RingingFreq]\nF25=01\nF50=02\nF75=03=5\n"
-    "[Loopbreak]\nLB80=10\nLB100=11\n"
-    "[Earthpulse]\nEP1=01\nEP2=02\n"
-    "[Pulse]\nP1=01\nP2=02\n"
-    "[DialtoneFilter]\nD1=01\nD2=02\n"
-    "[Pausetime]\nPA1=01\nPA2=02\n"
-    "[Suppression]\nS12=0C\nS13=0D=9\n";
-
 using TCodes = std::array<std::uint8_t, 10>;
 const TCodes Configured{0x02, 0x00, 0x11, 0x02, 0xFF, 0x01, 0x01, 0x02, 0x02, 0x0C};
 
@@ -35,7 +25,7 @@ class SetupTest : public MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    WritePrgdef(AllOn(), QString::fromLatin1(SetupLists));
+    WritePrgdef(AllOn(), QString::fromLatin1(CardSettingLists));
   }
 
   // Connects with card 2 present (edition Edition, codes Codes) and shows the page.

@@ -2,19 +2,23 @@
 // closed in the middle of each window's wait whose failure the window reports.
 // The window shows the lost-connection text once and nothing after it: none of
 // its own texts for a controller that is there and does not answer, and no
-// second box from the link's own polls.
+// second box from the link's own polls. The connect's login, after which
+// the connect asks its own question, has a test of its own at the end.
 #include <gtest/gtest.h>
 
 #include "device/api/NicCardStatus.h"
+#include "device/events/DeviceTexts.h"
 #include "device/link/Comm_unit.h"
 #include "emulator/DeviceKinds.h"
 #include "frame/Chg_Password_GUI.h"
 #include "frame/LocalNO_Search.h"
+#include "frame/Password_GUI.h"
 #include "frame/language.h"
 #include "mainwin/Ph_Book.h"
 #include "service/Debug.h"
 #include "service/Diag_Old.h"
 #include "service/GUI2.h"
+#include "service/Iwu_Option.h"
 #include "service/Unit16.h"
 #include "tests/mainwin/MainWindowFixture.h"
 #include "tests/support/DeadPortWatch.h"
@@ -35,39 +39,25 @@ struct TLostCase {
   // port first, by a write that fails before the hang-up is seen, and then
   // the one box is the link's "Communication Error".
   bool linkMayReport = false;
+  // What the controller and the program folder hold before the connect.
+  std::function<void(LostConnectionTest&)> arrange = {};
 };
 
-class LostConnectionTest : public MainWindowFixture, public ::testing::WithParamInterface<TLostCase> {
+// The main window on the emulator; the controller goes away when a case
+// arms it.
+class LostConnectionFixture : public MainWindowFixture {
  public:
   // What the cases arrange.
   using MainWindowFixture::Dialogs;
   using MainWindowFixture::Folder;
   using MainWindowFixture::Model;
-
-  void SetUp() override {
-    MainWindowFixture::SetUp();
-    const TLostCase& c = GetParam();
-    zemu::ApplyKind(Model, c.kind);
-    if (c.kind == zemu::DeviceKind::MasterSlave) {
-      zemu::FillUsers(Model, 0, 3);
-      zemu::FillUsers(Model, 9, 2);
-    }
-    if (c.kind == zemu::DeviceKind::IsdnVoip) {
-      Model.nicMasterPart.allowedUsers = 3;
-      Model.nicCapacity = 3;
-      Model.nicReadReplyKind = 1;
-      Form1->ISDNUserGrid->SetTag(0);
-    }
-    Model.phoneBook = {{1, {"Bob", "Acme", "555"}}, {2, {"Al", "Zelk", "12"}}};
-    ConnectWindow();
-    ASSERT_FALSE(plat::Terminated());
-    ASSERT_TRUE(ZoltSystem);
-    Dialogs().ClearRecords();
-  }
+  using MainWindowFixture::WritePrgdef;
 
   void TearDown() override {
-    for (TForm* form : std::initializer_list<TForm*>{Form11, Form12, Form2, Form4, Form16})
+    for (TForm* form : std::initializer_list<TForm*>{Form11, Form12, Form2, Form4, Form16, Form9})
       if (form) form->Hide();
+    // The Preferences form keeps its choice: back to the default codes.
+    if (Form2) Form2->RadioButton1->SetChecked(true);
     plat::ResetTerminated();
     MainWindowFixture::TearDown();
   }
@@ -115,8 +105,36 @@ class LostConnectionTest : public MainWindowFixture, public ::testing::WithParam
     CheckTimer->OnTimer = tick;
   }
 
+  // The boxes shown since the controller went away.
+  QStringList TextsSinceTheLoss() const { return MessageTexts().mid(FShownBefore); }
+
   testsupport::TDeadPortWatch FWatch;
   qsizetype FShownBefore = 0;  // boxes of the procedure before the controller went
+};
+
+class LostConnectionTest : public LostConnectionFixture, public ::testing::WithParamInterface<TLostCase> {
+ public:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    const TLostCase& c = GetParam();
+    zemu::ApplyKind(Model, c.kind);
+    if (c.kind == zemu::DeviceKind::MasterSlave) {
+      zemu::FillUsers(Model, 0, 3);
+      zemu::FillUsers(Model, 9, 2);
+    }
+    if (c.kind == zemu::DeviceKind::IsdnVoip) {
+      Model.nicMasterPart.allowedUsers = 3;
+      Model.nicCapacity = 3;
+      Model.nicReadReplyKind = 1;
+      Form1->ISDNUserGrid->SetTag(0);
+    }
+    Model.phoneBook = {{1, {"Bob", "Acme", "555"}}, {2, {"Al", "Zelk", "12"}}};
+    if (c.arrange) c.arrange(*this);
+    ConnectWindow();
+    ASSERT_FALSE(plat::Terminated());
+    ASSERT_TRUE(ZoltSystem);
+    Dialogs().ClearRecords();
+  }
 };
 
 using TStep = std::function<void(LostConnectionTest&)>;
@@ -160,6 +178,15 @@ TLostCase InDialog(const char* name, zemu::DeviceKind kind, std::function<void()
           }};
 }
 
+// The case with what it arranges before the connect.
+TLostCase Arranged(TStep arrange, TLostCase c) {
+  c.arrange = std::move(arrange);
+  return c;
+}
+
+// The program definition with every list of the card settings.
+void WriteCardSettingLists(LostConnectionTest& t) { t.WritePrgdef(AllOn(), QString::fromLatin1(CardSettingLists)); }
+
 void ShowSetupPage(LostConnectionTest&) { Form1->PageControl1->SetActivePage(Form1->ZOLT); }
 
 void ChooseLine(int line) {
@@ -192,6 +219,19 @@ const std::vector<TLostCase> Cases = {
              Form2->IWUCardCombo->SetItemIndex(Form2->IWUCardCombo->Items().IndexOf(QStringLiteral("0")));
            },
            [] { Form2->Button1->Click(); }),
+    // The IWU codes database's set written to card 0.
+    Arranged(WriteCardSettingLists,
+             OnPage("iwu codes database ok", DeviceKind::Solo, &TForm2::TabSheet1,
+                    [](LostConnectionTest& t) {
+                      WriteFile(t.Folder() + QStringLiteral("/SYSTEM/C_CODES.Dat"),
+                                QStringLiteral("Office=DL00000000\n"));
+                      Form2->IWUCardCombo->SetItemIndex(Form2->IWUCardCombo->Items().IndexOf(QStringLiteral("0")));
+                      Form2->RadioButton2->SetChecked(true);
+                      Form2->Button1->Click();
+                      ASSERT_TRUE(Form9->Visible());
+                      ASSERT_EQ(Form9->ComboBox1->Text(), "Office");
+                    },
+                    [] { Form9->Button4->Click(); })),
     OnPage("restart", DeviceKind::Solo, &TForm2::TabSheet1,
            [](LostConnectionTest& t) { t.Dialogs().AnswerResult(mrYes); }, [] { Form2->Button6->Click(); }),
     OnPage("block new calls", &TForm2::TabSheet1, &TForm2::Button30),
@@ -262,6 +302,16 @@ const std::vector<TLostCase> Cases = {
               Form1->ZOLTIWUCombo->SetItemIndex(Form1->ZOLTIWUCombo->Items().IndexOf(QStringLiteral("0")));
             },
             [] { Form1->Button2Click(); }),
+    // Card 0's settings as the page shows them.
+    Arranged(WriteCardSettingLists,
+             Pressed("card settings save", DeviceKind::Solo,
+                     [](LostConnectionTest& t) {
+                       ShowSetupPage(t);
+                       Form1->ZOLTIWUCombo->SetItemIndex(Form1->ZOLTIWUCombo->Items().IndexOf(QStringLiteral("0")));
+                       Form1->ZOLTIWUComboChange();
+                       ASSERT_EQ(Form1->SuppressionCombo->Text(), "S12=0C");
+                     },
+                     [] { Form1->Button1Click(); })),
     Pressed("ringer delay", DeviceKind::Small, ShowSetupPage, [] { Form1->btnWriteRingerDelay->Click(); }),
     Pressed("create user", DeviceKind::MasterSlave,
             [](LostConnectionTest&) {
@@ -317,6 +367,21 @@ const std::vector<TLostCase> Cases = {
               Form1->NICACTxt->SetText(QStringLiteral("99"));
             },
             [] { Form1->Button17->Click(); }),
+    // The user read and chosen in the grid, its new local number confirmed.
+    Pressed("isdn edit", DeviceKind::IsdnVoip,
+            [](LostConnectionTest& t) {
+              zemu::DeviceModel::NicUser user;
+              user.localNo = "201";
+              user.ipei = "12345 0123456";
+              user.acNo = "99";
+              t.Model.nicUsers[0] = user;
+              Form1->GetUserBtn->Click();
+              Form1->ISDNUserGridSelectCell(1, 1);
+              ASSERT_EQ(Form1->NicSel.SelLocalNo, "201");
+              Form1->NICLocalNoTxt->SetText(QStringLiteral("202"));
+              t.Dialogs().AnswerResult(mrOk);
+            },
+            [] { Form1->Button19->Click(); }),
     Pressed("isdn create all", DeviceKind::IsdnVoip,
             [](LostConnectionTest& t) { t.Dialogs().AnswerResult(mrOk); }, [] { Form1->btnCreateAllUsers->Click(); }),
     Pressed("isdn delete all", DeviceKind::IsdnVoip,
@@ -360,7 +425,7 @@ TEST_P(LostConnectionTest, ShowsTheLostConnectionTextOnceAndNothingAfterIt) {
   c.run(*this);
   ASSERT_TRUE(FWatch.Closed()) << "the procedure ended before the controller went away";
   LetTheKeepAliveTick();
-  const QStringList texts = MessageTexts().mid(FShownBefore);
+  const QStringList texts = TextsSinceTheLoss();
   ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
   if (c.linkMayReport && texts[0] == Form14->CommText17->Caption()) return;
   EXPECT_TRUE(testsupport::IsLostConnectionText(texts[0], Emu->SlavePath())) << texts[0].toStdString();
@@ -371,5 +436,38 @@ INSTANTIATE_TEST_SUITE_P(Waits, LostConnectionTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TLostCase>& info) {
                            return testsupport::CaseName(info.param.name);
                          });
+
+// The connect's login: the controller took the password (its acceptance is
+// data that the login sees) and goes away before it answers. The login
+// dialog tells the loss, not a wrong password nor "Communication Error", and
+// ends; the connect then takes its road for a lost port: no second report of
+// the loss, only its question whether to change the port settings (Escape
+// answers No, and the program ends).
+using LostConnectionAtLoginTest = LostConnectionFixture;
+
+TEST_F(LostConnectionAtLoginTest, TheLoginDialogTellsTheLossOnceAndTheConnectAsksForThePort) {
+  zemu::ApplyKind(Model, zemu::DeviceKind::Solo);
+  zemu::ControllerFront front(*Emu, Model);
+  front.SetLocked(true);
+  constexpr std::uint8_t LoginClass = 0x20, LoginCmd = 0x22;
+  Model.AnswerWith(LoginClass, LoginCmd, zemu::Answer::AcceptOnly());
+  Dialogs().AnswerForm([this](TForm&) {
+    ArmQuiet([this] {
+      return LinkBusy() && !Model.Requests().empty() && Model.Requests().back().cls == LoginClass &&
+             Model.Requests().back().cmd == LoginCmd;
+    });
+    Form5->Edit1->SetText(QStringLiteral("secret"));
+    Form5->Button1->Click();
+    return int(mrCancel);
+  });
+  ConnectWindow();
+  ASSERT_TRUE(FWatch.Closed()) << "the connect ended before the controller went away";
+  LetTheKeepAliveTick();
+  const QStringList texts = TextsSinceTheLoss();
+  ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(testsupport::IsLostConnectionText(texts[0], Emu->SlavePath())) << texts[0].toStdString();
+  EXPECT_TRUE(texts[1].startsWith(DeviceText(TDeviceText::FuncText2))) << texts[1].toStdString();
+  EXPECT_TRUE(plat::Terminated());
+}
 
 }  // namespace
