@@ -236,7 +236,9 @@ TEST_P(DeadPortWindowTest, ShowsTheLostConnectionTextOnceAndClosesTheTransferWin
   const QStringList texts = MessageTexts().mid(shownBefore);
   ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
   EXPECT_TRUE(testsupport::IsLostConnectionText(texts[0], Emu->SlavePath())) << texts[0].toStdString();
-  if (c.window) EXPECT_FALSE(c.window()->Visible());
+  if (c.window) {
+    EXPECT_FALSE(c.window()->Visible());
+  }
   EXPECT_FALSE(plat::Terminated());
 }
 
