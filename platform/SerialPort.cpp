@@ -504,6 +504,11 @@ bool TVaComm::InputWaiting() const {
   return ::ioctl(static_cast<int>(d.Port->handle()), FIONREAD, &queued) == 0 && queued > 0;
 }
 
+bool TVaComm::LineGone() const {
+  const Impl& d = *FImpl;
+  return d.Port && d.Port->isOpen() && HungUp(static_cast<int>(d.Port->handle()));
+}
+
 std::vector<TVaComm::TDtrChange> TVaComm::TakeDtrChanges() { return std::exchange(FImpl->DtrChanges, {}); }
 
 void TVaComm::SetDTR(bool on) {

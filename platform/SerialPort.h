@@ -99,6 +99,9 @@ class TVaComm : public QObject {
   // held, in the port's buffer or still in the system's (a busy event loop
   // may not have read them).
   bool InputWaiting() const;
+  // The device hung up or failed (the other end gone, unplugged): the port
+  // is lost, though the event loop may not have closed it yet.
+  bool LineGone() const;
 
   // DTR set on a device without modem lines (a pty) changes no line; every
   // change is recorded either way.

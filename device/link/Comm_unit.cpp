@@ -197,7 +197,8 @@ int WritePort(const std::uint8_t* bytes, int count) {
   }
   const int n = VACom->WriteBuf(bytes, count);
   if (n != count) {
-    MarkPortLost(QStringLiteral("the port did not take the bytes"));
+    // A write may find the hang-up before the read notice does.
+    MarkPortLost(VACom->LineGone() ? QStringLiteral("the line hung up") : QStringLiteral("the port did not take the bytes"));
     return -1;
   }
   Link.CommErrorShown = false;
@@ -248,7 +249,7 @@ void ShowSystemMessage() {
 }  // namespace comm
 
 
-bool PortGone() { return Link.PortLost && VACom && !VACom->Active(); }
+bool PortGone() { return Link.PortLost && VACom && (!VACom->Active() || VACom->LineGone()); }
 
 QString RequestFailedText(const QString& NoAnswer) {
   if (!Link.PortLost) return NoAnswer;

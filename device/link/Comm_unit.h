@@ -400,8 +400,9 @@ QString TakePortLostText();
 // for a permission error the remedy that fits the device.
 QString PortOpenFailureText(const plat::TPortOpenFailure& Failure);
 // The system took the port away (a hang-up, an end of file, a failed read, a
-// vanished device): Link.PortLost and the port closed itself. A write that
-// failed on a port still open is no such loss.
+// vanished device): Link.PortLost, and the port closed itself or its line has
+// hung up (a write may find that before the port closes). A write that failed
+// on a line still up is no such loss.
 bool PortGone();
 // The loss was told to the user (TakePortLostText, or the link's own report
 // of a loss that came while no wait ran): a window does not tell it again.

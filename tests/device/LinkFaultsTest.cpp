@@ -3,7 +3,8 @@
 // connect at once with one message, and an idle link reports it once; reply
 // time-outs while the controller answers every poll answer each of its units
 // once; a request after the controller fell silent polls at once; a
-// keep-alive tick polls no second time beside the controller's unread answer.
+// keep-alive tick polls no second time beside the controller's unread answer;
+// a poll that finds the hang-up first tells the lost connection.
 #include <gtest/gtest.h>
 #include "tests/support/TimeFactor.h"
 
@@ -183,4 +184,19 @@ TEST_F(LinkFaults, AKeepAliveTickDoesNotPollBesideTheControllersUnreadAnswer) {
   EXPECT_TRUE(Exchange.ControllerSilent()) << "the tick wrote a poll while the controller's answer was unread";
   // Read, it is answered.
   ASSERT_TRUE(plat::WaitUntil([] { return !Exchange.ControllerSilent(); }, 2 * RcvTimerInterval));
+}
+
+// The controller's end goes away and the PC's next poll is written before
+// the event loop has read the hang-up: the failed write tells the lost
+// connection, as the read would have, not "Communication Error".
+TEST_F(LinkFaults, APollThatFindsTheHangUpFirstTellsTheLostConnection) {
+  Connected();
+  const TKeepAlivePause pause;
+  ASSERT_TRUE(plat::WaitUntil([] { return !Exchange.ControllerSilent() && Exchange.PollAllowed(); }, RcvTimerInterval));
+  Emu().ClosePty();
+  EXPECT_EQ(Exchange.WritePoll(), -1);
+  const QStringList texts = MessageTexts();
+  ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(texts[0].toStdString(), PortLostText().toStdString());
+  EXPECT_TRUE(PortLostText().contains(QStringLiteral("the line hung up"))) << PortLostText().toStdString();
 }
