@@ -320,8 +320,10 @@ struct TVaComm::Impl {
     Lost(hungUp ? QStringLiteral("the line hung up") : Port ? Port->errorString() : QString());
   }
 
+  bool LineGone() const { return Port && Port->isOpen() && HungUp(static_cast<int>(Port->handle())); }
+
   void CheckHangup() {
-    if (Port && Port->isOpen() && HungUp(static_cast<int>(Port->handle()))) Lost(QStringLiteral("the line hung up"));
+    if (LineGone()) Lost(QStringLiteral("the line hung up"));
   }
 
   void Reset() {
@@ -504,10 +506,7 @@ bool TVaComm::InputWaiting() const {
   return ::ioctl(static_cast<int>(d.Port->handle()), FIONREAD, &queued) == 0 && queued > 0;
 }
 
-bool TVaComm::LineGone() const {
-  const Impl& d = *FImpl;
-  return d.Port && d.Port->isOpen() && HungUp(static_cast<int>(d.Port->handle()));
-}
+bool TVaComm::LineGone() const { return FImpl->LineGone(); }
 
 std::vector<TVaComm::TDtrChange> TVaComm::TakeDtrChanges() { return std::exchange(FImpl->DtrChanges, {}); }
 
