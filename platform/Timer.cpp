@@ -5,6 +5,8 @@
 
 TTimer::TTimer(QObject* parent, int interval, bool enabled)
     : QObject(parent), FInterval(interval), FEnabled(enabled) {
+  // Coarse timers may fire up to 5 % early; no tick comes before its interval.
+  FTimer.setTimerType(Qt::PreciseTimer);
   connect(&FTimer, &QTimer::timeout, this, &TTimer::Tick);
   Apply();
 }
@@ -24,13 +26,12 @@ void TTimer::SetEnabled(bool on) {
 }
 
 // (Re)arms the timer from Interval and Enabled; interval 0 does not run.
+// A start restarts a running timer by itself.
 void TTimer::Apply() {
-  FTimer.stop();
-  if (!FEnabled || FInterval <= 0) return;
-  const int ms = plat::ScaledMs(FInterval);
-  // Coarse timers may fire up to 5 % early; no tick comes before its interval.
-  FTimer.setTimerType(Qt::PreciseTimer);
-  FTimer.start(ms);
+  if (FEnabled && FInterval > 0)
+    FTimer.start(plat::ScaledMs(FInterval));
+  else
+    FTimer.stop();
 }
 
 void TTimer::Tick() {
