@@ -189,7 +189,7 @@ struct TVaComm::Impl {
   std::vector<TVaComm::TDtrChange> DtrChanges;
   bool Rts = false;
   bool Carrier = false;
-  QByteArray Held;     // fake mode: received, not yet read by the handler
+  QByteArray Held;     // received, not yet read by the handler
   QByteArray Written;  // fake mode: everything written, until taken
   QTimer CarrierPoll;
   QTimer HangupPoll;
@@ -199,68 +199,62 @@ struct TVaComm::Impl {
   // Delivery state: the handler is never re-entered.
   bool InHandler = false;
   bool DeliveryQueued = false;
+  quint64 TotalArrived = 0;
   quint64 TotalRead = 0;
 
   bool Active() const { return Fake || (Port && Port->isOpen()); }
 
-  void Hold(const QByteArray& bytes) { Held.append(bytes); }
-
-  // What the handler may read: the held bytes and what the port has read
-  // from the device. The port goes on reading while the handler runs (it
-  // only does not signal then), so this counts those bytes too.
-  qint64 Available() const { return Held.size() + (Port && Port->isOpen() ? Port->bytesAvailable() : 0); }
-
-  // Up to max bytes, the held ones first, then the port's, straight into
-  // the reader's buffer: exactly what the port has buffered (a read of more
-  // would make it try the device once more).
-  int Read(char* data, int max) {
-    int n = static_cast<int>(std::min<qsizetype>(max, Held.size()));
-    if (n > 0) {
-      std::memcpy(data, Held.constData(), static_cast<size_t>(n));
-      Held.remove(0, n);
-    }
-    if (n < max && Port && Port->isOpen()) {
-      const qint64 want = std::min<qint64>(max - n, Port->bytesAvailable());
-      const qint64 got = want > 0 ? Port->read(data + n, want) : 0;
-      if (got > 0) {
-        n += static_cast<int>(got);
-        LineHeard();
-      }
-    }
-    TotalRead += static_cast<quint64>(n);
-    return n;
+  void Hold(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    Held.append(bytes);
+    TotalArrived += static_cast<quint64>(bytes.size());
   }
 
-  // Bytes came: the line was alive just now, so the hang-up watch need not
-  // look before an interval has passed without a read. It is restarted at
-  // most twice an interval (a restart costs more than a read), so a busy
-  // link does not wake the event loop for it.
-  void LineHeard() {
+  // Moves what the port has read from the device into the held bytes. The
+  // port goes on reading while the handler runs (it only does not signal
+  // then), so this also runs whenever the held bytes are asked for.
+  // The bytes go straight behind the held ones: the port's read of exactly
+  // what it has buffered (readAll() of a sequential device reads in chunks
+  // into a buffer of its own and tries once more).
+  void DrainPort() {
+    if (!Port || !Port->isOpen()) return;
+    const qint64 available = Port->bytesAvailable();
+    if (available <= 0) return;
+    const qsizetype before = Held.size();
+    Held.resize(before + available);
+    const qint64 got = Port->read(Held.data() + before, available);
+    Held.resize(before + std::max<qint64>(got, 0));
+    if (got <= 0) return;
+    TotalArrived += static_cast<quint64>(got);
+    // Bytes came: the line was alive just now, so the hang-up watch need not
+    // look before an interval has passed without a read. It is restarted at
+    // most twice an interval (a restart costs more than a read), so a busy
+    // link does not wake the event loop for it.
     if (HangupPoll.isActive() && SinceHangupRestart.elapsed() >= kHangupPollMs / 2) {
       HangupPoll.start();
       SinceHangupRestart.start();
     }
   }
 
-  // Calls the handler with the bytes waiting unless it is already running.
+  // Calls the handler with the held bytes unless it is already running.
   // After it returns, remaining bytes are offered again through the event
   // loop, but only when the handler read something or new bytes came in,
   // so a handler that leaves its bytes unread is not called in a loop.
   void Deliver() {
-    if (InHandler || !Owner.OnRxChar) return;
-    const qint64 waiting = Available();
-    if (waiting <= 0) return;
+    DrainPort();
+    if (InHandler) return;
+    if (Held.isEmpty() || !Owner.OnRxChar) return;
+    const quint64 arrivedBefore = TotalArrived;
     const quint64 readBefore = TotalRead;
     QPointer<TVaComm> alive(&Owner);
     InHandler = true;
     const auto handler = Owner.OnRxChar;
-    plat::Guarded([&] { handler(static_cast<int>(waiting)); });
+    plat::Guarded([&] { handler(static_cast<int>(Held.size())); });
     if (!alive) return;
     InHandler = false;
-    const qint64 left = Available();
-    const qint64 read = static_cast<qint64>(TotalRead - readBefore);
-    const bool progress = read > 0 || left > waiting;
-    if (left > 0 && progress) ScheduleDelivery();
+    DrainPort();
+    const bool progress = TotalArrived != arrivedBefore || TotalRead != readBefore;
+    if (!Held.isEmpty() && progress) ScheduleDelivery();
   }
 
   void ScheduleDelivery() {
@@ -487,11 +481,21 @@ bool TVaComm::QueueWrite(QSerialPort& port, const char* bytes, int count) {
 }
 
 int TVaComm::ReadBuf(void* data, int max) {
+  Impl& d = *FImpl;
   if (max <= 0 || !data) return 0;
-  return FImpl->Read(static_cast<char*>(data), max);
+  d.DrainPort();
+  const int n = static_cast<int>(std::min<qsizetype>(max, d.Held.size()));
+  if (n == 0) return 0;
+  std::memcpy(data, d.Held.constData(), static_cast<size_t>(n));
+  d.Held.remove(0, n);
+  d.TotalRead += static_cast<quint64>(n);
+  return n;
 }
 
-int TVaComm::ReadBufUsed() const { return static_cast<int>(FImpl->Available()); }
+int TVaComm::ReadBufUsed() const {
+  FImpl->DrainPort();
+  return static_cast<int>(FImpl->Held.size());
+}
 
 bool TVaComm::InputWaiting() const {
   const Impl& d = *FImpl;
