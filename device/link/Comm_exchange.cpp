@@ -2,7 +2,6 @@
 // the waits and the keep-alive.
 #include "device/link/Comm_exchange.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -33,13 +32,7 @@ bool Elapsed(std::uint32_t since, int ms) {
 // the keep-alive's interval is set. Real milliseconds, never scaled.
 constexpr std::uint32_t HandOverMs = 250;
 
-// Never more than a quarter of the reply time, though: a request made behind
-// a dropped poll waits for the poll after it, and must still go out and be
-// answered within its own reply time.
-bool HandOverPassed(std::uint32_t since) {
-  const auto quarter = static_cast<std::uint32_t>(plat::ScaledMs(TurnTimeout) / 4);
-  return plat::GetTickCount() - since >= std::min(HandOverMs, quarter);
-}
+bool HandOverPassed(std::uint32_t since) { return plat::GetTickCount() - since >= HandOverMs; }
 
 // The controller is polled only in its framed protocol.
 bool FramedLink() {

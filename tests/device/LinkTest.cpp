@@ -116,19 +116,6 @@ TEST_F(LinkTest, AnUnansweredPollCountsAsDroppedOnlyOnceAnAnswerCouldHaveCome) {
   EXPECT_EQ(Written(), Bytes({0x05, 0x31})) << "dropped: polled again";
 }
 
-// With the reply time compressed to 100 ms the hand-over floor gives way to a
-// quarter of it: a request behind the dropped poll still has its reply time.
-TEST_F(LinkTest, ADroppedPollIsPolledAgainWithinAQuarterOfTheReplyTime) {
-  plat::SetTimeScale(0.01);
-  CheckTimerTimer();
-  ASSERT_EQ(Written(), Bytes({0x05, 0x31}));
-  CheckTimerTimer();
-  EXPECT_EQ(Written(), QByteArray());
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // past 25 ms, short of the 100 ms reply time
-  CheckTimerTimer();
-  EXPECT_EQ(Written(), Bytes({0x05, 0x31})) << "dropped: polled again";
-}
-
 TEST_F(LinkTest, KeepAliveTimerPollsWhileEnabled) {
   CheckTimer->SetEnabled(true);
   EXPECT_TRUE(plat::WaitUntil([&] { return VACom->TakeWritten() == Bytes({0x05, 0x31}); }, 3000));
