@@ -141,6 +141,18 @@ class MainWindowFixture : public ::testing::Test {
     return codes;
   }
 
+  // The controller is switched off and on while the program polls it: the
+  // answer it was about to give is lost. True once the program has polled it
+  // again and that poll's answer has gone out, so the next step starts from
+  // a link at rest, as a technician's next click would.
+  bool PowerCycleController() {
+    Emu->Reset();
+    Emu->ClearLog();
+    return plat::WaitUntil(
+        [this] { return Emu->Received().contains(zemu::FromHex("05 31")) && !Emu->Sent().isEmpty() && Emu->OutputIdle(); },
+        100000);
+  }
+
   plat::ScriptedDialogs& Dialogs() { return FScene->Dialogs(); }
   QStringList MessageTexts() const { return FScene->MessageTexts(); }
   QString Folder() const { return FScene->Folder(); }

@@ -393,12 +393,11 @@ TEST_F(RfpCodeLoadTest, AControllerThatStopsTakingBlocksStopsTheLoadAndIsToldIts
     EXPECT_TRUE(CheckTimer->Enabled());
     EXPECT_FALSE(Link.RawAckMode || Link.RawAckWait);
     EXPECT_FALSE(Link.EnqAfterSend);
-    // The controller is powered off and on (its answer to a poll on its way
-    // is lost), and the program polls it again before the next case.
-    Form7->Close();
-    Emu->Reset();
+    // The program polls again.
     Emu->ClearLog();
     EXPECT_TRUE(plat::WaitUntil([this] { return Emu->Received().contains(zemu::FromHex("05 31")); }, 100000));
+    Form7->Close();
+    EXPECT_TRUE(PowerCycleController());
   }
 }
 

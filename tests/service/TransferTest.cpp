@@ -378,7 +378,7 @@ TEST_F(TransferTest, AControllerHungInBlockModeIsToldTheEndAndTheUserWhatToDo) {
     EXPECT_FALSE(Link.RawAckMode || Link.RawAckWait || Link.RestartExpected);
     EXPECT_FALSE(plat::Terminated());
     Form7->Close();
-    Emu->Reset();  // the controller is switched off and on
+    EXPECT_TRUE(PowerCycleController());
   }
 }
 
