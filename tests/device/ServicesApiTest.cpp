@@ -285,7 +285,14 @@ TEST_F(ServicesApi, EachCallSendsItsRequestAndDecodesTheReply) {
       EXPECT_TRUE(Emu().Sent().contains(FromHex(c.reply))) << Hex(Emu().Sent()).toStdString();
     }
     if (c.check) c.check(Model);
-    plat::WaitUntil([this] { return Emu().UnsolicitedQueued() == 0 && Emu().OutputIdle(); }, 2000);
+    // What the call set going (a streamed log) is over and acknowledged
+    // before the next case.
+    EXPECT_TRUE(plat::WaitUntil(
+        [this] {
+          return Emu().UnsolicitedQueued() == 0 && Emu().OutputIdle() &&
+                 Emu().CurrentPhase() != zemu::Emulator::Phase::AwaitingAck;
+        },
+        100000));
     Settle(30);
   }
 }

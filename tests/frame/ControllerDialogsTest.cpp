@@ -77,6 +77,14 @@ TEST_F(ControllerDialogsTest, LoginRightWrongAndNoAnswer) {
     SCOPED_TRACE(c.password);
     Dialogs().ClearRecords();
     FEmu->SetSilent(c.silent);
+    if (!c.silent) {
+      // The program polls the controller again and has its answer: a poll
+      // it wrote into the silence no longer holds the next request back.
+      FEmu->ClearLog();
+      ASSERT_TRUE(plat::WaitUntil(
+          [&] { return FEmu->Received().contains("\x05\x31") && !FEmu->Sent().isEmpty() && FEmu->OutputIdle(); },
+          100000));
+    }
     plat::WaitFor(200);  // what the controller sent before goes by
     Form5->Edit1->SetText(c.password);
     // Enter in the field acts as OK.
