@@ -2,6 +2,7 @@
 // emulator.
 #include <gtest/gtest.h>
 #include "tests/support/TimeFactor.h"
+#include "tests/support/EmulatorWaits.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -81,9 +82,7 @@ TEST_F(ControllerDialogsTest, LoginRightWrongAndNoAnswer) {
       // The program polls the controller again and has its answer: a poll
       // it wrote into the silence no longer holds the next request back.
       FEmu->ClearLog();
-      ASSERT_TRUE(plat::WaitUntil(
-          [&] { return FEmu->Received().contains("\x05\x31") && !FEmu->Sent().isEmpty() && FEmu->OutputIdle(); },
-          100000));
+      ASSERT_TRUE(testsupport::PolledAndAnswered(*FEmu));
     }
     plat::WaitFor(200);  // what the controller sent before goes by
     Form5->Edit1->SetText(c.password);

@@ -4,6 +4,7 @@
 // scripted dialogs and scaled time.
 #include <gtest/gtest.h>
 #include "tests/support/TimeFactor.h"
+#include "tests/support/EmulatorWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,9 +149,7 @@ class MainWindowFixture : public ::testing::Test {
   bool PowerCycleController() {
     Emu->Reset();
     Emu->ClearLog();
-    return plat::WaitUntil(
-        [this] { return Emu->Received().contains(zemu::FromHex("05 31")) && !Emu->Sent().isEmpty() && Emu->OutputIdle(); },
-        100000);
+    return testsupport::PolledAndAnswered(*Emu);
   }
 
   plat::ScriptedDialogs& Dialogs() { return FScene->Dialogs(); }
