@@ -58,8 +58,13 @@ class Handshake : public ::testing::Test {
     polling.start();
     const qint64 pollForMs = static_cast<qint64>(10 * 1000 * testsupport::Stretched(0.02)) + 200;
     while (answeredAt == 0 && polling.elapsed() < pollForMs) {
+      // The next poll goes out only once the controller has read everything
+      // and dropped this poll, booting: a poll behind an answer still on its
+      // way (a busy machine's delivery) would answer one unit twice.
       pc.Write(FromHex("05 31"));
-      if (Hex(pc.Take(2, 10)) == "15 03") answeredAt = pc.Chunks().back().atUs;
+      ASSERT_TRUE(emutest::PumpUntil([&] { return emu.Received().size() == pc.Written(); }, 1000));
+      const bool dropped = emu.CurrentPhase() == Emulator::Phase::Booting;
+      if (Hex(pc.Take(2, dropped ? 10 : 1000)) == "15 03") answeredAt = pc.Chunks().back().atUs;
     }
     ASSERT_NE(answeredAt, 0) << "no answer after the boot time";
     EXPECT_GE(answeredAt - announcedAt, kBootUs);
@@ -323,7 +328,12 @@ TEST_F(Handshake, InjectedRestartPausesThenAnnouncesInOneWriteAndBoots) {
   const qint64 startedAt = pc.NowUs();
   emu.Restart();
   EXPECT_EQ(emu.CurrentPhase(), Emulator::Phase::Booting);
-  EXPECT_EQ(Quiet("05 31", 3), "");
+  // A poll in the restart pause is read and dropped (the pause may end
+  // meanwhile on a busy machine: its 10 04 is left for the check below).
+  pc.Write(FromHex("05 31"));
+  ASSERT_TRUE(emutest::PumpUntil([&] { return emu.Received().size() == pc.Written(); }, 1000));
+  EXPECT_EQ(emu.CurrentPhase(), Emulator::Phase::Booting);
+  EXPECT_FALSE(emu.Sent().contains(FromHex("15 03")));
   ExpectRestart(startedAt);
 }
 

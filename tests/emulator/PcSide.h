@@ -49,7 +49,11 @@ class PcSide {
       if (n > 0) done += n;
       else QThread::usleep(100);
     }
+    m_written += bytes.size();
   }
+
+  // Every byte written so far.
+  qint64 Written() const { return m_written; }
 
   // Reads what is there now (one read per call), recording it as one chunk.
   void Poll() {
@@ -96,6 +100,7 @@ class PcSide {
   zemu::RawPtyEnd m_end;
   int m_fd;
   QElapsedTimer m_clock;
+  qint64 m_written = 0;
   QByteArray m_received;
   std::vector<Chunk> m_chunks;
 };
