@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <sched.h>
 
 namespace {
 
@@ -26,14 +25,6 @@ constexpr bool Sanitized() {
 #else
   return false;
 #endif
-}
-
-// The cores this process may run on (taskset and cgroups narrow them).
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return CPU_COUNT(&set);
 }
 
 // This thread's time on a core and time waiting for one, in nanoseconds, as
@@ -70,10 +61,13 @@ double Contention() {
 double FromMachine() {
   double factor = 1.0;
   if (Sanitized()) factor *= 2.0;     // every case runs about twice as long
-  // The run's other tests, and whatever else the machine runs meanwhile,
-  // share the cores: with two or fewer a program under test may get half a
-  // core or less for long stretches.
-  factor *= UsableCores() <= 2 ? 3.0 : 1.5;
+  // The run's other tests share the cores: CTest runs as many programs at
+  // once as there are cores, so a program under test gets no larger share on
+  // sixteen cores than on two, and at the run's start (every program and its
+  // emulator starting at once) a wake-up may wait a hundred milliseconds or
+  // more on either. One core alone gives the program and the emulator beside
+  // it half a core each.
+  factor *= 3.0;
   return factor * Contention();       // and other work on the machine takes its share
 }
 
