@@ -93,7 +93,7 @@ TEST_F(ControllerDialogsTest, LoginRightWrongAndNoAnswer) {
       EXPECT_EQ(MessageTexts(), QStringList{c.message});
       EXPECT_TRUE(Form5->Visible());
     } else {
-      EXPECT_TRUE(MessageTexts().isEmpty());
+      EXPECT_EQ(MessageTexts().join(" | ").toStdString(), "");
       EXPECT_FALSE(Form5->Visible());
     }
   }
