@@ -39,6 +39,11 @@ class Handshake : public ::testing::Test {
     pc.Write(FromHex(pcSends));
     return Hex(pc.Collect(ms));
   }
+  // Pumps until the emulator has read every byte the PC wrote (and handled
+  // its units); false when it has not within a second.
+  bool ReadByController() {
+    return emutest::PumpUntil([&] { return emu.Received().size() == pc.Written(); }, 1000);
+  }
   // A restart as the controller makes it: silent for the restart pause
   // (counted from fromUs; 300 ms, 6 ms at this scale), 10 04 in one write,
   // silent for the boot time (40 ms here), then polls are answered again.
@@ -62,7 +67,7 @@ class Handshake : public ::testing::Test {
       // and dropped this poll, booting: a poll behind an answer still on its
       // way (a busy machine's delivery) would answer one unit twice.
       pc.Write(FromHex("05 31"));
-      ASSERT_TRUE(emutest::PumpUntil([&] { return emu.Received().size() == pc.Written(); }, 1000));
+      ASSERT_TRUE(ReadByController());
       const bool dropped = emu.CurrentPhase() == Emulator::Phase::Booting;
       if (Hex(pc.Take(2, dropped ? 10 : 1000)) == "15 03") answeredAt = pc.Chunks().back().atUs;
     }
@@ -331,7 +336,7 @@ TEST_F(Handshake, InjectedRestartPausesThenAnnouncesInOneWriteAndBoots) {
   // A poll in the restart pause is read and dropped (the pause may end
   // meanwhile on a busy machine: its 10 04 is left for the check below).
   pc.Write(FromHex("05 31"));
-  ASSERT_TRUE(emutest::PumpUntil([&] { return emu.Received().size() == pc.Written(); }, 1000));
+  ASSERT_TRUE(ReadByController());
   EXPECT_EQ(emu.CurrentPhase(), Emulator::Phase::Booting);
   EXPECT_FALSE(emu.Sent().contains(FromHex("15 03")));
   ExpectRestart(startedAt);
