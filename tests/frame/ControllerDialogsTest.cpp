@@ -83,8 +83,9 @@ TEST_F(ControllerDialogsTest, LoginRightWrongAndNoAnswer) {
       // it wrote into the silence no longer holds the next request back.
       FEmu->ClearLog();
       ASSERT_TRUE(testsupport::PolledAndAnswered(*FEmu));
+    } else {
+      plat::WaitFor(200);  // what the controller sent before goes by
     }
-    plat::WaitFor(200);  // what the controller sent before goes by
     Form5->Edit1->SetText(c.password);
     // Enter in the field acts as OK.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
